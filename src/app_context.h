@@ -1,0 +1,21 @@
+#pragma once
+// What start-up builds and the rest of the process shares: the seams, the preference store, the box store and
+// the dependency registry. Owned by the host (or a test) for the life of the process.
+
+#include "controller/box_store.h"
+#include "controller/preference_store.h"
+#include "platform/platform_services.h"
+#include "utils/dependency_registry.h"
+
+#include <memory>
+
+struct AppContext {
+    std::unique_ptr<PlatformServices> services;
+    std::unique_ptr<PreferenceStore> preferences;
+    std::unique_ptr<BoxStore> boxStore;
+    DependencyRegistry registry;
+
+    /// The context of the running process; set by whoever owns it.
+    static AppContext* current();
+    static void setCurrent(AppContext* context);
+};

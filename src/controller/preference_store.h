@@ -1,0 +1,54 @@
+#pragma once
+// The one key-value store of the client: typed JSON values in a file per OS user.
+// Every write is on disk (atomically replaced) before write() returns, so a process ended at once loses
+// nothing. Protected keys (PrefKey::isProtected) reach the disk only through DataProtection; a plain value
+// found there from an older file is still read and gets protected on its next write.
+// All handles are the same object: every Part holds a reference to the one store.
+
+#include <QAnyStringView>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+class DataProtection;
+
+class PreferenceStore {
+public:
+    PreferenceStore(QString filePath, DataProtection& protection);
+
+    /// Loads the file. A file that cannot be parsed is moved aside and the store starts empty.
+    void open();
+    QString filePath() const { return m_filePath; }
+
+    /// The stored value, or nothing when absent.
+    std::optional<QJsonValue> read(QAnyStringView key) const;
+    bool contains(QAnyStringView key) const { return read(key).has_value(); }
+
+    /// Typed reads: the stored value when it has the type, else the key's absent value, else `fallback`.
+    bool readBool(QAnyStringView key, bool fallback = false) const;
+    qint64 readInt(QAnyStringView key, qint64 fallback = 0) const;
+    QString readText(QAnyStringView key) const;
+    /// Only a stored boolean; anything else is nothing.
+    std::optional<bool> boolValue(QAnyStringView key) const;
+    std::optional<qint64> intValue(QAnyStringView key) const;
+    std::optional<QString> textValue(QAnyStringView key) const;
+
+    /// True when the write reached the disk.
+    bool write(QAnyStringView key, const QJsonValue& value);
+    bool write(QAnyStringView key, const char* text) { return write(key, QJsonValue(QString::fromUtf8(text))); }
+    bool remove(QAnyStringView key);
+    bool wipe();
+
+private:
+    QJsonValue toDisk(const QString& key, const QJsonValue& value) const;
+    std::optional<QJsonValue> fromDisk(const QString& key, const QJsonValue& stored) const;
+    bool persist();
+
+    QString m_filePath;
+    DataProtection& m_protection;
+    QJsonObject m_values; // plain values, as readers see them
+    QJsonObject m_disk;   // what the file holds, protected where required
+};

@@ -1,0 +1,30 @@
+#pragma once
+// Reads of the few registry values the client and the host look at.
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace wincore {
+
+struct RegistryValue {
+    HKEY root;
+    const wchar_t* subKey;
+    const wchar_t* name;
+};
+
+/// The machine's id that the backend sees as the device id.
+inline constexpr RegistryValue machineIdValue{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\SQMClient", L"MachineId"};
+/// 0 when the user chose dark mode for apps.
+inline constexpr RegistryValue appsUseLightThemeValue{
+    HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", L"AppsUseLightTheme"};
+
+/// Nothing when the key or value is missing or is not of the asked type.
+std::optional<std::wstring> readRegistryString(const RegistryValue& value);
+std::optional<DWORD> readRegistryDword(const RegistryValue& value);
+
+/// The empty text when the machine has no readable id.
+std::wstring readMachineId();
+
+} // namespace wincore

@@ -1,0 +1,24 @@
+#pragma once
+// The platform-neutral facade the rest of the client uses; each operation forwards to the process-wide engine.
+
+#include "model/vpn_config.h"
+#include "service/windows_wireguard_engine.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+class UnifiedVpnEngine {
+public:
+    static QCoro::Task<> startVpn(VpnConfig config, bool killSwitch) { return engine().startVpn(std::move(config), killSwitch); }
+    static QCoro::Task<> switchServer(VpnConfig config, bool killSwitch) { return startVpn(std::move(config), killSwitch); }
+    static QCoro::Task<> stopVpn(bool keepKillSwitch = false) { return engine().stopVpn(keepKillSwitch); }
+    static std::unique_ptr<StageSubscription> vpnStageSnapshot() { return engine().vpnStageSnapshot(); }
+    static QCoro::Task<QString> stage() { co_return engine().stage(); }
+    static QCoro::Task<> updateKillSwitch(bool on) { return engine().updateKillSwitch(on); }
+    static QCoro::Task<bool> isKillSwitchBlocking() { return engine().isKillSwitchBlocking(); }
+    static QCoro::Task<bool> isVpnConnected() { co_return engine().isConnected(); }
+
+private:
+    static WindowsWireguardEngine& engine() { return WindowsWireguardEngine::instance(); }
+};

@@ -1,0 +1,60 @@
+#include "service/windows_wireguard_engine.h"
+
+#include "service/vpn_stage.h"
+#include "utils/log.h"
+
+namespace {
+std::unique_ptr<WindowsWireguardEngine>& installedEngine() {
+    static std::unique_ptr<WindowsWireguardEngine> engine;
+    return engine;
+}
+} // namespace
+
+WindowsWireguardEngine::WindowsWireguardEngine(EngineSeams seams, QObject* parent)
+    : QObject(parent), m_seams(seams), _currentStage(VpnStage::disconnected) {}
+
+WindowsWireguardEngine::~WindowsWireguardEngine() = default;
+
+WindowsWireguardEngine& WindowsWireguardEngine::instance() {
+    Q_ASSERT_X(installedEngine(), "WindowsWireguardEngine", "no engine installed");
+    return *installedEngine();
+}
+
+bool WindowsWireguardEngine::hasInstance() {
+    return installedEngine() != nullptr;
+}
+
+void WindowsWireguardEngine::install(std::unique_ptr<WindowsWireguardEngine> engine) {
+    installedEngine() = std::move(engine);
+}
+
+std::unique_ptr<StageSubscription> WindowsWireguardEngine::vpnStageSnapshot() {
+    auto subscription = std::make_unique<StageSubscription>();
+    StageSubscription* target = subscription.get();
+    connect(
+        this, &WindowsWireguardEngine::stagePublished, target, [target](const QString& stage) { emit target->stage(stage); },
+        Qt::QueuedConnection);
+    return subscription;
+}
+
+bool WindowsWireguardEngine::isConnected() const {
+    return _currentStage.toLower() == VpnStage::connected;
+}
+
+void WindowsWireguardEngine::_updateStage(const QString& stage) {
+    if (stage == _currentStage)
+        return;
+    _currentStage = stage;
+    emit stagePublished(stage);
+    logEvent("WG", QStringLiteral("Stage -> ") + stage);
+}
+
+QCoro::Task<> WindowsWireguardEngine::startVpn(VpnConfig config, bool killSwitch) {
+    if (_busy)
+        co_return;
+    _busy = true;
+    QPointer<WindowsWireguardEngine> self(this);
+    co_await _startTunnel(std::move(config), killSwitch);
+    if (self)
+        _busy = false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Simple stand-ins for the seams that need no simulated machine.
+
+#include "platform/data_protection.h"
+#include "platform/device_info.h"
+#include "platform/environment.h"
+#include "platform/network_interfaces.h"
+
+#include <QMap>
+
+/// Reversible but not readable: the plain bytes never appear in a blob. Blobs are bound to their purpose.
+class FakeDataProtection : public DataProtection {
+public:
+    QByteArray protect(const QByteArray& plain, const QString& purpose) override;
+    std::optional<QByteArray> unprotect(const QByteArray& blob, const QString& purpose) override;
+};
+
+class FixedDeviceInfo : public DeviceInfo {
+public:
+    QString id = QStringLiteral("test-machine-id");
+    QString name = QStringLiteral("TEST-PC");
+    QString machineId() const override { return id; }
+    QString computerName() const override { return name; }
+};
+
+class FixedEnvironment : public Environment {
+public:
+    QMap<QString, QString> variables;
+    QString appDir = QStringLiteral("C:\\Program Files\\KorvaneVPN");
+    QString documents;
+    QString appData;
+    qint64 pid = 4242;
+    QString variable(const QString& name) const override { return variables.value(name); }
+    QString applicationDir() const override { return appDir; }
+    QString documentsDir() const override { return documents; }
+    QString appDataDir() const override { return appData; }
+    qint64 processId() const override { return pid; }
+};
+
+class FakeNetworkInterfaces : public NetworkInterfaces {
+public:
+    QMap<QString, TrafficCounters> adapters;
+    QStringList names() const override { return adapters.keys(); }
+    std::optional<TrafficCounters> counters(const QString& name) const override {
+        if (!adapters.contains(name))
+            return std::nullopt;
+        return adapters.value(name);
+    }
+};
