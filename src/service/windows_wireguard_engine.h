@@ -72,6 +72,8 @@ signals:
     void statusPublished(const VpnStatus& status);
 
 private:
+    friend class EngineTestAccess; // tests publish stages without a machine behind them
+
     void _updateStage(const QString& stage);
     /// The start itself, entered only through startVpn's single-entry guard.
     QCoro::Task<> _startTunnel(VpnConfig config, bool killSwitch);
