@@ -4,7 +4,6 @@
 #include "utils/clock.h"
 #include "utils/signal_latch.h"
 
-#include <QPointer>
 #include <QProcess>
 #include <QStringDecoder>
 
@@ -21,10 +20,7 @@ public:
     explicit SystemProcessRunner(Clock& clock) : m_clock(clock) {}
 
     QCoro::Task<ProcessResult> run(QString program, QStringList arguments, std::chrono::milliseconds limit) override {
-        // The process owns itself: abandoned at its limit, it is reaped and deleted whenever it ends.
         auto* process = new QProcess();
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        QPointer<QProcess> guard(process);
 
         SignalLatch done;
         bool failedToStart = false;
@@ -47,15 +43,19 @@ public:
         co_await done.wait();
 
         if (failedToStart) {
-            if (guard)
-                guard->deleteLater();
+            process->deleteLater();
             co_return ProcessResult{-1, QString(), QStringLiteral("Failed to start %1").arg(program)};
         }
-        if (timedOut || !guard)
+        if (timedOut && process->state() != QProcess::NotRunning) {
+            // Left running: it is reaped and deleted whenever it ends.
+            QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
             co_return ProcessResult::timeout();
-        co_return ProcessResult{guard->exitStatus() == QProcess::NormalExit ? guard->exitCode() : -1,
-                                decodeLocal(guard->readAllStandardOutput()),
-                                decodeLocal(guard->readAllStandardError())};
+        }
+        ProcessResult result{process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
+                             decodeLocal(process->readAllStandardOutput()),
+                             decodeLocal(process->readAllStandardError())};
+        process->deleteLater();
+        co_return result;
     }
 
     std::optional<qint64> startDetached(const QString& program, const QStringList& arguments) override {

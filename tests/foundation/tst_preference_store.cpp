@@ -1,0 +1,225 @@
+#include "controller/box_store.h"
+#include "controller/pref_keys.h"
+#include "controller/preference_store.h"
+#include "fake_platform.h"
+#include "log_capture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+constexpr auto childModeVariable = "KORVANE_PREF_CHILD_FILE";
+
+// Child mode of the durability test: write values one by one and report each write as it returns.
+int runWritingChild(const QString& file) {
+    FakeDataProtection protection;
+    PreferenceStore store(file, protection);
+    store.open();
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return 2;
+    for (int i = 0;; ++i) {
+        store.write(QStringLiteral("key_%1").arg(i), i);
+        store.write(PrefKey::bearerToken, QStringLiteral("token-%1").arg(i));
+        out.write(QByteArray::number(i) + '\n');
+        out.flush();
+    }
+}
+} // namespace
+
+class TestPreferenceStore : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    FakeDataProtection m_protection;
+    QString file() const { return m_dir.filePath(QStringLiteral("prefs.json")); }
+
+private slots:
+    void init() {
+        QFile::remove(file());
+    }
+
+    void freshInstallReadsTheAbsentMeanings() {
+        PreferenceStore store(file(), m_protection);
+        store.open();
+        QCOMPARE(store.readBool(PrefKey::saveLastServer), true);
+        QCOMPARE(store.readBool(PrefKey::vpnCleanShutdown), true);
+        QCOMPARE(store.readBool(PrefKey::notification), true);
+        QCOMPARE(store.readInt(PrefKey::rotatingVpnInterval), 10);
+        QCOMPARE(store.readBool(PrefKey::killSwitch), false);
+        QVERIFY(!store.contains(PrefKey::saveLastServer));
+        QVERIFY(!store.contains(PrefKey::bearerToken));
+        QCOMPARE(store.readText(PrefKey::bearerToken), QString());
+    }
+
+    void typedValuesSurviveAReopen() {
+        {
+            PreferenceStore store(file(), m_protection);
+            store.open();
+            QVERIFY(store.write(PrefKey::autoConnect, true));
+            QVERIFY(store.write(PrefKey::vpnConnectedStartTime, qint64(1765886400123)));
+            QVERIFY(store.write(PrefKey::faqUrl, QStringLiteral("https://example.test/faq ✓")));
+            QVERIFY(store.write(PrefKey::multiHopServers, QJsonArray{7, 3}));
+            QVERIFY(store.write(PrefKey::saveLastServer, false));
+        }
+        PreferenceStore store(file(), m_protection);
+        store.open();
+        QCOMPARE(store.boolValue(PrefKey::autoConnect), std::optional<bool>(true));
+        QCOMPARE(store.intValue(PrefKey::vpnConnectedStartTime), std::optional<qint64>(1765886400123));
+        QCOMPARE(store.readText(PrefKey::faqUrl), QStringLiteral("https://example.test/faq ✓"));
+        QCOMPARE(store.read(PrefKey::multiHopServers)->toArray(), (QJsonArray{7, 3}));
+        QCOMPARE(store.readBool(PrefKey::saveLastServer), false);
+        // A value of another type is not taken for the wanted one.
+        QCOMPARE(store.boolValue(PrefKey::faqUrl), std::optional<bool>());
+        QCOMPARE(store.intValue(PrefKey::autoConnect), std::optional<qint64>());
+    }
+
+    void removeAndWipeMakeKeysAbsent() {
+        PreferenceStore store(file(), m_protection);
+        store.open();
+        store.write(PrefKey::killSwitchArmed, true);
+        store.write(PrefKey::darkMode, true);
+        store.write(PrefKey::bearerToken, QStringLiteral("t"));
+        store.remove(PrefKey::darkMode);
+        QVERIFY(!store.contains(PrefKey::darkMode));
+        QVERIFY(store.wipe());
+        QVERIFY(!store.contains(PrefKey::killSwitchArmed));
+        QCOMPARE(store.readBool(PrefKey::killSwitchArmed), false);
+        PreferenceStore reopened(file(), m_protection);
+        reopened.open();
+        QVERIFY(!reopened.contains(PrefKey::bearerToken));
+        QCOMPARE(reopened.readBool(PrefKey::saveLastServer), true);
+    }
+
+    void protectedValuesNeverReachTheDiskInTheClear_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("bearer_token") << QString(PrefKey::bearerToken);
+        QTest::newRow("selected_server") << QString(PrefKey::selectedServer);
+        QTest::newRow("pin_hash_local") << QString(PrefKey::pinHashLocal);
+        QTest::newRow("duress_pin_hash_local") << QString(PrefKey::duressPinHashLocal);
+    }
+    void protectedValuesNeverReachTheDiskInTheClear() {
+        QFETCH(QString, key);
+        const QString secret = QStringLiteral("s3cret-value-PrivateKey=abc");
+        {
+            PreferenceStore store(file(), m_protection);
+            store.open();
+            store.write(key, secret);
+        }
+        QByteArray everything;
+        for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files)) {
+            QFile f(m_dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            everything += f.readAll();
+        }
+        QVERIFY(!everything.contains(secret.toUtf8()));
+        QVERIFY(!everything.contains("s3cret"));
+        PreferenceStore store(file(), m_protection);
+        store.open();
+        QCOMPARE(store.readText(key), secret);
+    }
+
+    void aPlainValueFromAnOlderFileIsReadThenProtected() {
+        QFile old(file());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(R"({"bearer_token":"plain-old-token","dark_mode":true})");
+        old.close();
+        PreferenceStore store(file(), m_protection);
+        store.open();
+        QCOMPARE(store.readText(PrefKey::bearerToken), QStringLiteral("plain-old-token"));
+        store.write(PrefKey::bearerToken, QStringLiteral("plain-new-token"));
+        QFile now(file());
+        QVERIFY(now.open(QIODevice::ReadOnly));
+        const QByteArray bytes = now.readAll();
+        QVERIFY(!bytes.contains("plain-"));
+        QCOMPARE(store.readBool(PrefKey::darkMode), true);
+    }
+
+    void aBlobForAnotherKeyIsNotAccepted() {
+        {
+            PreferenceStore store(file(), m_protection);
+            store.open();
+            store.write(PrefKey::bearerToken, QStringLiteral("token"));
+        }
+        QFile f(file());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        bytes.replace("bearer_token", "pin_hash_local");
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        PreferenceStore store(file(), m_protection);
+        store.open();
+        QVERIFY(!store.contains(PrefKey::pinHashLocal));
+    }
+
+    void aCorruptFileIsMovedAsideAndTheStoreStartsEmpty() {
+        QFile broken(file());
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("{\"dark_mode\": tr");
+        broken.close();
+        LogCapture log;
+        PreferenceStore store(file(), m_protection);
+        store.open();
+        QVERIFY(!store.contains(PrefKey::darkMode));
+        QCOMPARE(log.matching(QStringLiteral("[Prefs] Preference file unreadable")).size(), 1);
+        const QStringList aside = QDir(m_dir.path()).entryList({QStringLiteral("prefs.json.corrupt-*")});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(store.write(PrefKey::darkMode, true));
+        for (const QString& name : aside)
+            QFile::remove(m_dir.filePath(name));
+    }
+
+    void aWriteThatReturnedSurvivesSigkill() {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(childModeVariable), file());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        int lastReported = -1;
+        while (lastReported < 40 && child.waitForReadyRead(10000)) {
+            while (child.canReadLine())
+                lastReported = child.readLine().trimmed().toInt();
+        }
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+        QVERIFY(lastReported >= 40);
+
+        PreferenceStore store(file(), m_protection);
+        store.open();
+        for (int i = 0; i <= lastReported; ++i)
+            QCOMPARE(store.intValue(QStringLiteral("key_%1").arg(i)), std::optional<qint64>(i));
+        QVERIFY(store.readText(PrefKey::bearerToken).startsWith(QStringLiteral("token-")));
+    }
+
+    void theBoxStoreStartsDespiteAStaleLock() {
+        QTemporaryDir documents;
+        QFile stale(documents.filePath(QStringLiteral("data.lock")));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("999999\nKorvaneVPN\nother-host\n"); // held by a process on another host: never "stale" by age
+        stale.close();
+        BoxStore box(documents.path());
+        QVERIFY(box.initialize());
+        QVERIFY(box.isOpen());
+        BoxStore second(documents.path());
+        QVERIFY(second.initialize()); // the lock is deleted and taken again, as after a crash
+    }
+};
+
+int main(int argc, char* argv[]) {
+    const QString childFile = qEnvironmentVariable(childModeVariable);
+    if (!childFile.isEmpty())
+        return runWritingChild(childFile);
+    QCoreApplication app(argc, argv);
+    TestPreferenceStore test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_preference_store.moc"
