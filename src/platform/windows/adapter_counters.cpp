@@ -1,12 +1,12 @@
+#include "platform/windows/adapter_counters.h"
+
+#include <algorithm>
+
 // The IP helper headers need winsock2 before windows.h and ws2ipdef before iphlpapi.
 #include <winsock2.h>
 #include <ws2ipdef.h>
 #include <windows.h>
 #include <iphlpapi.h>
-
-#include "adapter_counters.h"
-
-#include <algorithm>
 
 namespace wincore {
 

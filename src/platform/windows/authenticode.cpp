@@ -1,4 +1,4 @@
-#include "authenticode.h"
+#include "platform/windows/authenticode.h"
 
 #include <windows.h>
 

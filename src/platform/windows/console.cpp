@@ -1,4 +1,4 @@
-#include "console.h"
+#include "platform/windows/console.h"
 
 #include <cstdio>
 #include <io.h>

@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "platform/windows/registry.h"
 
 namespace wincore {
 

@@ -15,9 +15,9 @@ struct RegistryValue {
 };
 
 /// The machine's id that the backend sees as the device id.
-inline constexpr RegistryValue machineIdValue{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\SQMClient", L"MachineId"};
+inline const RegistryValue machineIdValue{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\SQMClient", L"MachineId"};
 /// 0 when the user chose dark mode for apps.
-inline constexpr RegistryValue appsUseLightThemeValue{
+inline const RegistryValue appsUseLightThemeValue{
     HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", L"AppsUseLightTheme"};
 
 /// Nothing when the key or value is missing or is not of the asked type.

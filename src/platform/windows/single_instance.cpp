@@ -1,4 +1,4 @@
-#include "single_instance.h"
+#include "platform/windows/single_instance.h"
 
 namespace wincore {
 

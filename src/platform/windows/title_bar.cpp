@@ -1,6 +1,6 @@
-#include "title_bar.h"
+#include "platform/windows/title_bar.h"
 
-#include "registry.h"
+#include "platform/windows/registry.h"
 
 #include <dwmapi.h>
 

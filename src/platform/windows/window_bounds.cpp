@@ -1,4 +1,4 @@
-#include "window_bounds.h"
+#include "platform/windows/window_bounds.h"
 
 namespace wincore {
 
