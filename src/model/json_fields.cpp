@@ -1,0 +1,170 @@
+#include "model/json_fields.h"
+
+#include <QJsonDocument>
+
+namespace JsonFields {
+
+namespace {
+
+// Reads exactly `count` digits at `pos`; -1 when they are not all digits.
+int digits(QStringView text, qsizetype& pos, int count) {
+    if (pos + count > text.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[pos + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    pos += count;
+    return value;
+}
+
+bool skip(QStringView text, qsizetype& pos, QChar c) {
+    if (pos < text.size() && text[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+// The zone designator at `pos`: "Z" or "+HH", "+HH:MM", "+HHMM" (also after one blank); seconds east of UTC.
+std::optional<int> zoneOffset(QStringView text, qsizetype& pos) {
+    skip(text, pos, u' ');
+    if (skip(text, pos, u'Z') || skip(text, pos, u'z'))
+        return 0;
+    if (pos >= text.size() || (text[pos] != u'+' && text[pos] != u'-'))
+        return std::nullopt;
+    const int sign = text[pos++] == u'-' ? -1 : 1;
+    const int hours = digits(text, pos, 2);
+    int minutes = 0;
+    if (pos < text.size()) {
+        skip(text, pos, u':');
+        minutes = digits(text, pos, 2);
+    }
+    if (hours < 0 || minutes < 0)
+        return std::nullopt;
+    return sign * (hours * 3600 + minutes * 60);
+}
+
+} // namespace
+
+std::optional<QDateTime> parseDate(QStringView text) {
+    qsizetype pos = 0;
+    const int year = digits(text, pos, 4);
+    skip(text, pos, u'-');
+    const int month = digits(text, pos, 2);
+    skip(text, pos, u'-');
+    const int day = digits(text, pos, 2);
+    const QDate date(year, month, day);
+    if (year < 0 || month < 0 || day < 0 || !date.isValid())
+        return std::nullopt;
+    if (pos == text.size())
+        return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+    if (!skip(text, pos, u'T') && !skip(text, pos, u't') && !skip(text, pos, u' '))
+        return std::nullopt;
+
+    const int hour = digits(text, pos, 2);
+    int minute = 0, second = 0, millisecond = 0;
+    skip(text, pos, u':');
+    if (pos < text.size() && text[pos].isDigit()) {
+        minute = digits(text, pos, 2);
+        skip(text, pos, u':');
+        if (pos < text.size() && text[pos].isDigit()) {
+            second = digits(text, pos, 2);
+            if (skip(text, pos, u'.') || skip(text, pos, u',')) {
+                int scale = 100, fractionDigits = 0;
+                for (; pos < text.size() && text[pos].isDigit(); ++pos, ++fractionDigits) {
+                    millisecond += (text[pos].unicode() - u'0') * scale;
+                    scale /= 10;
+                }
+                if (fractionDigits == 0)
+                    return std::nullopt;
+            }
+        }
+    }
+    const QTime time(hour, minute, second, millisecond);
+    if (hour < 0 || minute < 0 || second < 0 || !time.isValid())
+        return std::nullopt;
+    if (pos == text.size())
+        return QDateTime(date, time, Qt::LocalTime);
+    const auto offset = zoneOffset(text, pos);
+    if (!offset || pos != text.size())
+        return std::nullopt;
+    // Any zone given is read as that instant in UTC, and written back with "Z".
+    return QDateTime(date, time, Qt::UTC).addSecs(-*offset);
+}
+
+QString formatDate(const QDateTime& date) {
+    return date.toString(Qt::ISODateWithMs);
+}
+
+std::optional<bool> toBool(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double:
+        if (value.toVariant().typeId() != QMetaType::LongLong)
+            return std::nullopt;
+        return value.toInteger() == 1;
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        return text == QLatin1StringView("1") || text.toLower() == QLatin1StringView("true");
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void Reader::fail(QLatin1StringView key, const QString& what) {
+    if (m_error.isEmpty())
+        m_error = QString(key) + QStringLiteral(": ") + what;
+}
+
+std::optional<QString> Reader::text(QLatin1StringView key) {
+    const QJsonValue value = m_object.value(key);
+    if (value.isString())
+        return value.toString();
+    if (!isNone(value))
+        fail(key, "not a text");
+    return std::nullopt;
+}
+
+std::optional<qint64> Reader::integer(QLatin1StringView key) {
+    const QJsonValue value = m_object.value(key);
+    if (value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong)
+        return value.toInteger();
+    if (!isNone(value))
+        fail(key, "not an integer");
+    return std::nullopt;
+}
+
+std::optional<QDateTime> Reader::date(QLatin1StringView key) {
+    const QJsonValue value = m_object.value(key);
+    if (isNone(value))
+        return std::nullopt;
+    std::optional<QDateTime> date = value.isString() ? parseDate(value.toString()) : std::nullopt;
+    if (!date)
+        fail(key, "not an ISO 8601 date");
+    return date;
+}
+
+QJsonValue Reader::any(QLatin1StringView key) const {
+    const QJsonValue value = m_object.value(key);
+    return value.isUndefined() ? QJsonValue() : value;
+}
+
+std::optional<QJsonObject> parseObject(const QString& text, QString* error) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        if (error)
+            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                  : QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    return document.object();
+}
+
+} // namespace JsonFields

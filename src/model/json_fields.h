@@ -1,0 +1,113 @@
+#pragma once
+// Reading model fields from a decoded JSON object by their declared kind. A value of the wrong JSON type
+// (or a date text that does not parse) marks the whole read as failed; the model's fromJson then returns
+// nothing. Missing and null are the same: none.
+
+#include "model/ordered_json.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace JsonFields {
+/// ISO 8601 date-time: "2024-01-15", "2024-01-15T10:30:00", fractions, "Z" or an offset (read as UTC).
+std::optional<QDateTime> parseDate(QStringView text);
+/// ISO 8601 extended text with milliseconds; "Z" for UTC values.
+QString formatDate(const QDateTime& date);
+
+/// A flag from any JSON value: booleans as they are; integers 1 = yes, others no; texts "1" or "true"
+/// (any case) yes, others no; anything else none.
+std::optional<bool> toBool(const QJsonValue& value);
+
+inline QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
+inline QJsonValue orNull(const std::optional<qint64>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
+inline QJsonValue orNull(const std::optional<bool>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
+inline QJsonValue orNull(const std::optional<QDateTime>& v) { return v ? QJsonValue(formatDate(*v)) : QJsonValue(); }
+template <typename Model> void addObject(OrderedJson& out, const QString& key, const std::optional<Model>& model) {
+    if (model)
+        out.add(key, model->toJson());
+    else
+        out.add(key, QJsonValue());
+}
+
+class Reader {
+public:
+    explicit Reader(const QJsonObject& object) : m_object(object) {}
+
+    bool ok() const { return m_error.isEmpty(); }
+    /// The first key that failed, with what was wrong.
+    QString error() const { return m_error; }
+
+    std::optional<QString> text(QLatin1StringView key);
+    std::optional<qint64> integer(QLatin1StringView key);
+    std::optional<QDateTime> date(QLatin1StringView key);
+    std::optional<bool> flag(QLatin1StringView key) { return toBool(m_object.value(key)); }
+    /// Any value unchecked; missing reads as null.
+    QJsonValue any(QLatin1StringView key) const;
+
+    template <typename Model> std::optional<Model> object(QLatin1StringView key) {
+        const QJsonValue value = m_object.value(key);
+        if (isNone(value))
+            return std::nullopt;
+        if (!value.isObject()) {
+            fail(key, "not an object");
+            return std::nullopt;
+        }
+        QString inner;
+        auto model = Model::fromJson(value.toObject(), &inner);
+        if (!model)
+            fail(key, inner);
+        return model;
+    }
+
+    /// A list of objects; missing or null is an empty list, any element that is not a valid object fails.
+    template <typename Model> std::vector<Model> list(QLatin1StringView key) {
+        std::vector<Model> models;
+        const QJsonValue value = m_object.value(key);
+        if (isNone(value))
+            return models;
+        if (!value.isArray()) {
+            fail(key, "not a list");
+            return models;
+        }
+        const QJsonArray array = value.toArray();
+        models.reserve(array.size());
+        for (const QJsonValue& element : array) {
+            QString inner = QStringLiteral("not an object");
+            std::optional<Model> model =
+                element.isObject() ? Model::fromJson(element.toObject(), &inner) : std::optional<Model>();
+            if (!model) {
+                fail(key, inner);
+                return {};
+            }
+            models.push_back(std::move(*model));
+        }
+        return models;
+    }
+
+    /// Hands the outcome to a fromJson: the model when every read succeeded, else nothing and the error.
+    template <typename Model> std::optional<Model> finish(Model model, QString* error) const {
+        if (ok())
+            return model;
+        if (error)
+            *error = m_error;
+        return std::nullopt;
+    }
+
+private:
+    static bool isNone(const QJsonValue& value) { return value.isNull() || value.isUndefined(); }
+    void fail(QLatin1StringView key, const QString& what);
+    void fail(QLatin1StringView key, const char* what) { fail(key, QString::fromLatin1(what)); }
+
+    const QJsonObject& m_object;
+    QString m_error;
+};
+
+/// Parses a JSON text that must hold an object; nothing otherwise.
+std::optional<QJsonObject> parseObject(const QString& text, QString* error);
+} // namespace JsonFields

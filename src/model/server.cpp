@@ -1,0 +1,45 @@
+#include "model/server.h"
+
+#include "model/json_fields.h"
+
+using namespace Qt::StringLiterals;
+using JsonFields::orNull;
+
+std::optional<Server> Server::fromJson(const QJsonObject& json, QString* error) {
+    JsonFields::Reader read(json);
+    Server server;
+    server.id = read.any("id"_L1);
+    server.countryId = read.any("country_id"_L1);
+    server.vpnCountry = read.text("vpn_country"_L1);
+    server.name = read.text("name"_L1);
+    server.vpnCredentialsUsername = read.text("vpn_credentials_username"_L1);
+    server.vpnCredentialsPassword = read.text("vpn_credentials_password"_L1);
+    server.udpConfiguration = read.text("udp_configuration"_L1);
+    server.tcpConfiguration = read.text("tcp_configuration"_L1);
+    server.ikev2ServerAddress = read.text("ikev2_server_address"_L1);
+    server.wireguardConfiguration = read.text("wireguard_configuration"_L1);
+    server.status = read.any("status"_L1);
+    server.createdAt = read.date("created_at"_L1);
+    server.updatedAt = read.date("updated_at"_L1);
+    server.country = read.object<Country>("country"_L1);
+    return read.finish(std::move(server), error);
+}
+
+OrderedJson Server::toJson() const {
+    OrderedJson json;
+    json.add(u"id"_s, id)
+        .add(u"country_id"_s, countryId)
+        .add(u"vpn_country"_s, orNull(vpnCountry))
+        .add(u"name"_s, orNull(name))
+        .add(u"vpn_credentials_username"_s, orNull(vpnCredentialsUsername))
+        .add(u"vpn_credentials_password"_s, orNull(vpnCredentialsPassword))
+        .add(u"udp_configuration"_s, orNull(udpConfiguration))
+        .add(u"tcp_configuration"_s, orNull(tcpConfiguration))
+        .add(u"ikev2_server_address"_s, orNull(ikev2ServerAddress))
+        .add(u"wireguard_configuration"_s, orNull(wireguardConfiguration))
+        .add(u"status"_s, status)
+        .add(u"created_at"_s, orNull(createdAt))
+        .add(u"updated_at"_s, orNull(updatedAt));
+    JsonFields::addObject(json, u"country"_s, country);
+    return json;
+}
