@@ -45,10 +45,15 @@ ExternalProject_Add(windows_core
         ${KORVANE_WINDOWS_CORE_DIR}/second_instance_probe.exe
     INSTALL_COMMAND "")
 
-# One Wine prefix per build folder, made once by the first test run.
+# One Wine prefix per build folder, made once by the first test run; each run starts and ends a Wine session.
+get_filename_component(KORVANE_WINE_DIR ${KORVANE_WINE64} DIRECTORY)
+find_program(KORVANE_WINESERVER wineserver HINTS ${KORVANE_WINE_DIR} REQUIRED)
 add_test(NAME windows_core_wine_prefix
     COMMAND sh ${KORVANE_REPO_ROOT}/tests/windows_core/prepare_wine_prefix.sh ${KORVANE_WINE64} ${KORVANE_WINE_PREFIX})
+add_test(NAME windows_core_wine_session_end
+    COMMAND sh -c "WINEPREFIX='${KORVANE_WINE_PREFIX}' '${KORVANE_WINESERVER}' -k || true")
 set_tests_properties(windows_core_wine_prefix PROPERTIES FIXTURES_SETUP windows_core_wine TIMEOUT 300)
+set_tests_properties(windows_core_wine_session_end PROPERTIES FIXTURES_CLEANUP windows_core_wine TIMEOUT 60)
 
 file(GLOB KORVANE_WINDOWS_CORE_TEST_SOURCES CONFIGURE_DEPENDS ${KORVANE_REPO_ROOT}/tests/windows_core/test_*.cpp)
 foreach(test_source IN LISTS KORVANE_WINDOWS_CORE_TEST_SOURCES)
