@@ -1,0 +1,114 @@
+#pragma once
+// The long-lived controller behind the main window, registered lazily; every screen finds the same instance.
+// It has two sides that share this header:
+//  - account: the signed-in user record (fetched, cached, cleared), the app PIN and duress PIN with their local
+//    hashes, two-factor authentication and the recovery-phrase password reset;
+//  - connection: the connection state every screen shows and the path to a running tunnel.
+// Observable state is Qt properties whose setters notify synchronously, and only on a real change.
+// Operations the backend can refuse with a message hand back an Outcome instead of throwing.
+
+#include "controller/outcome.h"
+#include "model/user.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class ApiClient;
+class Clock;
+class DeviceInfo;
+class PreferenceStore;
+
+/// What a PIN was recognised as.
+struct PinVerification {
+    bool verified = true;
+    bool isDuress = false;
+    friend bool operator==(const PinVerification&, const PinVerification&) = default;
+};
+
+class HomeController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<User> currentUser READ currentUser NOTIFY currentUserChanged)
+    Q_PROPERTY(QString vpnState READ vpnState NOTIFY vpnStateChanged)
+
+public:
+    static inline const QString incorrectPin = QStringLiteral("Incorrect PIN");
+    static inline const QString twoFactorSetupFailed = QStringLiteral("Failed to setup 2FA");
+    static inline const QString invalidRecoveryPhrase = QStringLiteral("Invalid recovery phrase");
+
+    HomeController(ApiClient& api, PreferenceStore& preferences, Clock& clock, DeviceInfo& device,
+                   QObject* parent = nullptr);
+    ~HomeController() override;
+
+    // ---- Account side: user record and session (home_controller_account.cpp) ----
+
+    const std::optional<User>& currentUser() const { return m_currentUser; }
+    void setCurrentUser(std::optional<User> user);
+    /// The "device_id" sent with reports; the same value AuthController sends.
+    QString getDeviceId() const;
+
+    /// Refreshes the record from "api/user", caching it; 401/405 sign out, other failures use the cache.
+    QCoro::Task<> getUsers();
+    /// The cached record into currentUser; a missing or unreadable cache changes nothing.
+    void loadUserFromCache();
+    /// Full local sign-out; the backend is told without waiting for it.
+    void logOut();
+    /// Deletes the account on the backend; the error text is "Failed to delete account: {status}".
+    QCoro::Task<Outcome<>> deleteAccount(QString duressPin);
+
+    // ---- Account side: app PIN and duress PIN (home_controller_pin.cpp) ----
+
+    /// Each returns true when the backend accepted the PIN; the local hash is then stored.
+    QCoro::Task<bool> pinSet(QString pin);
+    QCoro::Task<bool> pinSetDuress(QString pin);
+    QCoro::Task<bool> pinChange(QString currentPin, QString newPin);
+    /// Stored hashes decide first (duress before app PIN); with the tunnel up they are the only judge.
+    /// Fails only with incorrectPin.
+    QCoro::Task<Outcome<PinVerification>> pinVerify(QString pin);
+    std::optional<PinVerification> tryLocalPinVerify(const QString& pin) const;
+    /// SHA-256 of the PIN's UTF-8 bytes as 64 lower-case hex digits, unsalted.
+    static QString hashPin(const QString& pin);
+
+    // ---- Account side: two-factor authentication and recovery (home_controller_two_factor.cpp) ----
+
+    /// "secret", "otpauth_url" and "account_name"; fails with twoFactorSetupFailed.
+    QCoro::Task<Outcome<QJsonObject>> setup2fa();
+    QCoro::Task<bool> verify2fa(QString code);
+    QCoro::Task<bool> toggle2fa(bool enabled);
+    /// "reset_token" and "requires_2fa"; fails with invalidRecoveryPhrase.
+    QCoro::Task<Outcome<QJsonObject>> verifyRecoveryPhrase(QString userName, QString phrase);
+    /// `code` is sent only when non-empty.
+    QCoro::Task<bool> resetPasswordWithPhrase(QString password, QString confirmation, QString resetToken,
+                                              QString code, QString userName);
+
+    // ---- Connection side ----
+
+    /// The connection state; the first write always notifies, later ones only on a change.
+    QString vpnState() const { return m_vpnState; }
+    void setVpnState(const QString& state);
+
+signals:
+    void currentUserChanged();
+    void vpnStateChanged();
+
+private:
+    // Account side.
+    void applyFetchedUser(const User& user);
+    void clearToken();
+    QCoro::Task<bool> postPin(QString path, QJsonObject body, QString hashKey, QString hashedPin);
+    QCoro::Task<Outcome<PinVerification>> verifyOnBackend(QString pin);
+
+    ApiClient& m_api;
+    PreferenceStore& m_preferences;
+    Clock& m_clock;
+    DeviceInfo& m_device;
+    std::optional<User> m_currentUser;
+
+    // Connection side.
+    QString m_vpnState;
+    bool m_vpnStateWritten = false;
+};

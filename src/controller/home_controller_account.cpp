@@ -1,0 +1,122 @@
+// The signed-in user's record: refresh, cache, sign-out and account deletion.
+#include "controller/home_controller.h"
+
+#include "controller/device_id.h"
+#include "controller/pref_keys.h"
+#include "controller/preference_store.h"
+#include "data/api/api_client.h"
+#include "data/api/endpoints.h"
+#include "utils/log.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+
+namespace {
+
+/// The user inside an answer's or the cache's JSON text, whatever the type of the other members.
+std::optional<User> userFromText(const QString& text, QLatin1StringView member) {
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonValue value = member.isEmpty() ? QJsonValue(document.object()) : document.object().value(member);
+    if (!value.isObject())
+        return std::nullopt;
+    return User::fromJson(value.toObject());
+}
+
+QString jsonText(const User& user) {
+    return QString::fromUtf8(user.toJson().toJsonText());
+}
+
+QCoro::Task<> tellBackendSignedOut(ApiClient& api) {
+    const ApiResponse answer = co_await api.postData(QString(Endpoint::logout), QJsonObject());
+    if (!answer.isOk())
+        logEvent("Auth", QStringLiteral("Logout API error (non-blocking): %1 %2").arg(answer.statusCode).arg(answer.body));
+}
+
+} // namespace
+
+void HomeController::setCurrentUser(std::optional<User> user) {
+    const bool same = user.has_value() == m_currentUser.has_value() &&
+                      (!user || jsonText(*user) == jsonText(*m_currentUser));
+    if (same)
+        return;
+    m_currentUser = std::move(user);
+    emit currentUserChanged();
+}
+
+QString HomeController::getDeviceId() const {
+    return readDeviceId(m_device);
+}
+
+QCoro::Task<> HomeController::getUsers() {
+    QPointer<HomeController> self(this);
+    m_api.updateHeader(true);
+    const ApiResponse answer = co_await m_api.getData(QString(Endpoint::user));
+    if (!self)
+        co_return;
+    if (answer.isOk()) {
+        // The record is read from "data" directly, so a "status" of any type does not lose it.
+        if (const std::optional<User> user = userFromText(answer.body, QLatin1StringView("data")))
+            applyFetchedUser(*user);
+        co_return;
+    }
+    if (answer.statusCode == 401 || answer.statusCode == 405) {
+        setCurrentUser(std::nullopt);
+        m_preferences.remove(PrefKey::cachedUser);
+        clearToken();
+        co_return;
+    }
+    loadUserFromCache();
+}
+
+void HomeController::applyFetchedUser(const User& user) {
+    setCurrentUser(user);
+    m_preferences.write(PrefKey::cachedUser, jsonText(user));
+    m_preferences.write(PrefKey::isPinSet, user.hasPin == true);
+    m_preferences.write(PrefKey::isDuressPinSet, user.hasDuressPin == true);
+    // Once stored, the two switches belong to this device; the backend only seeds them.
+    if (!m_preferences.contains(PrefKey::isPinEnabled))
+        m_preferences.write(PrefKey::isPinEnabled, user.isPinEnabled.value_or(false));
+    if (!m_preferences.contains(PrefKey::isDuressPinEnabled))
+        m_preferences.write(PrefKey::isDuressPinEnabled, user.isDuressPinEnabled.value_or(false));
+}
+
+void HomeController::loadUserFromCache() {
+    const QString cached = m_preferences.textValue(PrefKey::cachedUser).value_or(QString());
+    if (cached.isEmpty())
+        return;
+    if (std::optional<User> user = userFromText(cached, QLatin1StringView()))
+        setCurrentUser(std::move(user));
+}
+
+void HomeController::clearToken() {
+    m_preferences.write(PrefKey::bearerToken, QString());
+}
+
+void HomeController::logOut() {
+    setCurrentUser(std::nullopt);
+    clearToken();
+    for (QLatin1StringView key :
+         {PrefKey::cachedUser, PrefKey::userName, PrefKey::userEmail, PrefKey::userId, PrefKey::loginMode,
+          PrefKey::userPin, PrefKey::isPinSet, PrefKey::isPinEnabled, PrefKey::duressPin, PrefKey::isDuressPinSet,
+          PrefKey::isDuressPinEnabled, PrefKey::pinHashLocal, PrefKey::duressPinHashLocal})
+        m_preferences.remove(key);
+    // Not re-reading the token: the logout call below still carries the one that was in use.
+    m_api.updateHeader();
+    tellBackendSignedOut(m_api);
+}
+
+QCoro::Task<Outcome<>> HomeController::deleteAccount(QString duressPin) {
+    QPointer<HomeController> self(this);
+    const QJsonObject body{{QStringLiteral("duress_pin"), duressPin}};
+    const ApiResponse answer = co_await m_api.postData(QString(Endpoint::deleteAccount), body);
+    if (!answer.isOk() || !self) {
+        const QString error = QStringLiteral("Failed to delete account: %1").arg(answer.statusCode);
+        logEvent("Auth", QStringLiteral("Error deleting account: %1").arg(error));
+        co_return Outcome<>::failure(error);
+    }
+    setCurrentUser(std::nullopt);
+    clearToken();
+    co_return Outcome<>::success();
+}

@@ -1,0 +1,88 @@
+// The app PIN and the duress PIN: setting them on the backend and recognising an entered PIN, with local
+// hashes so that the lock works without the backend and is the only judge while the tunnel is up.
+#include "controller/home_controller.h"
+
+#include "controller/pref_keys.h"
+#include "controller/preference_store.h"
+#include "data/api/api_client.h"
+#include "data/api/endpoints.h"
+#include "service/vpn_stage.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QPointer>
+
+QString HomeController::hashPin(const QString& pin) {
+    return QString::fromLatin1(QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QCoro::Task<bool> HomeController::postPin(QString path, QJsonObject body, QString hashKey, QString hashedPin) {
+    QPointer<HomeController> self(this);
+    m_api.updateHeader(true);
+    const ApiResponse answer = co_await m_api.postData(path, body);
+    if (!answer.isOk() || !self)
+        co_return false;
+    m_preferences.write(hashKey, hashedPin);
+    co_return true;
+}
+
+QCoro::Task<bool> HomeController::pinSet(QString pin) {
+    return postPin(QString(Endpoint::pinSet), QJsonObject{{QStringLiteral("pin"), pin}}, QString(PrefKey::pinHashLocal),
+                   hashPin(pin));
+}
+
+QCoro::Task<bool> HomeController::pinSetDuress(QString pin) {
+    return postPin(QString(Endpoint::pinSetDuress), QJsonObject{{QStringLiteral("duress_pin"), pin}},
+                   QString(PrefKey::duressPinHashLocal), hashPin(pin));
+}
+
+QCoro::Task<bool> HomeController::pinChange(QString currentPin, QString newPin) {
+    return postPin(QString(Endpoint::pinChange),
+                   QJsonObject{{QStringLiteral("old_pin"), currentPin}, {QStringLiteral("new_pin"), newPin}},
+                   QString(PrefKey::pinHashLocal), hashPin(newPin));
+}
+
+std::optional<PinVerification> HomeController::tryLocalPinVerify(const QString& pin) const {
+    const QString hash = hashPin(pin);
+    // Duress first: if both hashes are equal, the PIN must still trigger the duress response.
+    if (m_preferences.textValue(PrefKey::duressPinHashLocal) == hash)
+        return PinVerification{true, true};
+    if (m_preferences.textValue(PrefKey::pinHashLocal) == hash)
+        return PinVerification{true, false};
+    return std::nullopt;
+}
+
+QCoro::Task<Outcome<PinVerification>> HomeController::pinVerify(QString pin) {
+    const bool tunnelUp = m_vpnState == VpnStage::connected || m_vpnState == VpnStage::killSwitchActive;
+    const bool hashStored =
+        m_preferences.contains(PrefKey::pinHashLocal) || m_preferences.contains(PrefKey::duressPinHashLocal);
+    if (hashStored) {
+        if (const std::optional<PinVerification> local = tryLocalPinVerify(pin))
+            co_return Outcome<PinVerification>::success(*local);
+        if (tunnelUp)
+            co_return Outcome<PinVerification>::failure(incorrectPin);
+    }
+    co_return co_await verifyOnBackend(pin);
+}
+
+QCoro::Task<Outcome<PinVerification>> HomeController::verifyOnBackend(QString pin) {
+    QPointer<HomeController> self(this);
+    m_api.updateHeader(true);
+    const QJsonObject body{{QStringLiteral("pin"), pin}};
+    const ApiResponse answer = co_await m_api.postData(QString(Endpoint::pinVerify), body);
+    if (!self)
+        co_return Outcome<PinVerification>::failure(incorrectPin);
+    if (answer.isOk()) {
+        // Any 200 is a match; only "data" must have a readable shape (an object or null).
+        const QJsonDocument document = QJsonDocument::fromJson(answer.body.toUtf8());
+        const QJsonValue data = document.object().value(QLatin1String("data"));
+        if (document.isObject() && (data.isObject() || data.isNull() || data.isUndefined())) {
+            const bool isDuress = data.toObject().value(QLatin1String("is_duress")) == QJsonValue(true);
+            m_preferences.write(isDuress ? PrefKey::duressPinHashLocal : PrefKey::pinHashLocal, hashPin(pin));
+            co_return Outcome<PinVerification>::success(PinVerification{true, isDuress});
+        }
+    }
+    if (const std::optional<PinVerification> local = tryLocalPinVerify(pin))
+        co_return Outcome<PinVerification>::success(*local);
+    co_return Outcome<PinVerification>::failure(incorrectPin);
+}

@@ -1,0 +1,64 @@
+// Two-factor authentication and the recovery-phrase password reset. The backend makes and checks every
+// secret and code; the client only relays them and never stores them.
+#include "controller/home_controller.h"
+
+#include "data/api/api_client.h"
+#include "data/api/endpoints.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+/// The answer's "data" when it is an object.
+std::optional<QJsonObject> dataObject(const ApiResponse& answer) {
+    const QJsonValue data = QJsonDocument::fromJson(answer.body.toUtf8()).object().value(QLatin1String("data"));
+    if (!data.isObject())
+        return std::nullopt;
+    return data.toObject();
+}
+
+Outcome<QJsonObject> dataOrFailure(const ApiResponse& answer, const QString& failure) {
+    const std::optional<QJsonObject> data = answer.isOk() ? dataObject(answer) : std::nullopt;
+    return data ? Outcome<QJsonObject>::success(*data) : Outcome<QJsonObject>::failure(failure);
+}
+
+} // namespace
+
+QCoro::Task<Outcome<QJsonObject>> HomeController::setup2fa() {
+    m_api.updateHeader(true);
+    const ApiResponse answer = co_await m_api.postData(QString(Endpoint::twoFactorSetup), QJsonObject());
+    co_return dataOrFailure(answer, twoFactorSetupFailed);
+}
+
+QCoro::Task<bool> HomeController::verify2fa(QString code) {
+    m_api.updateHeader(true);
+    const QJsonObject body{{QStringLiteral("code"), code}};
+    const ApiResponse answer = co_await m_api.postData(QString(Endpoint::twoFactorVerify), body);
+    co_return answer.isOk();
+}
+
+QCoro::Task<bool> HomeController::toggle2fa(bool enabled) {
+    m_api.updateHeader(true);
+    const QJsonObject body{{QStringLiteral("enabled"), enabled}};
+    const ApiResponse answer = co_await m_api.postData(QString(Endpoint::twoFactorToggle), body);
+    co_return answer.isOk();
+}
+
+QCoro::Task<Outcome<QJsonObject>> HomeController::verifyRecoveryPhrase(QString userName, QString phrase) {
+    // Signed out at this point: the headers are not refreshed.
+    const QJsonObject body{{QStringLiteral("username"), userName}, {QStringLiteral("recovery_phrase"), phrase}};
+    const ApiResponse answer = co_await m_api.postData(QString(Endpoint::verifyPhrase), body);
+    co_return dataOrFailure(answer, invalidRecoveryPhrase);
+}
+
+QCoro::Task<bool> HomeController::resetPasswordWithPhrase(QString password, QString confirmation, QString resetToken,
+                                                          QString code, QString userName) {
+    QJsonObject body{{QStringLiteral("username"), userName},
+                     {QStringLiteral("reset_token"), resetToken},
+                     {QStringLiteral("password"), password},
+                     {QStringLiteral("password_confirmation"), confirmation}};
+    if (!code.isEmpty())
+        body.insert(QStringLiteral("totp_code"), code);
+    const ApiResponse answer = co_await m_api.postData(QString(Endpoint::resetWithPhrase), body);
+    co_return answer.isOk();
+}
