@@ -7,6 +7,8 @@ export WINEPREFIX="$2"
 export WINEDEBUG=-all
 # No Mono or Gecko installer dialogs while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Never open windows on a developer's desktop; the tests use the null driver anyway.
+unset DISPLAY
 wineserver="$(dirname "$wine")/wineserver"
 [ -x "$wineserver" ] || wineserver="$(command -v wineserver)"
 
