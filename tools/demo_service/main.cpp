@@ -21,8 +21,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption hostOption(QStringLiteral("host"),
                                         QStringLiteral("Address to listen on (default 127.0.0.1)."),
                                         QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed JSON instead of the built-in one."),
-                                        QStringLiteral("file"));
+    const QCommandLineOption seedOption(
+        QStringLiteral("seed"), QStringLiteral("Seed JSON instead of the built-in one."), QStringLiteral("file"));
     const QCommandLineOption stateOption(QStringLiteral("state"),
                                          QStringLiteral("Keep accounts and notifications in this file."),
                                          QStringLiteral("file"));
@@ -57,10 +57,11 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     service.setAdminToken(qEnvironmentVariable("KORVANE_DEMO_ADMIN_TOKEN"));
-    QObject::connect(&service, &demo::DemoService::answered, [](const QByteArray& method, const QString& path, int status) {
-        std::printf("%s /%s -> %d\n", method.constData(), qPrintable(path), status);
-        std::fflush(stdout);
-    });
+    QObject::connect(&service, &demo::DemoService::answered,
+                     [](const QByteArray& method, const QString& path, int status) {
+                         std::printf("%s /%s -> %d\n", method.constData(), qPrintable(path), status);
+                         std::fflush(stdout);
+                     });
 
     const auto bound = service.listen(host, static_cast<quint16>(port));
     if (!bound) {

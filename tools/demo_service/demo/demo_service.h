@@ -21,10 +21,10 @@ class Router;
 struct Fault {
     std::optional<int> status; // answer with this status and `body` instead of the real answer
     QByteArray body;
-    int delayMs = 0;    // wait this long before answering
-    bool drop = false;  // close the connection without answering
-    bool hang = false;  // never answer (the connection stays open)
-    int times = -1;     // requests it applies to before it is lifted; -1 until cleared
+    int delayMs = 0;   // wait this long before answering
+    bool drop = false; // close the connection without answering
+    bool hang = false; // never answer (the connection stays open)
+    int times = -1;    // requests it applies to before it is lifted; -1 until cleared
 
     static Fault answer(int status, const QByteArray& body = {});
     static Fault delay(int milliseconds);
@@ -35,7 +35,7 @@ struct Fault {
 /// A request as the service received it.
 struct RecordedRequest {
     QByteArray method;
-    QString target; // path?query, without the leading slash
+    QString target;                        // path?query, without the leading slash
     QHash<QByteArray, QByteArray> headers; // names lower-cased
     QByteArray body;
 };

@@ -45,8 +45,8 @@ struct ResetGrant {
 
 struct DemoState {
     QMap<int, Account> accounts;
-    QHash<QString, int> tokenHashes; // SHA-256 hex of an access token -> account id
-    QHash<QString, ResetGrant> resetGrants;   // SHA-256 hex of a reset token -> grant
+    QHash<QString, int> tokenHashes;        // SHA-256 hex of an access token -> account id
+    QHash<QString, ResetGrant> resetGrants; // SHA-256 hex of a reset token -> grant
     QList<Notification> notifications;
     QList<ConnectionReport> reports;
     QHash<QString, StoredFile> uploads; // served path -> file

@@ -15,8 +15,8 @@
 namespace demo {
 
 struct HttpRequest {
-    QByteArray method;                    // "GET", "POST", ...
-    QString path;                         // decoded, without the leading slash: "api/user/pin/set"
+    QByteArray method; // "GET", "POST", ...
+    QString path;      // decoded, without the leading slash: "api/user/pin/set"
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names lower-cased
     QByteArray body;

@@ -67,7 +67,8 @@ HttpReply registration(ServiceContext& context, const HttpRequest& request) {
     FieldErrors errors;
     static const QRegularExpression usernamePattern(QStringLiteral("^[A-Za-z0-9._-]{3,32}$"));
     if (!usernamePattern.match(username).hasMatch())
-        errors.add("username", QStringLiteral("The username must be 3 to 32 letters, digits, dots, dashes or underscores."));
+        errors.add("username",
+                   QStringLiteral("The username must be 3 to 32 letters, digits, dots, dashes or underscores."));
     if (!email.contains(QLatin1Char('@')))
         errors.add("email", QStringLiteral("The email must be a valid email address."));
     if (textField(body, "display_name").trimmed().isEmpty())
@@ -170,12 +171,13 @@ HttpReply updateProfile(ServiceContext& context, Account& account, const HttpReq
             context.state.uploads.insert(path, {type, part.bytes});
             account.profileImage = path;
             changed = true;
-        } else if (part.fileName.isEmpty() && (part.name == QLatin1String("display_name") ||
-                                                part.name == QLatin1String("name") || part.name == QLatin1String("phone"))) {
+        } else if (part.fileName.isEmpty() &&
+                   (part.name == QLatin1String("display_name") || part.name == QLatin1String("name") ||
+                    part.name == QLatin1String("phone"))) {
             const QString value = QString::fromUtf8(part.bytes);
             (part.name == QLatin1String("display_name") ? account.displayName
              : part.name == QLatin1String("name")       ? account.name
-                                                         : account.phone) = value;
+                                                        : account.phone) = value;
             changed = true;
         }
     }

@@ -71,9 +71,8 @@ HttpReply markRead(ServiceContext& context, const Account& account, const QStrin
     bool ok = false;
     const int id = idText.toInt(&ok);
     auto& all = context.state.notifications;
-    const auto found = std::find_if(all.begin(), all.end(), [&](const Notification& n) {
-        return ok && n.id == id && n.accountId == account.id;
-    });
+    const auto found = std::find_if(
+        all.begin(), all.end(), [&](const Notification& n) { return ok && n.id == id && n.accountId == account.id; });
     if (found == all.end())
         return HttpReply::notFound();
     found->isRead = true;

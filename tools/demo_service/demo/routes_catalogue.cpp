@@ -68,9 +68,8 @@ void addCatalogueRoutes(Router& router, ServiceContext& context) {
     });
     for (auto it = context.seed.images.constBegin(); it != context.seed.images.constEnd(); ++it) {
         const QByteArray png = stripedPng(it->colours, it->direction);
-        router.add("GET", it.key(), [png](const HttpRequest&, const QStringList&) {
-            return HttpReply::bytes("image/png", png);
-        });
+        router.add("GET", it.key(),
+                   [png](const HttpRequest&, const QStringList&) { return HttpReply::bytes("image/png", png); });
     }
     router.add("GET", "page/{}",
                [&context](const HttpRequest&, const QStringList& captures) { return page(context, captures.at(0)); });

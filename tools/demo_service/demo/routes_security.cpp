@@ -82,9 +82,9 @@ HttpReply changePin(ServiceContext& context, Account& account, const HttpRequest
 HttpReply setupTwoFactor(Account& account) {
     account.pendingTotpSecret = totp::base32Encode(randomBytes(kTotpSecretBytes));
     const QString accountName = account.email.isEmpty() ? account.username : account.email;
-    const QString url = QStringLiteral("otpauth://totp/%1:%2?secret=%3&issuer=%1&algorithm=SHA1&digits=6&period=30")
-                            .arg(kIssuer, QString::fromUtf8(QUrl::toPercentEncoding(accountName)),
-                                 account.pendingTotpSecret);
+    const QString url =
+        QStringLiteral("otpauth://totp/%1:%2?secret=%3&issuer=%1&algorithm=SHA1&digits=6&period=30")
+            .arg(kIssuer, QString::fromUtf8(QUrl::toPercentEncoding(accountName)), account.pendingTotpSecret);
     return HttpReply::success(
         QJsonObject{{"secret", account.pendingTotpSecret}, {"otpauth_url", url}, {"account_name", accountName}});
 }
@@ -183,8 +183,9 @@ void addSecurityRoutes(Router& router, ServiceContext& context) {
     router.add("POST", "api/user/2fa/toggle", authed(context, toggleTwoFactor));
     router.add("POST", "api/password/verify-phrase",
                [&context](const HttpRequest& request, const QStringList&) { return verifyPhrase(context, request); });
-    router.add("POST", "api/password/reset-with-phrase",
-               [&context](const HttpRequest& request, const QStringList&) { return resetWithPhrase(context, request); });
+    router.add("POST", "api/password/reset-with-phrase", [&context](const HttpRequest& request, const QStringList&) {
+        return resetWithPhrase(context, request);
+    });
 }
 
 } // namespace demo

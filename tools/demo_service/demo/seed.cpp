@@ -11,7 +11,7 @@ std::optional<Seed> Seed::fromJson(const QByteArray& json, QString* error) {
     if (!document.isObject()) {
         if (error)
             *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                   : QStringLiteral("the seed is not a JSON object");
+                                                                  : QStringLiteral("the seed is not a JSON object");
         return std::nullopt;
     }
     const QJsonObject root = document.object();

@@ -24,14 +24,15 @@ struct ServiceContext {
     DemoState state;
     Seed seed;
     TimeSource clock;
-    QString adminToken;   // empty: the admin path is closed
+    QString adminToken;    // empty: the admin path is closed
     QString publicAddress; // what GET /ip answers; empty: the caller's address
     std::optional<UploadRecord> lastUpload;
 
     QDateTime now() const { return clock().toUTC(); }
 };
 
-using AccountHandler = std::function<HttpReply(Account& account, const HttpRequest& request, const QStringList& captures)>;
+using AccountHandler =
+    std::function<HttpReply(Account& account, const HttpRequest& request, const QStringList& captures)>;
 
 /// A handler that runs only for a request carrying a live bearer token; 401 otherwise.
 Router::Handler withAccount(ServiceContext& context, AccountHandler handler);

@@ -49,8 +49,8 @@ QByteArray stripedPng(const QList<quint32>& colours, StripeDirection direction, 
     for (int y = 0; y < height; ++y) {
         raw.append('\0'); // filter type "none"
         for (int x = 0; x < width; ++x) {
-            const int along = direction == StripeDirection::Horizontal ? y * stripes.size() / height
-                                                                       : x * stripes.size() / width;
+            const int along =
+                direction == StripeDirection::Horizontal ? y * stripes.size() / height : x * stripes.size() / width;
             const quint32 colour = stripes.at(along);
             raw.append(static_cast<char>((colour >> 16) & 0xFF));
             raw.append(static_cast<char>((colour >> 8) & 0xFF));
@@ -61,8 +61,7 @@ QByteArray stripedPng(const QList<quint32>& colours, StripeDirection direction, 
     header.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, deflate, no filter, no interlace
     // qCompress gives a 4-byte length followed by exactly the zlib stream that IDAT wants.
     const QByteArray zlibStream = qCompress(raw).mid(4);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlibStream) +
-           chunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlibStream) + chunk("IEND", {});
 }
 
 } // namespace demo

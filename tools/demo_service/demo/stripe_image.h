@@ -2,8 +2,8 @@
 // Small PNG pictures made of equal coloured stripes: the service's own flags and product pictures.
 
 #include <QByteArray>
-#include <QString>
 #include <QList>
+#include <QString>
 
 namespace demo {
 
