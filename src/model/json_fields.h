@@ -24,10 +24,18 @@ QString formatDate(const QDateTime& date);
 /// (any case) yes, others no; anything else none.
 std::optional<bool> toBool(const QJsonValue& value);
 
-inline QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
-inline QJsonValue orNull(const std::optional<qint64>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
-inline QJsonValue orNull(const std::optional<bool>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
-inline QJsonValue orNull(const std::optional<QDateTime>& v) { return v ? QJsonValue(formatDate(*v)) : QJsonValue(); }
+inline QJsonValue orNull(const std::optional<QString>& v) {
+    return v ? QJsonValue(*v) : QJsonValue();
+}
+inline QJsonValue orNull(const std::optional<qint64>& v) {
+    return v ? QJsonValue(*v) : QJsonValue();
+}
+inline QJsonValue orNull(const std::optional<bool>& v) {
+    return v ? QJsonValue(*v) : QJsonValue();
+}
+inline QJsonValue orNull(const std::optional<QDateTime>& v) {
+    return v ? QJsonValue(formatDate(*v)) : QJsonValue();
+}
 template <typename Model> void addObject(OrderedJson& out, const QString& key, const std::optional<Model>& model) {
     if (model)
         out.add(key, model->toJson());

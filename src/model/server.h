@@ -12,7 +12,7 @@
 #include <optional>
 
 struct Server {
-    QJsonValue id;        // kept exactly as sent: a number or a text
+    QJsonValue id; // kept exactly as sent: a number or a text
     QJsonValue countryId;
     std::optional<QString> vpnCountry; // location name shown in lists
     std::optional<QString> name;

@@ -18,7 +18,7 @@ struct User {
     std::optional<qint64> isVerified;
     std::optional<QString> loginMode; // "guest" marks a guest account
     std::optional<QString> deviceId;
-    QJsonValue profileImage;          // address or path, absolute or relative to the service website
+    QJsonValue profileImage; // address or path, absolute or relative to the service website
     std::optional<qint64> status;
     std::optional<QDateTime> createdAt;
     std::optional<QDateTime> updatedAt;

@@ -14,7 +14,7 @@
 
 struct ReceivedRequest {
     QByteArray method;
-    QByteArray target; // path and query, as sent
+    QByteArray target;                    // path and query, as sent
     QMap<QByteArray, QByteArray> headers; // names lower-cased
     QByteArray body;
 };

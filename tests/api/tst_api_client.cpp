@@ -150,15 +150,15 @@ private slots:
             << user << false << 200 << json << QString("{\"name\":\"Ωμέγα 東京 😀\"}").toUtf8() << 200
             << "{\"name\":\"Ωμέγα 東京 😀\"}" << true;
         QTest::newRow("charset named by the answer")
-            << user << false << 200 << QByteArray("text/plain; charset=\"UTF-8\"") << QString("né").toUtf8()
-            << 200 << "\"né\"" << true;
+            << user << false << 200 << QByteArray("text/plain; charset=\"UTF-8\"") << QString("né").toUtf8() << 200
+            << "\"né\"" << true;
         QTest::newRow("no content type reads ISO-8859-1")
             << user << false << 200 << QByteArray() << QByteArray("n\xe9") << 200 << "\"né\"" << true;
         QTest::newRow("unknown charset reads ISO-8859-1")
             << user << false << 200 << QByteArray("text/plain; charset=klingon") << QByteArray("n\xe9") << 200
             << "\"né\"" << true;
-        QTest::newRow("invalid UTF-8 fails") << user << false << 200 << json << QByteArray("{\"a\":\"\xff\"}")
-                                             << 503 << failed << true;
+        QTest::newRow("invalid UTF-8 fails")
+            << user << false << 200 << json << QByteArray("{\"a\":\"\xff\"}") << 503 << failed << true;
         QTest::newRow("500 message") << user << false << 500 << json << QByteArray("{\"message\":\"Boom\"}") << 500
                                      << "Boom" << true;
         QTest::newRow("500 empty body") << user << false << 500 << json << QByteArray() << 500 << "Error occurred"
@@ -169,32 +169,32 @@ private slots:
         QTest::newRow("401 status error keeps the token")
             << pin << false << 401 << json << QByteArray("{\"status\":\"error\",\"message\":\"Wrong PIN\"}") << 401
             << "Wrong PIN" << true;
-        QTest::newRow("401 not JSON keeps the token")
-            << user << false << 401 << QByteArray("text/plain") << QByteArray("nope") << 401 << "Validation error"
-            << true;
+        QTest::newRow("401 not JSON keeps the token") << user << false << 401 << QByteArray("text/plain")
+                                                      << QByteArray("nope") << 401 << "Validation error" << true;
         QTest::newRow("401 on sign-in keeps the token")
             << login << true << 401 << json << QByteArray("{\"status\":\"fail\",\"data\":{\"x\":1}}") << 401
             << "Validation error" << true;
         QTest::newRow("401 on sign-in with field errors")
             << login << true << 401 << json << QByteArray("{\"status\":\"error\",\"data\":[\"Invalid login\"]}") << 401
             << "Invalid login" << true;
-        QTest::newRow("non-200 list body fails") << user << false << 404 << json << QByteArray("[1,2]") << 503
-                                                 << failed << true;
-        QTest::newRow("non-200 number body fails") << user << false << 422 << json << QByteArray("5") << 503
-                                                   << failed << true;
-        QTest::newRow("non-200 string body fails") << user << false << 422 << json << QByteArray("\"x\"") << 503
-                                                   << failed << true;
+        QTest::newRow("non-200 list body fails")
+            << user << false << 404 << json << QByteArray("[1,2]") << 503 << failed << true;
+        QTest::newRow("non-200 number body fails")
+            << user << false << 422 << json << QByteArray("5") << 503 << failed << true;
+        QTest::newRow("non-200 string body fails")
+            << user << false << 422 << json << QByteArray("\"x\"") << 503 << failed << true;
         QTest::newRow("non-200 message not text fails")
             << user << false << 400 << json << QByteArray("{\"message\":5}") << 503 << failed << true;
-        QTest::newRow("empty error list, 422") << user << false << 422 << json
-                                               << QByteArray("{\"status\":\"error\",\"data\":[]}") << 422
-                                               << "Error occurred" << true;
-        QTest::newRow("empty error list, 401") << pin << false << 401 << json
-                                               << QByteArray("{\"status\":\"error\",\"data\":[]}") << 401
-                                               << "Validation error" << true;
+        QTest::newRow("empty error list, 422")
+            << user << false << 422 << json << QByteArray("{\"status\":\"error\",\"data\":[]}") << 422
+            << "Error occurred" << true;
+        QTest::newRow("empty error list, 401")
+            << pin << false << 401 << json << QByteArray("{\"status\":\"error\",\"data\":[]}") << 401
+            << "Validation error" << true;
         QTest::newRow("field errors in the server's order")
             << user << false << 422 << json
-            << QByteArray("{\"status\":\"error\",\"message\":\"m\",\"data\":{\"password\":[\"Too short.\"],\"email\":[\"Taken.\"]}}")
+            << QByteArray("{\"status\":\"error\",\"message\":\"m\",\"data\":{\"password\":[\"Too "
+                          "short.\"],\"email\":[\"Taken.\"]}}")
             << 422 << "Too short., Taken." << true;
         QTest::newRow("field errors mixing lists and values")
             << user << false << 422 << json

@@ -69,7 +69,9 @@ private slots:
     }
 
     void readsTheUsersFlags() {
-        const auto user = User::fromJson(object("{\"has_pin\": 1, \"has_duress_pin\": \"true\", \"is_pin_enabled\": \"1\", \"is_duress_pin_enabled\": 0, \"has_2fa\": \"no\", \"has_duress_pin_x\": 5}"));
+        const auto user =
+            User::fromJson(object("{\"has_pin\": 1, \"has_duress_pin\": \"true\", \"is_pin_enabled\": \"1\", "
+                                  "\"is_duress_pin_enabled\": 0, \"has_2fa\": \"no\", \"has_duress_pin_x\": 5}"));
         QVERIFY(user);
         QCOMPARE(user->hasPin, std::optional(true));
         QCOMPARE(user->hasDuressPin, std::optional(true));
@@ -97,8 +99,7 @@ private slots:
         QTest::newRow("server location as number") << "server" << QByteArray("{\"vpn_country\": 5}") << false;
         QTest::newRow("server id as number") << "server" << QByteArray("{\"id\": 12}") << true;
         QTest::newRow("server id as text") << "server" << QByteArray("{\"id\": \"12\"}") << true;
-        QTest::newRow("server country not an object")
-            << "server" << QByteArray("{\"country\": \"DE\"}") << false;
+        QTest::newRow("server country not an object") << "server" << QByteArray("{\"country\": \"DE\"}") << false;
         QTest::newRow("server country with bad id")
             << "server" << QByteArray("{\"country\": {\"id\": \"1\"}}") << false;
         QTest::newRow("server list without data") << "server answer" << QByteArray("{\"status\": \"ok\"}") << true;
@@ -150,14 +151,14 @@ private slots:
         QTest::newRow("null") << QJsonValue() << QJsonValue();
         QTest::newRow("UTC with microseconds")
             << QJsonValue("2024-01-15T10:30:00.123456Z") << QJsonValue("2024-01-15T10:30:00.123Z");
-        QTest::newRow("UTC without fraction") << QJsonValue("2024-01-15T10:30:00Z")
-                                              << QJsonValue("2024-01-15T10:30:00.000Z");
-        QTest::newRow("offset read as UTC") << QJsonValue("2024-01-15T10:30:00+02:00")
-                                            << QJsonValue("2024-01-15T08:30:00.000Z");
+        QTest::newRow("UTC without fraction")
+            << QJsonValue("2024-01-15T10:30:00Z") << QJsonValue("2024-01-15T10:30:00.000Z");
+        QTest::newRow("offset read as UTC")
+            << QJsonValue("2024-01-15T10:30:00+02:00") << QJsonValue("2024-01-15T08:30:00.000Z");
         QTest::newRow("blank separator, compact offset")
             << QJsonValue("2024-01-15 00:30:00-0130") << QJsonValue("2024-01-15T02:00:00.000Z");
-        QTest::newRow("no zone stays local") << QJsonValue("2024-01-15T10:30:00")
-                                             << QJsonValue("2024-01-15T10:30:00.000");
+        QTest::newRow("no zone stays local")
+            << QJsonValue("2024-01-15T10:30:00") << QJsonValue("2024-01-15T10:30:00.000");
         QTest::newRow("date only") << QJsonValue("2024-02-29") << QJsonValue("2024-02-29T00:00:00.000");
     }
     void writesDates() {
@@ -185,15 +186,39 @@ private slots:
     }
 
     void writesKeysInTheirOrder() {
-        const QStringList userKeys{"id", "name", "display_name", "email", "phone", "is_verified", "login_mode",
-                                   "device_id", "profile_image", "status", "created_at", "updated_at", "has_pin",
-                                   "has_duress_pin", "is_pin_enabled", "is_duress_pin_enabled", "has_2fa",
+        const QStringList userKeys{"id",
+                                   "name",
+                                   "display_name",
+                                   "email",
+                                   "phone",
+                                   "is_verified",
+                                   "login_mode",
+                                   "device_id",
+                                   "profile_image",
+                                   "status",
+                                   "created_at",
+                                   "updated_at",
+                                   "has_pin",
+                                   "has_duress_pin",
+                                   "is_pin_enabled",
+                                   "is_duress_pin_enabled",
+                                   "has_2fa",
                                    "is_2fa_enabled"};
         QCOMPARE(User().toJson().keys(), userKeys);
-        const QStringList serverKeys{"id", "country_id", "vpn_country", "name", "vpn_credentials_username",
-                                     "vpn_credentials_password", "udp_configuration", "tcp_configuration",
-                                     "ikev2_server_address", "wireguard_configuration", "status", "created_at",
-                                     "updated_at", "country"};
+        const QStringList serverKeys{"id",
+                                     "country_id",
+                                     "vpn_country",
+                                     "name",
+                                     "vpn_credentials_username",
+                                     "vpn_credentials_password",
+                                     "udp_configuration",
+                                     "tcp_configuration",
+                                     "ikev2_server_address",
+                                     "wireguard_configuration",
+                                     "status",
+                                     "created_at",
+                                     "updated_at",
+                                     "country"};
         QCOMPARE(Server().toJson().keys(), serverKeys);
         QCOMPARE(RegisterData().toJson().keys(),
                  (QStringList{"user", "access_token", "token_type", "recovery_phrase"}));
@@ -202,7 +227,10 @@ private slots:
 
     void storedTextReadsBackTheSame() {
         // The stored "selected_server" text must survive a restart unchanged.
-        const QByteArray sent = "{\"id\":\"de-1\",\"country_id\":3,\"vpn_country\":\"Berlin\",\"name\":\"DE 1\", \"wireguard_configuration\":\"[Interface]\\nPrivateKey = x\\n\",\"status\":1, \"created_at\":\"2024-01-15T10:30:00.000Z\",\"updated_at\":null, \"country\":{\"id\":3,\"name\":\"Germany\",\"icon\":\"flags/de.svg\",\"status\":1}}";
+        const QByteArray sent = "{\"id\":\"de-1\",\"country_id\":3,\"vpn_country\":\"Berlin\",\"name\":\"DE 1\", "
+                                "\"wireguard_configuration\":\"[Interface]\\nPrivateKey = x\\n\",\"status\":1, "
+                                "\"created_at\":\"2024-01-15T10:30:00.000Z\",\"updated_at\":null, "
+                                "\"country\":{\"id\":3,\"name\":\"Germany\",\"icon\":\"flags/de.svg\",\"status\":1}}";
         const auto server = Server::fromJson(QJsonDocument::fromJson(sent).object());
         QVERIFY(server);
         const QByteArray stored = server->toJson().toJsonText();
@@ -240,7 +268,8 @@ private slots:
 
     void readsASignInAnswer() {
         const auto answer = registerModelFromJson(
-            "{\"status\":\"success\",\"message\":\"ok\",\"data\":{\"user\":{\"id\":4,\"login_mode\":\"guest\",\"has_2fa\":true}, \"access_token\":\"t\",\"token_type\":\"Bearer\",\"recovery_phrase\":\"abcdefghijkl\"}}");
+            "{\"status\":\"success\",\"message\":\"ok\",\"data\":{\"user\":{\"id\":4,\"login_mode\":\"guest\",\"has_"
+            "2fa\":true}, \"access_token\":\"t\",\"token_type\":\"Bearer\",\"recovery_phrase\":\"abcdefghijkl\"}}");
         QVERIFY(answer);
         QCOMPARE(answer->data->accessToken, QStringLiteral("t"));
         QCOMPARE(answer->data->recoveryPhrase, QStringLiteral("abcdefghijkl"));

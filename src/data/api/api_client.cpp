@@ -114,13 +114,15 @@ QCoro::Task<ApiResponse> ApiClient::postMultipartData(QMap<QString, QString> fie
     file->setParent(multipart);
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"") + it.key() + u'"');
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"") + it.key() + u'"');
         part.setBody(it.value().toUtf8());
         multipart->append(part);
     }
     QHttpPart picture;
     picture.setHeader(QNetworkRequest::ContentDispositionHeader,
-                      QStringLiteral("form-data; name=\"profile_image\"; filename=\"") + QFileInfo(filePath).fileName() + u'"');
+                      QStringLiteral("form-data; name=\"profile_image\"; filename=\"") +
+                          QFileInfo(filePath).fileName() + u'"');
     picture.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
     picture.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
     picture.setBodyDevice(file);
@@ -140,7 +142,7 @@ QCoro::Task<ApiResponse> ApiClient::postMultipartData(QMap<QString, QString> fie
 }
 
 QCoro::Task<std::optional<RawHttpAnswer>> ApiClient::receive(QNetworkReply* networkReply,
-                                                            bool limitOnlyUntilAnswerStarts) {
+                                                             bool limitOnlyUntilAnswerStarts) {
     ReplyOwner owner{networkReply};
     // The clock must not be touched once this client is gone; take the timer while it is alive.
     std::unique_ptr<ClockTimer> limit = m_clock.createTimer();
@@ -155,7 +157,7 @@ QCoro::Task<std::optional<RawHttpAnswer>> ApiClient::receive(QNetworkReply* netw
         co_await latch.wait();
         const bool inTime = limit->isActive();
         limit->stop();
-        co_return inTime && owner.reply;
+        co_return inTime&& owner.reply;
     };
 
     bool inTime = true;

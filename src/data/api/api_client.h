@@ -27,8 +27,7 @@ public:
 
     static constexpr Millis timeLimit{30000};
     static inline const QString connectionFailed = QStringLiteral("connection_to_api_server_failed");
-    static inline const QString authenticationRequired =
-        QStringLiteral("Authentication required. Please login again.");
+    static inline const QString authenticationRequired = QStringLiteral("Authentication required. Please login again.");
 
     /// Reads "bearer_token" and builds the headers. `apiBaseUrl` ends with "/"; empty means the build setting.
     ApiClient(PreferenceStore& preferences, Clock& clock, QString apiBaseUrl = {}, QObject* parent = nullptr);
