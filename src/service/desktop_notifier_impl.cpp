@@ -1,0 +1,78 @@
+#include "service/desktop_notifier_impl.h"
+
+#include "app_context.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "utils/log.h"
+
+#include <QDir>
+
+DesktopNotifierImpl::DesktopNotifierImpl(DesktopNotifications& facility, FileSystem& files,
+                                         Environment& environment, QObject* parent)
+    : QObject(parent), m_facility(facility), m_files(files), m_environment(environment) {}
+
+QList<NotificationChannel> DesktopNotifierImpl::channels() {
+    return {
+        {QStringLiteral("korvane_alerts"), QStringLiteral("Notifications"),
+         QStringLiteral("Announcements and account updates"), NotificationChannel::Importance::High},
+        {QStringLiteral("default_channel"), QStringLiteral("Push Notifications"),
+         QStringLiteral("Notify updated news and information"), NotificationChannel::Importance::Default},
+    };
+}
+
+DesktopNotifications& DesktopNotifierImpl::facilityIn(DependencyRegistry& registry) {
+    if (DesktopNotifications* facility = registry.find<DesktopNotifications>())
+        return *facility;
+    return registry.put<DesktopNotifications>(makeSystemDesktopNotifications(), true);
+}
+
+DesktopNotifierImpl& DesktopNotifierImpl::instanceIn(AppContext& context) {
+    if (DesktopNotifierImpl* notifier = context.registry.find<DesktopNotifierImpl>())
+        return *notifier;
+    DesktopNotifications& facility = facilityIn(context.registry);
+    return context.registry.put(std::make_unique<DesktopNotifierImpl>(facility, *context.services->files,
+                                                                      *context.services->environment),
+                                true);
+}
+
+DesktopNotificationSettings DesktopNotifierImpl::settings() const {
+    // The packaged assets sit in data/app_assets beside the executable.
+    const QString icon = QDir(m_environment.applicationDir())
+                             .filePath(QStringLiteral("data/app_assets/assets/images/korvane_window.png"));
+    return DesktopNotificationSettings{applicationName, applicationUserModelId, activationGuid,
+                                       m_files.isFile(icon) ? QDir::toNativeSeparators(icon) : QString()};
+}
+
+QCoro::Task<> DesktopNotifierImpl::init() {
+    QPointer<DesktopNotifierImpl> self(this);
+    const NotificationSetupResult result =
+        co_await m_facility.initialize(settings(), [self](const QString& payload) {
+            if (self)
+                self->onClick(payload);
+        });
+    if (!self)
+        co_return;
+    if (!result.error.isEmpty()) {
+        m_initialised = false;
+        logEvent("DesktopNotifier", QStringLiteral("init failed: %1").arg(result.error));
+        co_return;
+    }
+    m_initialised = result.accepted.value_or(true);
+}
+
+QCoro::Task<> DesktopNotifierImpl::show(int id, QString title, QString body, QString payload) {
+    QPointer<DesktopNotifierImpl> self(this);
+    if (!m_initialised)
+        co_await init();
+    if (!self || !m_initialised)
+        co_return;
+    const std::optional<QString> error =
+        co_await m_facility.show(id, std::move(title), std::move(body), std::move(payload));
+    if (error)
+        logEvent("DesktopNotifier", QStringLiteral("show failed: %1").arg(*error));
+}
+
+void DesktopNotifierImpl::onClick(const QString& payload) {
+    if (m_tapHandler)
+        m_tapHandler(payload);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Builds the main screen's six pages. Pages whose screens are not part of the client yet are placeholders
+// with their title.
+
+#include "view/screens/desktop/main_page.h"
+
+#include <functional>
+
+class QWidget;
+
+struct MainPageCallbacks {
+    /// Given to the servers page: it runs this after the user picked a server.
+    std::function<void()> showVpnPage;
+};
+
+using MainPageBuilder = std::function<QWidget*(MainPage page, const MainPageCallbacks& callbacks)>;
+
+QWidget* buildMainPage(MainPage page, const MainPageCallbacks& callbacks);

@@ -1,0 +1,131 @@
+#include "view/screens/desktop/nav_entry.h"
+
+#include "controller/theme_controller.h"
+#include "transition/animation_policy.h"
+#include "utils/icon.h"
+#include "utils/my_font.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace {
+const QColor badgeRed(0xE5, 0x39, 0x35);
+constexpr int entryHeight = 48;
+constexpr int sidePadding = 12;
+} // namespace
+
+NavEntry::NavEntry(NavigationItem item, QWidget* parent)
+    : QAbstractButton(parent), m_item(std::move(item)), m_tintAnimation(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("navEntry_") + m_item.label);
+    setText(m_item.label);
+    setCursor(Qt::PointingHandCursor);
+    setFont(MyFont::outfitMedium(15));
+    setFixedHeight(entryHeight);
+    m_tintAnimation->setDuration(tintMs);
+    connect(m_tintAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_tint = value.toReal();
+        update();
+    });
+    if (m_item.page == MainPage::Notifications) {
+        m_badge = new QLabel(this);
+        m_badge->setObjectName(QStringLiteral("notificationBadge"));
+        m_badge->setAlignment(Qt::AlignCenter);
+        m_badge->setFont(MyFont::outfitBold(10));
+        m_badge->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: white; border-radius: 8px;"
+                                              " padding: 0 4px; }")
+                                   .arg(badgeRed.name()));
+        m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_badge->hide();
+    }
+}
+
+void NavEntry::setSelected(bool selected) {
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    const qreal target = selected ? 1.0 : 0.0;
+    m_tintAnimation->stop();
+    if (Animations::enabled() && isVisible()) {
+        m_tintAnimation->setStartValue(m_tint);
+        m_tintAnimation->setEndValue(target);
+        m_tintAnimation->start();
+    } else {
+        m_tint = target;
+    }
+    update();
+}
+
+void NavEntry::setWide(bool wide) {
+    m_wide = wide;
+    setToolTip(wide ? QString() : m_item.label);
+    placeBadge();
+    update();
+}
+
+void NavEntry::setDark(bool dark) {
+    m_dark = dark;
+    update();
+}
+
+QString NavEntry::badgeText(int count) {
+    return count >= 100 ? QStringLiteral("99+") : QString::number(count);
+}
+
+void NavEntry::setBadgeCount(int count) {
+    if (!m_badge)
+        return;
+    m_badge->setVisible(count > 0);
+    m_badge->setText(badgeText(count));
+    m_badge->adjustSize();
+    placeBadge();
+}
+
+QSize NavEntry::sizeHint() const {
+    return QSize(m_wide ? 196 : 48, entryHeight);
+}
+
+QRect NavEntry::iconRect() const {
+    const int top = (height() - iconSize) / 2;
+    const int left = m_wide ? sidePadding : (width() - iconSize) / 2;
+    return QRect(left, top, iconSize, iconSize);
+}
+
+void NavEntry::placeBadge() {
+    if (!m_badge)
+        return;
+    const QRect icon = iconRect();
+    const int badgeWidth = std::max(16, m_badge->sizeHint().width());
+    m_badge->setFixedSize(badgeWidth, 16);
+    m_badge->move(icon.right() - badgeWidth / 2 + 2, icon.top() - 6);
+}
+
+void NavEntry::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    placeBadge();
+}
+
+void NavEntry::paintEvent(QPaintEvent*) {
+    const Theme& theme = ThemeController::current();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_tint > 0) {
+        QColor tint = theme.accent;
+        tint.setAlphaF(0.10 * m_tint);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint);
+        painter.drawRoundedRect(rect(), 12, 12);
+    }
+    const QColor colour = m_selected ? theme.accent : theme.secondaryText;
+    const QRect icon = iconRect();
+    painter.drawPixmap(icon, Icon::pixmap(m_selected ? m_item.selectedIcon : m_item.icon, iconSize, colour,
+                                          devicePixelRatioF()));
+    if (!m_wide)
+        return;
+    const QColor textColour = m_selected ? theme.accent : (m_dark ? QColor(0xE0, 0xE0, 0xE0) : QColor(0x42, 0x42, 0x42));
+    painter.setPen(textColour);
+    painter.setFont(font());
+    const QRect textRect(icon.right() + 13, 0, width() - icon.right() - 13 - sidePadding, height());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+}

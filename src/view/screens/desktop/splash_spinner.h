@@ -1,0 +1,22 @@
+#pragma once
+// The splash screen's progress spinner: a turning arc in one colour. It stands still while animations are off.
+
+#include <QWidget>
+
+class QVariantAnimation;
+
+class SplashSpinner : public QWidget {
+    Q_OBJECT
+public:
+    SplashSpinner(const QColor& colour, int side, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QColor m_colour;
+    int m_angle = 90;
+    QVariantAnimation* m_turn;
+};

@@ -1,0 +1,72 @@
+#include "view/screens/notifications/notifications_routing.h"
+
+#include "utils/app_navigator.h"
+#include "utils/dependency_registry.h"
+#include "view/screens/notifications/standalone_notifications_page.h"
+
+#include <QMetaObject>
+
+namespace {
+const char* routeProperty = "routeName";
+}
+
+NotificationsRouting& NotificationsRouting::instance() {
+    DependencyRegistry* registry = DependencyRegistry::current();
+    if (!registry) {
+        static NotificationsRouting detached;
+        return detached;
+    }
+    if (NotificationsRouting* routing = registry->find<NotificationsRouting>())
+        return *routing;
+    return registry->put(std::make_unique<NotificationsRouting>(), true);
+}
+
+void NotificationsRouting::attachMainScreen(const QObject* screen, std::function<void()> opener) {
+    m_mainScreen = screen;
+    m_mainScreenReady = true;
+    m_pageOpener = std::move(opener);
+}
+
+void NotificationsRouting::detachMainScreen(const QObject* screen) {
+    if (screen != m_mainScreen)
+        return;
+    m_mainScreen = nullptr;
+    m_mainScreenReady = false;
+    m_pageOpener = nullptr;
+}
+
+void NotificationsRouting::requestOpenNotifications() {
+    if (m_mainScreenReady)
+        openNotificationsScreen();
+    else
+        m_openPending = true;
+}
+
+void NotificationsRouting::consumePendingNotificationsOpen() {
+    if (!m_openPending)
+        return;
+    m_openPending = false;
+    QMetaObject::invokeMethod(this, &NotificationsRouting::openNotificationsScreen, Qt::QueuedConnection);
+}
+
+void NotificationsRouting::openNotificationsScreen() {
+    if (m_pageOpener) {
+        m_pageOpener();
+        return;
+    }
+    pushStandalonePage();
+}
+
+void NotificationsRouting::pushStandalonePage() {
+    Navigator* navigator = appNavigatorKey.navigator();
+    if (!navigator)
+        return;
+    if (const QWidget* top = navigator->top(); top && top->property(routeProperty).toString() == routeName)
+        return;
+    // The notifications screen registers its own stand-alone form under the route name once it exists.
+    QWidget* page = Navigator::buildRoute(routeName);
+    if (!page)
+        page = new StandaloneNotificationsPage;
+    page->setProperty(routeProperty, routeName);
+    navigator->push(page);
+}

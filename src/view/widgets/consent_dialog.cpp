@@ -1,0 +1,166 @@
+#include "view/widgets/consent_dialog.h"
+
+#include "controller/pref_keys.h"
+#include "controller/preference_store.h"
+#include "controller/theme_controller.h"
+#include "platform/url_launcher.h"
+#include "utils/my_font.h"
+#include "utils/my_helper.h"
+#include "view/widgets/plain_btn.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+const QString privacyLink = QStringLiteral("privacy");
+const QString termsLink = QStringLiteral("terms");
+
+QLabel* paragraph(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setFont(MyFont::outfitRegular(14));
+    return label;
+}
+
+QLabel* bullet(const QString& text, const Theme& theme, QWidget* parent) {
+    QLabel* label = paragraph(QStringLiteral("<span style=\"color:%1\">&bull;&nbsp;&nbsp;</span>%2")
+                                  .arg(theme.accent.name(), text.toHtmlEscaped()),
+                              parent);
+    label->setTextFormat(Qt::RichText);
+    return label;
+}
+
+QString link(const QString& target, const QString& text, const Theme& theme) {
+    return QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:underline\">%3</a>")
+        .arg(target, theme.accent.name(), text);
+}
+} // namespace
+
+ConsentDialog::ConsentDialog(PreferenceStore& preferences, UrlLauncher& links, QWidget* parent)
+    : ModalDialog(parent), m_preferences(preferences), m_links(links),
+      m_privacyUrl(MyHelper::legalPrivacyUrl(preferences)), m_termsUrl(MyHelper::legalTermsUrl(preferences)) {
+    setObjectName(QStringLiteral("consentDialog"));
+    setDismissible(false);
+    const Theme& theme = ThemeController::current();
+
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("consentTitle"));
+    heading->setFont(MyFont::outfitBold(20));
+    heading->setWordWrap(true);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("consentBody"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(buildBody());
+
+    auto* decline = new PlainBtn(declineLabel, Qt::transparent, [this] { done(false); }, this);
+    decline->setObjectName(QStringLiteral("consentDecline"));
+    decline->setLabelFont(MyFont::outfitMedium(15));
+    decline->setLabelColor(theme.secondaryText);
+    m_agree = new PlainBtn(agreeLabel, theme.accent, [this] { agree(); }, this);
+    m_agree->setObjectName(QStringLiteral("consentAgree"));
+    m_agree->setLabelFont(MyFont::outfitMedium(15));
+    m_agree->setLabelColor(theme.onAccent);
+    updateAgreeButton();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(decline);
+    buttons->addWidget(m_agree);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 20);
+    layout->setSpacing(16);
+    layout->addWidget(heading);
+    layout->addWidget(m_scroll, 1);
+    layout->addLayout(buttons);
+}
+
+QWidget* ConsentDialog::buildBody() {
+    const Theme& theme = ThemeController::current();
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(10);
+    column->addWidget(paragraph(
+        QStringLiteral("Before you use KorvaneVPN, we need your permission to collect limited data. We do not log "
+                       "your browsing history, DNS queries, or VPN traffic content."),
+        body));
+    QLabel* listHeading = paragraph(QStringLiteral("Data we collect and upload to our servers:"), body);
+    listHeading->setFont(MyFont::outfitMedium(14));
+    column->addWidget(listHeading);
+    for (const QString& item :
+         {QStringLiteral("Account information (email, username) when you register or sign in"),
+          QStringLiteral("Device type and app version for support and security"),
+          QStringLiteral("VPN connection metadata (server selected, connect/disconnect times)"),
+          QStringLiteral("Push notification token if you enable notifications")})
+        column->addWidget(bullet(item, theme, body));
+    column->addWidget(paragraph(
+        QStringLiteral("We use this data only to operate the VPN, authenticate your account, prevent abuse and "
+                       "improve reliability. We do not sell your personal data. Limited data may be shared with "
+                       "infrastructure providers solely to deliver the service."),
+        body));
+
+    QLabel* legal = paragraph(
+        QStringLiteral("See our %1 and %2 for more detail. Mentioning this only in those documents is not "
+                       "sufficient \u2014 you must agree here before any data is collected.")
+            .arg(link(privacyLink, QStringLiteral("Privacy Policy"), theme),
+                 link(termsLink, QStringLiteral("Terms of Use"), theme)),
+        body);
+    legal->setObjectName(QStringLiteral("consentLegalLinks"));
+    legal->setTextFormat(Qt::RichText);
+    legal->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    legal->setOpenExternalLinks(false);
+    connect(legal, &QLabel::linkActivated, this, &ConsentDialog::openLink);
+    column->addWidget(legal);
+
+    auto* consentRow = new QHBoxLayout;
+    consentRow->setSpacing(8);
+    m_checkBox = new QCheckBox(body);
+    m_checkBox->setObjectName(QStringLiteral("consentCheckbox"));
+    m_checkBox->setChecked(false);
+    connect(m_checkBox, &QCheckBox::toggled, this, &ConsentDialog::updateAgreeButton);
+    QLabel* consentText = paragraph(QStringLiteral("I consent to this data collection before using KorvaneVPN, "
+                                                   "creating an account, or connecting to the VPN."),
+                                    body);
+    consentRow->addWidget(m_checkBox, 0, Qt::AlignTop);
+    consentRow->addWidget(consentText, 1);
+    column->addSpacing(4);
+    column->addLayout(consentRow);
+    column->addStretch(1);
+    return body;
+}
+
+void ConsentDialog::openLink(const QString& which) {
+    // Until the client has its own web view page, the legal pages open in the system browser.
+    m_links.open(QUrl(which == privacyLink ? m_privacyUrl : m_termsUrl));
+}
+
+void ConsentDialog::updateAgreeButton() {
+    const bool ticked = m_checkBox->isChecked();
+    const Theme& theme = ThemeController::current();
+    m_agree->setEnabled(ticked);
+    m_agree->setBackground(ticked ? theme.accent : theme.secondaryText);
+}
+
+void ConsentDialog::agree() {
+    if (!m_checkBox->isChecked())
+        return;
+    m_preferences.write(PrefKey::vpnDataConsentGiven, true);
+    done(true);
+}
+
+QSize ConsentDialog::sizeHint() const {
+    return QSize(520, ModalDialog::sizeHint().height());
+}
+
+void ConsentDialog::showEvent(QShowEvent* event) {
+    // The body scrolls rather than letting the dialog grow past 60 % of the window.
+    m_scroll->setMaximumHeight(static_cast<int>(window()->height() * 0.6));
+    ModalDialog::showEvent(event);
+}
