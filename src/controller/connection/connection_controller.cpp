@@ -1,0 +1,233 @@
+#include "controller/connection/connection_controller.h"
+
+#include "controller/connection/detached_task.h"
+#include "controller/pref_keys.h"
+#include "controller/preference_store.h"
+#include "service/unified_vpn_engine.h"
+#include "service/vpn_stage.h"
+#include "utils/log.h"
+#include "utils/signal_latch.h"
+
+void HeadlessConnectionUi::showSnackBar(const QString& title, const QString& message, Millis) {
+    logEvent("VPN", QStringLiteral("%1: %2").arg(title, message));
+}
+
+ConnectionController::ConnectionController(ConnectionSeams seams, QObject* parent)
+    : QObject(parent), m_api(seams.api), m_preferences(seams.preferences), m_clock(seams.clock),
+      m_device(seams.device) {}
+
+ConnectionController::~ConnectionController() = default;
+
+void ConnectionController::start() {
+    startDetached("VPN", updateVpnState());
+    // updateVpnState waits on the engine before its first write, so the reactions are in place for it.
+    if (!m_stateWorker)
+        m_stateWorker = connect(this, &ConnectionController::vpnStateChanged, this,
+                                &ConnectionController::onStateChanged);
+}
+
+void ConnectionController::close() {
+    if (m_rotationTimer) {
+        m_rotationTimer->stop();
+        m_rotationTimer->deleteLater();
+    }
+    m_analyticsRetryTimer.reset();
+    disconnect(m_stateWorker);
+    m_stateWorker = {};
+}
+
+void ConnectionController::subscribeToEngineStages() {
+    if (m_stageSubscription)
+        return;
+    m_stageSubscription = UnifiedVpnEngine::vpnStageSnapshot();
+    connect(m_stageSubscription.get(), &StageSubscription::stage, this, &ConnectionController::onStage);
+}
+
+QCoro::Task<> ConnectionController::updateVpnState() {
+    QPointer<ConnectionController> self(this);
+    bool connected = co_await UnifiedVpnEngine::isVpnConnected();
+    if (!self)
+        co_return;
+    const bool autoConnect = m_preferences.readBool(PrefKey::autoConnect);
+    const bool saveLastServer = m_preferences.readBool(PrefKey::saveLastServer, true);
+    const std::optional<qint64> startTimeMs = m_preferences.intValue(PrefKey::vpnConnectedStartTime);
+    const bool cleanShutdown = m_preferences.readBool(PrefKey::vpnCleanShutdown, true);
+
+    if (connected && !cleanShutdown) {
+        logEvent("VPN", QStringLiteral("Orphaned tunnel detected — stopping..."));
+        try {
+            co_await UnifiedVpnEngine::stopVpn(false);
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        connected = false;
+    }
+    // Only the very first start, with the key absent, counts as following a clean shutdown.
+    m_preferences.write(PrefKey::vpnCleanShutdown, false);
+
+    if (startTimeMs && connected)
+        m_connectionStartTime = QDateTime::fromMSecsSinceEpoch(*startTimeMs).toLocalTime();
+
+    bool unreadable = false;
+    const std::optional<Server> stored = readStoredServer(&unreadable);
+    if (unreadable) {
+        logEvent("VPN", QStringLiteral("Stored server cannot be read — restore stopped"));
+        co_return;
+    }
+    if (stored && (connected || saveLastServer))
+        setSelectedServer(*stored);
+
+    if (!connected && autoConnect && saveLastServer)
+        startDetached("VPN", onTryConnect());
+
+    if (!connected) {
+        bool blocking = false;
+        try {
+            blocking = co_await UnifiedVpnEngine::isKillSwitchBlocking();
+        } catch (...) {
+            blocking = false;
+        }
+        if (!self)
+            co_return;
+        if (blocking) {
+            setVpnState(VpnStage::killSwitchActive);
+            co_return;
+        }
+    }
+    setVpnState(connected ? VpnStage::connected : VpnStage::disconnected);
+}
+
+void ConnectionController::setVpnState(const QString& state) {
+    if (m_vpnStateWritten && state == m_vpnState)
+        return;
+    m_vpnStateWritten = true;
+    m_vpnState = state;
+    emit vpnStateChanged(state);
+}
+
+bool ConnectionController::holdConnectedUi() const {
+    return m_isSwitchingServer || m_isRotating || (m_holdConnectedUntilMs && m_clock.elapsedMs() < *m_holdConnectedUntilMs);
+}
+
+bool ConnectionController::checkConnecting() const {
+    if (holdConnectedUi())
+        return false;
+    static const QStringList idle = {VpnStage::disconnected, VpnStage::connected,  VpnStage::killSwitchActive,
+                                     VpnStage::disconnecting, VpnStage::invalid, VpnStage::null, VpnStage::denied};
+    return !idle.contains(m_vpnState);
+}
+
+void ConnectionController::onKillSwitchTurnedOff() {
+    m_leavingKillSwitchHold = false;
+    if (m_vpnState == VpnStage::killSwitchActive)
+        setVpnState(VpnStage::disconnected);
+}
+
+void ConnectionController::onStage(const QString& stage) {
+    if (holdConnectedUi() && stage != VpnStage::connected) {
+        logEvent("VPN", QStringLiteral("(hold-connected) suppressing \"%1\"").arg(stage));
+        return;
+    }
+    if (m_leavingKillSwitchHold) {
+        static const QStringList onTheWay = {VpnStage::connected, VpnStage::connecting, VpnStage::prepare,
+                                             VpnStage::waitConnection, VpnStage::authenticating};
+        if (!onTheWay.contains(stage)) {
+            logEvent("VPN", QStringLiteral("(leaving KS hold) suppressing \"%1\"").arg(stage));
+            return;
+        }
+    } else if (m_vpnState == VpnStage::killSwitchActive && !m_isSwitchingServer) {
+        // The red kill-switch state stays until a connection is really up or being made from it.
+        static const QStringList heldBack = {VpnStage::connecting, VpnStage::reasserting, VpnStage::disconnecting,
+                                             VpnStage::prepare, VpnStage::disconnected};
+        if (heldBack.contains(stage)) {
+            logEvent("VPN", QStringLiteral("(kill-switch hold) suppressing \"%1\"").arg(stage));
+            return;
+        }
+    }
+    const bool wasRotating = m_isRotating;
+    const bool wasSwitching = m_isSwitchingServer;
+    const bool wasHeld = holdConnectedUi();
+
+    setVpnState(stage);
+    if (stage == VpnStage::disconnected) {
+        m_connectionStartTime.reset();
+        emit durationDisplayStopped();
+        return;
+    }
+    if (stage != VpnStage::connected)
+        return;
+
+    m_isRotating = false;
+    m_leavingKillSwitchHold = false;
+    if (!m_multiHopRunning)
+        m_isSwitchingServer = false;
+
+    if (!m_connectionStartTime) {
+        connectedTime();
+    } else if (wasRotating || wasSwitching || wasHeld) {
+        logEvent("VPN", QStringLiteral("Keeping connection timer (switch/rotate/multihop)"));
+    } else if (!m_preferences.readBool(PrefKey::rotatingVpn)) {
+        connectedTime();
+    }
+    signalVpnConnected();
+    emit durationDisplayStarted();
+}
+
+void ConnectionController::onStateChanged(const QString& state) {
+    if (state == VpnStage::connected) {
+        m_connectInFlight = false;
+        m_leavingKillSwitchHold = false;
+        _endSkipPinForVpnConnect();
+        if (!m_connectionStartTime && !m_isRotating)
+            connectedTime();
+        signalVpnConnected();
+        if (!m_multiHopRunning) {
+            m_connectReported = true;
+            startDetached("Analytics", reportAnalyticsConnect());
+        }
+        if (m_preferences.readBool(PrefKey::rotatingVpn) && !m_multiHopActive && !m_multiHopRunning &&
+            !m_isRotating && !rotationTimerActive())
+            _startRotatingVpnTimer();
+        return;
+    }
+    if (state == VpnStage::denied) {
+        m_connectInFlight = false;
+        m_leavingKillSwitchHold = false;
+        _endSkipPinForVpnConnect();
+        if (!m_isRotating)
+            _stopRotatingVpnTimer();
+        if (!m_isSwitchingServer && !m_multiHopRunning)
+            _resetMultiHop();
+        m_connectReported = false;
+        startDetached("Analytics", reportAnalyticsDisconnect());
+        return;
+    }
+    const bool connectionEnded =
+        (state == VpnStage::disconnected && !m_leavingKillSwitchHold && !m_isSwitchingServer && !holdConnectedUi()) ||
+        (state == VpnStage::killSwitchActive && !m_leavingKillSwitchHold && !m_isSwitchingServer);
+    if (!connectionEnded)
+        return;
+    m_connectInFlight = false;
+    if (state == VpnStage::killSwitchActive)
+        _endSkipPinForVpnConnect();
+    if (!m_isRotating)
+        _stopRotatingVpnTimer();
+    if (m_multiHopRunning)
+        return;
+    _resetMultiHop();
+    if (m_connectReported) {
+        m_connectReported = false;
+        startDetached("Analytics", reportAnalyticsDisconnect());
+    }
+}
+
+void ConnectionController::connectedTime() {
+    m_connectionStartTime = m_clock.now();
+    m_preferences.write(PrefKey::vpnConnectedStartTime, QJsonValue(m_clock.epochMs()));
+}
+
+void ConnectionController::signalVpnConnected() {
+    if (m_hopConnectedSignal && !m_hopConnectedSignal->isReleased())
+        m_hopConnectedSignal->release();
+}
