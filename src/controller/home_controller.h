@@ -7,6 +7,7 @@
 // Observable state is Qt properties whose setters notify synchronously, and only on a real change.
 // Operations the backend can refuse with a message hand back an Outcome instead of throwing.
 
+#include "controller/connection/connection_controller.h"
 #include "controller/outcome.h"
 #include "model/user.h"
 
@@ -16,6 +17,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 class ApiClient;
@@ -85,11 +87,19 @@ public:
     QCoro::Task<bool> resetPasswordWithPhrase(QString password, QString confirmation, QString resetToken,
                                               QString code, QString userName);
 
-    // ---- Connection side ----
+    // ---- Connection side (controller/connection/, wired in home_controller_connection.cpp) ----
 
-    /// The connection state; the first write always notifies, later ones only on a change.
+    /// The connection state every screen shows; the connection side writes it (the first write always notifies,
+    /// later ones only on a change).
     QString vpnState() const { return m_vpnState; }
-    void setVpnState(const QString& state);
+    /// Connect, disconnect and switch, the catalogue and selection, multi-hop, rotation and reports.
+    ConnectionController& connection() { return *m_connection; }
+    const ConnectionController& connection() const { return *m_connection; }
+    /// Controller start: the signed-in user then the catalogue, the state restore, the state reactions.
+    void onInit();
+    /// With a token: getUsers(), then the catalogue.
+    QCoro::Task<> initState();
+    void onClose();
 
 signals:
     void currentUserChanged();
@@ -109,6 +119,10 @@ private:
     std::optional<User> m_currentUser;
 
     // Connection side.
+    /// Mirrors the connection side's state, so the account side reads it here.
+    void setVpnState(const QString& state);
+    std::unique_ptr<ConnectionController> makeConnection();
     QString m_vpnState;
     bool m_vpnStateWritten = false;
+    std::unique_ptr<ConnectionController> m_connection = makeConnection();
 };

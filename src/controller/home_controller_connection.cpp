@@ -1,0 +1,31 @@
+// HomeController's connection side: the controller start and the wiring to ConnectionController.
+
+#include "controller/home_controller.h"
+
+#include "controller/connection/detached_task.h"
+#include "controller/pref_keys.h"
+#include "controller/preference_store.h"
+
+std::unique_ptr<ConnectionController> HomeController::makeConnection() {
+    auto connection = std::make_unique<ConnectionController>(ConnectionSeams{m_api, m_preferences, m_clock, m_device});
+    connect(connection.get(), &ConnectionController::vpnStateChanged, this, &HomeController::setVpnState);
+    return connection;
+}
+
+void HomeController::onInit() {
+    startDetached("VPN", initState());
+    m_connection->start();
+}
+
+QCoro::Task<> HomeController::initState() {
+    if (m_preferences.readText(PrefKey::bearerToken).isEmpty())
+        co_return;
+    QPointer<HomeController> self(this);
+    co_await getUsers();
+    if (self)
+        co_await m_connection->getServers();
+}
+
+void HomeController::onClose() {
+    m_connection->close();
+}
