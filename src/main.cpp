@@ -1,6 +1,16 @@
 #include "main.h"
 
 #include "app_context.h"
+#include "controller/ads_call_back.h"
+#include "controller/auth_controller.h"
+#include "controller/home_controller.h"
+#include "controller/theme_controller.h"
+#include "my_app.h"
+#include "service/desktop_notifier_impl.h"
+#include "service/notification_inbox.h"
+#include "utils/flag_cache.h"
+#include "utils/log.h"
+#include "view/screens/notifications/notifications_routing.h"
 
 #include <QDir>
 
@@ -32,10 +42,20 @@ QCoro::Task<> ClientStartup::openPreferenceStore() {
     m_context.preferences->open();
 }
 
-void ClientStartup::applyWindowSettings() {}
+void ClientStartup::applyWindowSettings() {
+    MyApp& window = m_context.registry.put(std::make_unique<MyApp>(), true);
+    window.applyWindowSettings();
+    window.showAndFocus();
+}
 
 QCoro::Task<> ClientStartup::registerNotificationChannels() {
-    co_return;
+    DesktopNotifications& facility = DesktopNotifierImpl::facilityIn(m_context.registry);
+    if (!facility.supportsChannels()) {
+        logEvent("Notifications", QStringLiteral("no notification channels on this platform; none declared"));
+        co_return;
+    }
+    if (const std::optional<QString> error = co_await facility.declareChannels(DesktopNotifierImpl::channels()))
+        logEvent("Notifications", QStringLiteral("channel init failed: %1").arg(*error));
 }
 
 bool ClientStartup::openBoxStore() {
@@ -44,17 +64,56 @@ bool ClientStartup::openBoxStore() {
 }
 
 QCoro::Task<> ClientStartup::initializeFlagCache() {
-    co_return;
+    PlatformServices& services = *m_context.services;
+    auto cache = std::make_unique<FlagCache>(*services.files, makeFlagDownloader(*services.clock));
+    FlagCache& flags = *cache;
+    FlagCache::install(std::move(cache));
+    co_await flags.initFlagCache(services.environment->documentsDir());
 }
 
-void ClientStartup::buildApiClient() {}
+void ClientStartup::buildApiClient() {
+    m_context.apiClient = std::make_unique<ApiClient>(*m_context.preferences, *m_context.services->clock);
+}
 
-void ClientStartup::registerControllers() {}
+void ClientStartup::registerControllers() {
+    // The lazy factories run on first lookup, long after this step: they reach the shared objects through the
+    // context, whose registry goes before them.
+    AppContext& context = m_context;
+    DependencyRegistry& registry = context.registry;
+    registry.lazyPut<AdsCallBack>([] { return std::make_unique<AdsCallBack>(); });
+    registry.lazyPut<HomeController>([&context] {
+        return std::make_unique<HomeController>(*context.apiClient, *context.preferences, *context.services->clock,
+                                                *context.services->device);
+    });
+    registry.lazyPut<AuthController>([&context] {
+        return std::make_unique<AuthController>(*context.apiClient, *context.preferences, *context.services->device);
+    });
+    registry.lazyPut<ThemeController>([&context] { return std::make_unique<ThemeController>(*context.preferences); });
+    registry.put(std::make_unique<NotificationInbox>(*context.apiClient, *context.preferences, *context.services->clock),
+                 true);
+}
 
-void ClientStartup::installNotificationTapHandler() {}
+void ClientStartup::installNotificationTapHandler() {
+    DependencyRegistry& registry = m_context.registry;
+    DesktopNotifierImpl::instanceIn(m_context).setTapHandler([&registry](const QString&) {
+        if (QWidget* window = registry.find<MyApp>()) {
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+            window->show();
+            window->raise();
+            window->activateWindow();
+        }
+        NotificationsRouting::instance().requestOpenNotifications();
+    });
+}
 
 QCoro::Task<> ClientStartup::initializeDesktopNotifier() {
-    co_return;
+    DesktopNotifierImpl& notifier = DesktopNotifierImpl::instanceIn(m_context);
+    co_await notifier.init();
+    if (NotificationInbox* inbox = m_context.registry.find<NotificationInbox>())
+        inbox->setDesktopNotifier(&notifier);
 }
 
-void ClientStartup::runRootApplication() {}
+void ClientStartup::runRootApplication() {
+    if (MyApp* window = m_context.registry.find<MyApp>())
+        window->run(m_context);
+}
