@@ -1,0 +1,104 @@
+#pragma once
+// What the shell tests share: a client context over a manual clock and a preference store in a temporary
+// folder, the API client and the inbox pointed at the demo service, and a window whose navigator is the
+// application's. Animations are off, so every change is complete when it is asked for.
+
+#include "app_context.h"
+#include "controller/pref_keys.h"
+#include "controller/theme_controller.h"
+#include "demo_service_fixture.h"
+#include "fake_platform.h"
+#include "manual_clock.h"
+#include "service/notification_inbox.h"
+#include "transition/animation_policy.h"
+#include "utils/app_navigator.h"
+#include "view/screens/notifications/notifications_routing.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+struct ShellWorld {
+    DemoServiceFixture backend;
+    QTemporaryDir folder;
+    AppContext context;
+    ManualClock* clock = nullptr;
+    QWidget window;
+    Navigator* navigator = nullptr;
+
+    ShellWorld() {
+        Animations::setEnabled(false);
+        auto services = std::make_unique<PlatformServices>();
+        auto manual = std::make_unique<ManualClock>();
+        clock = manual.get();
+        services->clock = std::move(manual);
+        services->files = makeSystemFileSystem();
+        auto environment = std::make_unique<FixedEnvironment>();
+        environment->appDir = folder.filePath(QStringLiteral("app"));
+        environment->appData = folder.path();
+        services->environment = std::move(environment);
+        services->protection = std::make_unique<FakeDataProtection>();
+        context.services = std::move(services);
+        context.preferences =
+            std::make_unique<PreferenceStore>(folder.filePath(QStringLiteral("preferences.json")),
+                                              *context.services->protection);
+        context.preferences->open();
+        context.apiClient = std::make_unique<ApiClient>(*context.preferences, *clock, backend.baseUrl());
+        AppContext::setCurrent(&context);
+        DependencyRegistry::setCurrent(&context.registry);
+        context.registry.put(std::make_unique<ThemeController>(*context.preferences));
+        context.registry.put(
+            std::make_unique<NotificationInbox>(*context.apiClient, *context.preferences, *clock), true);
+
+        window.resize(1000, 720);
+        navigator = new Navigator(&window);
+        navigator->resize(window.size());
+        appNavigatorKey.attach(navigator);
+    }
+
+    ~ShellWorld() {
+        appNavigatorKey.attach(nullptr);
+        delete navigator;
+        DependencyRegistry::setCurrent(nullptr);
+        AppContext::setCurrent(nullptr);
+    }
+
+    PreferenceStore& preferences() { return *context.preferences; }
+    NotificationInbox& inbox() { return *context.registry.find<NotificationInbox>(); }
+
+    void show() {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void resizeWindow(int width) {
+        window.resize(width, 720);
+        navigator->resize(window.size());
+        QApplication::processEvents();
+    }
+
+    /// Signs in with a fresh account on the demo service.
+    void signUp(const QString& userName) {
+        const QJsonObject data = backend
+                                     .call("POST", QStringLiteral("api/user_registration"),
+                                           {{"username", userName},
+                                            {"email", userName + QStringLiteral("@example.com")},
+                                            {"display_name", userName},
+                                            {"password", QStringLiteral("password123")},
+                                            {"device_id", QStringLiteral("test-machine-id")}})
+                                     .json()
+                                     .value("data")
+                                     .toObject();
+        preferences().write(PrefKey::bearerToken, data.value("access_token").toString());
+        context.apiClient->updateHeader(true);
+    }
+
+    int requestsTo(const QString& target) const {
+        int count = 0;
+        for (const demo::RecordedRequest& request : const_cast<DemoServiceFixture&>(backend).service().requests())
+            count += request.target == target ? 1 : 0;
+        return count;
+    }
+};
