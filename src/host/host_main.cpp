@@ -1,23 +1,62 @@
-// Process entry of KorvaneVPN: builds the seams and runs the client's start-up.
+// Process entry of KorvaneVPN: one copy per user, then the client's start-up inside the main window.
 #include "app_context.h"
+#include "host_platform.h"
 #include "main.h"
+#include "my_app.h"
+#include "utils/log.h"
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+// The entry-point arguments, as the client would see them: each one after the program path, in UTF-8.
+QByteArrayList entryPointArguments() {
+    QByteArrayList arguments;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i)
+        arguments.append(all[i].toUtf8());
+    return arguments;
+}
+
+QCoro::Task<> startClient(InstanceGuard& guard, std::unique_ptr<AppContext>& context) {
+    if (co_await guard.handOffToRunningCopy()) {
+        QCoreApplication::exit(0);
+        co_return;
+    }
+    context = std::make_unique<AppContext>();
+    context->services = PlatformServices::makeSystem();
+    AppContext::setCurrent(context.get());
+    ClientStartup startup(*context);
+    if (!co_await startup.run()) {
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    if (MyApp* window = context->registry.find<MyApp>()) {
+        guard.serve(*window);
+        decorateMainWindow(*window);
+    }
+    logEvent("Host", QStringLiteral("Main window ready"));
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    std::unique_ptr<InstanceGuard> guard = makeInstanceGuard();
+    prepareHostProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KorvaneVPN"));
     QApplication::setOrganizationName(QStringLiteral("KorvaneVPN"));
+    application.setProperty("entryPointArguments", QVariant::fromValue(entryPointArguments()));
 
-    AppContext context;
-    context.services = PlatformServices::makeSystem();
-    AppContext::setCurrent(&context);
-
-    ClientStartup startup(context);
-    auto started = [&]() -> QCoro::Task<> {
-        if (!co_await startup.run())
-            QApplication::exit(1);
-    }();
-    return QApplication::exec();
+    std::unique_ptr<AppContext> context;
+    std::optional<QCoro::Task<>> running;
+    // Started from the event loop, so that an early exit() is not lost before exec() runs.
+    QTimer::singleShot(0, &application, [&] { running.emplace(startClient(*guard, context)); });
+    const int exitCode = QApplication::exec();
+    AppContext::setCurrent(nullptr);
+    return exitCode;
 }

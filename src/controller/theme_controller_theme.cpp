@@ -1,0 +1,95 @@
+#include "controller/theme_controller_theme.h"
+
+namespace {
+QString hex(const QColor& colour) {
+    return colour.name(QColor::HexRgb);
+}
+} // namespace
+
+Theme Theme::makeLight() {
+    Theme theme;
+    theme.dark = false;
+    theme.pageBackground = Qt::white;
+    theme.surface = Qt::white;
+    theme.onSurface = Qt::black;
+    theme.background = Qt::white;
+    theme.onBackground = Qt::black;
+    theme.topBarBackground = Qt::white;
+    theme.topBarForeground = Qt::black;
+    theme.card = Qt::white;
+    theme.dialog = Qt::white;
+    theme.inputFill = QColor(0xF5, 0xF5, 0xF5);
+    theme.inputBorder = QColor(0xE0, 0xE0, 0xE0);
+    theme.text = Qt::black;
+    return theme;
+}
+
+Theme Theme::makeDark() {
+    Theme theme;
+    theme.dark = true;
+    theme.pageBackground = QColor(0x12, 0x12, 0x12);
+    theme.surface = QColor(0x1E, 0x1E, 0x1E);
+    theme.onSurface = Qt::white;
+    theme.background = QColor(0x12, 0x12, 0x12);
+    theme.onBackground = Qt::white;
+    theme.topBarBackground = QColor(0x1E, 0x1E, 0x1E);
+    theme.topBarForeground = Qt::white;
+    theme.card = QColor(0x1E, 0x1E, 0x1E);
+    theme.dialog = QColor(0x1E, 0x1E, 0x1E);
+    theme.inputFill = QColor(0x2C, 0x2C, 0x2C);
+    theme.inputBorder = QColor(0x40, 0x40, 0x40);
+    theme.text = Qt::white;
+    return theme;
+}
+
+QPalette Theme::palette() const {
+    QPalette palette;
+    palette.setColor(QPalette::Window, pageBackground);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, inputFill);
+    palette.setColor(QPalette::AlternateBase, surface);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::PlaceholderText, secondaryText);
+    palette.setColor(QPalette::Button, surface);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, onError);
+    palette.setColor(QPalette::Highlight, accent);
+    palette.setColor(QPalette::HighlightedText, onAccent);
+    palette.setColor(QPalette::Link, accent);
+    palette.setColor(QPalette::LinkVisited, accent);
+    palette.setColor(QPalette::ToolTipBase, surface);
+    palette.setColor(QPalette::ToolTipText, onSurface);
+    palette.setColor(QPalette::Disabled, QPalette::Text, secondaryText);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, secondaryText);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, secondaryText);
+    return palette;
+}
+
+QString Theme::styleSheet() const {
+    // Elevation has no direct counterpart in a style sheet; cards and dialogs get a hairline edge in the light
+    // look instead, where white on white would otherwise vanish.
+    const QString edge = dark ? QStringLiteral("transparent") : QStringLiteral("#EEEEEE");
+    return QStringLiteral(
+               "QWidget[kind=\"page\"] { background-color: %1; }"
+               "QWidget[kind=\"topBar\"] { background-color: %2; color: %3; }"
+               "QWidget[kind=\"card\"] { background-color: %4; border: 1px solid %12; border-radius: %5px; }"
+               "QWidget[kind=\"dialog\"] { background-color: %6; border: 1px solid %12; border-radius: %7px; }"
+               "QLabel { color: %8; background: transparent; }"
+               "QLabel[kind=\"secondary\"] { color: %13; }"
+               "QLineEdit, QPlainTextEdit, QTextEdit { background-color: %9; color: %8; border: 1px solid %10;"
+               " border-radius: %11px; padding: 10px 12px; selection-background-color: %14; }"
+               "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %14; padding: 9px 11px; }"
+               "QScrollArea { background: transparent; border: none; }"
+               "QScrollArea > QWidget > QWidget { background: transparent; }"
+               "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+               "QScrollBar::handle:vertical { background: %13; border-radius: 2px; min-height: 24px; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(hex(pageBackground), hex(topBarBackground), hex(topBarForeground), hex(card))
+        .arg(cardRadius)
+        .arg(hex(dialog))
+        .arg(dialogRadius)
+        .arg(hex(text), hex(inputFill), hex(inputBorder))
+        .arg(inputRadius)
+        .arg(edge, hex(secondaryText), hex(accent));
+}

@@ -1,0 +1,137 @@
+// One copy per user: the first start holds a lock file in the user's runtime folder and listens on a local
+// socket beside it; a later start finds the lock taken, asks through the socket for the window, and ends.
+#include "host_platform.h"
+
+#include "my_app.h"
+#include "utils/log.h"
+
+#include <QCoroLocalSocket>
+#include <QCoroTimer>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int connectAttempts = 10;
+constexpr std::chrono::milliseconds connectLimit{500};
+constexpr std::chrono::milliseconds retryGap{200};
+constexpr std::chrono::milliseconds answerLimit{3000};
+const QByteArray raiseRequest = QByteArrayLiteral("raise\n");
+
+QString runtimeFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::temp().filePath(QStringLiteral("korvanevpn-%1").arg(::getuid()));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+class LocalInstanceGuard final : public InstanceGuard {
+public:
+    LocalInstanceGuard()
+        : m_folder(runtimeFolder()), m_lock(QDir(m_folder).filePath(QStringLiteral("KorvaneVPN.lock"))),
+          m_socketPath(QDir(m_folder).filePath(QStringLiteral("KorvaneVPN.socket"))) {
+        // A lock left by a copy that died is taken over (QLockFile checks whether its owner still runs).
+        m_lock.setStaleLockTime(0);
+    }
+
+    QCoro::Task<bool> handOffToRunningCopy() override {
+        if (m_lock.tryLock(0)) {
+            listen();
+            co_return false;
+        }
+        const QByteArray answer = co_await askRunningCopy();
+        if (answer == "raised")
+            logEvent("Host", QStringLiteral("KorvaneVPN is already running; its window was brought forward"));
+        else if (answer == "hidden")
+            logEvent("Host", QStringLiteral("KorvaneVPN is already running; its window is hidden and stays so"));
+        else
+            logEvent("Host", QStringLiteral("KorvaneVPN is already running; it did not answer"));
+        co_return true;
+    }
+
+    void serve(MyApp& window) override {
+        m_window = &window;
+        if (m_raiseWaiting) {
+            m_raiseWaiting = false;
+            window.bringToFront();
+        }
+    }
+
+private:
+    void listen() {
+        QLocalServer::removeServer(m_socketPath);
+        m_server.setSocketOptions(QLocalServer::UserAccessOption);
+        if (!m_server.listen(m_socketPath)) {
+            logEvent("Host", QStringLiteral("Later starts cannot reach this copy: %1").arg(m_server.errorString()));
+            return;
+        }
+        QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] {
+            while (QLocalSocket* peer = m_server.nextPendingConnection())
+                answer(peer);
+        });
+    }
+
+    void answer(QLocalSocket* peer) {
+        QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+        QObject::connect(peer, &QLocalSocket::readyRead, peer, [this, peer] {
+            if (!peer->canReadLine())
+                return;
+            if (peer->readLine() != raiseRequest) {
+                peer->disconnectFromServer();
+                return;
+            }
+            QByteArray reply = "raised\n";
+            if (!m_window) {
+                m_raiseWaiting = true; // the window is still being built
+            } else if (m_window->bringToFront() == MyApp::Forward::leftHidden) {
+                reply = "hidden\n";
+            }
+            logEvent("Host", QStringLiteral("A later start asked for the window: %1").arg(reply.trimmed()));
+            peer->write(reply);
+            peer->flush();
+            peer->disconnectFromServer();
+        });
+    }
+
+    QCoro::Task<QByteArray> askRunningCopy() {
+        QLocalSocket socket;
+        // The running copy may be between taking the lock and listening.
+        for (int attempt = 0; attempt < connectAttempts; ++attempt) {
+            socket.connectToServer(m_socketPath);
+            if (co_await qCoro(socket).waitForConnected(connectLimit))
+                break;
+            socket.abort();
+            co_await QCoro::sleepFor(retryGap);
+        }
+        if (socket.state() != QLocalSocket::ConnectedState)
+            co_return QByteArray();
+        socket.write(raiseRequest);
+        socket.flush();
+        const QByteArray reply = co_await qCoro(socket).readLine(0, answerLimit);
+        co_return reply.trimmed();
+    }
+
+    QString m_folder;
+    QLockFile m_lock;
+    QString m_socketPath;
+    QLocalServer m_server;
+    QPointer<MyApp> m_window;
+    bool m_raiseWaiting = false;
+};
+
+} // namespace
+
+std::unique_ptr<InstanceGuard> makeInstanceGuard() {
+    return std::make_unique<LocalInstanceGuard>();
+}
+
+void prepareHostProcess() {}
+
+void decorateMainWindow(MyApp&) {}

@@ -1,0 +1,48 @@
+#pragma once
+// The root application: the main window that holds the navigator (behind appNavigatorKey), the snack bars and
+// the dialogs. It applies the main window settings, starts the shell through MyAppState, brings itself forward
+// when a later start asks (a hidden window stays hidden), and ends the process at once with exit code 0 when the
+// window is closed: every preference is already on disk, and a running tunnel is taken down by its watchdog.
+
+#include <QWidget>
+
+#include <functional>
+
+struct AppContext;
+class MyAppState;
+class Navigator;
+
+class MyApp : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize windowSize{1000, 720};
+    using ProcessEnd = std::function<void(int exitCode)>;
+
+    /// `endProcess` ends the process without any shutdown; tests replace it.
+    explicit MyApp(ProcessEnd endProcess = {});
+    ~MyApp() override;
+
+    /// Not full screen, maximised or minimised; 1000x720 as size and minimum, centred on the screen that holds
+    /// the mouse pointer (the primary screen when none does); title "KorvaneVPN".
+    void applyWindowSettings();
+    void showAndFocus();
+
+    enum class Forward { raised, leftHidden };
+    /// A later start asks for the window: a visible one is restored when minimised and raised; a hidden one is
+    /// left alone.
+    Forward bringToFront();
+
+    /// Attaches the navigator key, builds the shell and shows the first screen (the splash route).
+    void run(AppContext& context);
+
+    Navigator* navigator() const { return m_navigator; }
+    MyAppState* state() const { return m_state; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    ProcessEnd m_endProcess;
+    Navigator* m_navigator;
+    MyAppState* m_state = nullptr;
+};

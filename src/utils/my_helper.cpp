@@ -1,0 +1,66 @@
+#include "utils/my_helper.h"
+
+#include "app_context.h"
+#include "build_settings.h"
+#include "controller/pref_keys.h"
+#include "controller/preference_store.h"
+
+namespace {
+
+QString apiBaseUrl() {
+    return QString::fromUtf8(BuildSettings::apiBaseUrl);
+}
+
+QString storedOr(const PreferenceStore* preferences, QLatin1StringView key, const QString& builtIn) {
+    if (preferences) {
+        const QString stored = preferences->textValue(key).value_or(QString()).trimmed();
+        if (!stored.isEmpty())
+            return stored;
+    }
+    return apiBaseUrl() + builtIn;
+}
+
+const PreferenceStore* clientPreferences() {
+    AppContext* context = AppContext::current();
+    return context ? context->preferences.get() : nullptr;
+}
+
+} // namespace
+
+QString MyHelper::buildIconUrl(const QString& path, const QString& baseUrl) {
+    if (path.isEmpty())
+        return QString();
+    if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://")))
+        return path;
+    QString base = baseUrl;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    qsizetype skip = 0;
+    while (skip < path.size() && path[skip] == QLatin1Char('/'))
+        ++skip;
+    return base + QLatin1Char('/') + path.mid(skip);
+}
+
+QString MyHelper::buildIconUrl(const QString& path) {
+    return buildIconUrl(path, apiBaseUrl());
+}
+
+QString MyHelper::legalTermsUrl(const PreferenceStore& preferences) {
+    return storedOr(&preferences, PrefKey::termsCondition, QStringLiteral("page/terms-and-conditions"));
+}
+
+QString MyHelper::legalTermsUrl() {
+    return storedOr(clientPreferences(), PrefKey::termsCondition, QStringLiteral("page/terms-and-conditions"));
+}
+
+QString MyHelper::legalPrivacyUrl(const PreferenceStore& preferences) {
+    return storedOr(&preferences, PrefKey::privacyPolicy, QStringLiteral("page/privacy-policy"));
+}
+
+QString MyHelper::legalPrivacyUrl() {
+    return storedOr(clientPreferences(), PrefKey::privacyPolicy, QStringLiteral("page/privacy-policy"));
+}
+
+QString MyHelper::notificationReadUrl(qint64 id) {
+    return QStringLiteral("api/notifications/%1/read").arg(id);
+}

@@ -1,0 +1,23 @@
+#include "view/widgets/modal_dialog.h"
+
+#include <QKeyEvent>
+
+ModalDialog::ModalDialog(QWidget* parent) : QFrame(parent) {
+    setProperty("kind", QStringLiteral("dialog"));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ModalDialog::done(const QVariant& result) {
+    if (m_done)
+        return;
+    m_done = true;
+    emit finished(result);
+}
+
+void ModalDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_dismissible) {
+        dismiss();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The card of a modal dialog shown over the window by the navigator (through DialogService). The coroutine that
+// opened it receives the value given to done(); a dismissal (Escape, or a click beside a dismissible dialog)
+// gives an invalid QVariant. Subclasses lay out their content in the card.
+
+#include <QFrame>
+#include <QVariant>
+
+class ModalDialog : public QFrame {
+    Q_OBJECT
+public:
+    explicit ModalDialog(QWidget* parent = nullptr);
+
+    /// Whether Escape or a click on the dimmed window closes the dialog without a result. On by default.
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+    bool isDismissible() const { return m_dismissible; }
+
+    /// Closes the dialog with `result`; later calls are ignored.
+    void done(const QVariant& result);
+    void dismiss() { done(QVariant()); }
+    bool isDone() const { return m_done; }
+
+signals:
+    void finished(const QVariant& result);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_dismissible = true;
+    bool m_done = false;
+};

@@ -1,0 +1,223 @@
+#include "view/widgets/my_snake_bar.h"
+
+#include "app_context.h"
+#include "controller/theme_controller.h"
+#include "transition/animation_policy.h"
+#include "utils/icon.h"
+#include "utils/my_font.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int slideMs = 400;
+constexpr qreal cornerRadius = 16;
+
+QString iconFor(MySnakeBar::Kind kind) {
+    switch (kind) {
+    case MySnakeBar::Kind::success:
+        return QStringLiteral("check_circle");
+    case MySnakeBar::Kind::error:
+        return QStringLiteral("error");
+    case MySnakeBar::Kind::information:
+        break;
+    }
+    return QStringLiteral("info");
+}
+
+QColor iconColourFor(MySnakeBar::Kind kind) {
+    const Theme& theme = ThemeController::current();
+    return kind == MySnakeBar::Kind::error ? theme.error : theme.accent;
+}
+
+// The snack bar's own timer: the client's Clock when there is one.
+void afterShownFor(QObject* context, std::function<void()> action) {
+    AppContext* app = AppContext::current();
+    if (app && app->services && app->services->clock)
+        app->services->clock->singleShot(MySnakeBar::shownFor, context, std::move(action));
+    else
+        QTimer::singleShot(MySnakeBar::shownFor, context, std::move(action));
+}
+
+} // namespace
+
+void MySnakeBar::showSnakeBar(QWidget* context, const QString& title, const QString& message) {
+    show(context, Kind::information, title, message);
+}
+
+void MySnakeBar::showSuccessSnakeBar(QWidget* context, const QString& title, const QString& message) {
+    show(context, Kind::success, title, message);
+}
+
+void MySnakeBar::showErrorSnakeBar(QWidget* context, const QString& title, const QString& message) {
+    show(context, Kind::error, title, message);
+}
+
+MySnakeBar* MySnakeBar::show(QWidget* context, Kind kind, const QString& title, const QString& message) {
+    if (!context)
+        return nullptr;
+    QWidget* window = context->window();
+    // Replaced at once, without waiting for the old one to slide out.
+    if (MySnakeBar* shown = current(window)) {
+        shown->m_leaving = true;
+        shown->hide();
+        shown->deleteLater();
+    }
+    auto* bar = new MySnakeBar(window, kind, title, message);
+    bar->place();
+    bar->QWidget::show();
+    bar->raise();
+    bar->slideIn();
+    QPointer<MySnakeBar> guard(bar);
+    afterShownFor(bar, [guard] {
+        if (guard)
+            guard->dismiss();
+    });
+    return bar;
+}
+
+MySnakeBar* MySnakeBar::current(const QWidget* context) {
+    if (!context)
+        return nullptr;
+    const auto bars = context->window()->findChildren<MySnakeBar*>(Qt::FindDirectChildrenOnly);
+    for (MySnakeBar* bar : bars) {
+        if (!bar->m_leaving)
+            return bar;
+    }
+    return nullptr;
+}
+
+MySnakeBar::MySnakeBar(QWidget* window, Kind kind, const QString& title, const QString& message)
+    : QWidget(window), m_kind(kind), m_title(new QLabel(title, this)), m_message(new QLabel(message, this)) {
+    setObjectName(QStringLiteral("snackBar"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_title->setObjectName(QStringLiteral("snackBarTitle"));
+    m_title->setFont(MyFont::outfitBold(16));
+    m_title->setStyleSheet(QStringLiteral("color: #000000;"));
+    m_title->setWordWrap(true);
+    m_message->setObjectName(QStringLiteral("snackBarMessage"));
+    m_message->setFont(MyFont::outfitRegular(14));
+    m_message->setStyleSheet(QStringLiteral("color: #616161;"));
+    m_message->setWordWrap(true);
+    m_message->setVisible(!message.isEmpty());
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("snackBarIcon"));
+    icon->setPixmap(Icon::pixmap(iconFor(kind), 24, iconColourFor(kind), devicePixelRatioF()));
+    icon->setFixedSize(24, 24);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(m_title);
+    texts->addWidget(m_message);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(12);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addLayout(texts, 1);
+
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    setGraphicsEffect(shadow);
+    window->installEventFilter(this);
+}
+
+QString MySnakeBar::title() const {
+    return m_title->text();
+}
+
+QString MySnakeBar::message() const {
+    return m_message->text();
+}
+
+void MySnakeBar::dismiss() {
+    if (m_leaving)
+        return;
+    leaveTowards(QPoint(x(), -height() - edgeGap), true);
+}
+
+QPoint MySnakeBar::restingPlace() const {
+    return QPoint((parentWidget()->width() - width()) / 2, edgeGap);
+}
+
+void MySnakeBar::place() {
+    const int cardWidth = qMin(maxWidth, parentWidget()->width() - 2 * edgeGap);
+    resize(cardWidth, layout()->heightForWidth(cardWidth));
+    move(restingPlace() + QPoint(m_dragOffset, 0));
+}
+
+void MySnakeBar::slideIn() {
+    if (!Animations::enabled())
+        return;
+    auto* animation = new QPropertyAnimation(this, "pos", this);
+    animation->setDuration(slideMs);
+    animation->setStartValue(QPoint(x(), -height()));
+    animation->setEndValue(pos());
+    animation->setEasingCurve(QEasingCurve::OutBack);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MySnakeBar::leaveTowards(QPoint target, bool overshoot) {
+    m_leaving = true;
+    if (!Animations::enabled()) {
+        hide();
+        deleteLater();
+        return;
+    }
+    auto* animation = new QPropertyAnimation(this, "pos", this);
+    animation->setDuration(overshoot ? slideMs : slideMs / 2);
+    animation->setEndValue(target);
+    animation->setEasingCurve(overshoot ? QEasingCurve::InBack : QEasingCurve::OutCubic);
+    connect(animation, &QAbstractAnimation::finished, this, &QObject::deleteLater);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MySnakeBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.fillPath(card, Qt::white);
+}
+
+void MySnakeBar::mousePressEvent(QMouseEvent* event) {
+    m_pressedAt = event->globalPosition().toPoint();
+    event->accept();
+}
+
+void MySnakeBar::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_pressedAt || m_leaving)
+        return;
+    m_dragOffset = event->globalPosition().toPoint().x() - m_pressedAt->x();
+    move(restingPlace() + QPoint(m_dragOffset, 0));
+}
+
+void MySnakeBar::mouseReleaseEvent(QMouseEvent*) {
+    if (!m_pressedAt || m_leaving)
+        return;
+    m_pressedAt.reset();
+    // A swipe over a third of the card's width sends it off that side; a shorter one snaps back.
+    if (qAbs(m_dragOffset) > width() / 3) {
+        const int direction = m_dragOffset > 0 ? 1 : -1;
+        leaveTowards(QPoint(restingPlace().x() + direction * parentWidget()->width(), y()), false);
+        return;
+    }
+    m_dragOffset = 0;
+    move(restingPlace());
+}
+
+bool MySnakeBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && !m_leaving)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
