@@ -45,11 +45,14 @@ DesktopNotificationSettings DesktopNotifierImpl::settings() const {
 
 QCoro::Task<> DesktopNotifierImpl::init() {
     QPointer<DesktopNotifierImpl> self(this);
+    // Named rather than a temporary inside the co_await: GCC 12 mishandles non-trivial temporaries there.
+    DesktopNotifications::ClickHandler onClicked = [self](const QString& payload) {
+        if (self)
+            self->onClick(payload);
+    };
+    DesktopNotificationSettings facilitySettings = settings();
     const NotificationSetupResult result =
-        co_await m_facility.initialize(settings(), [self](const QString& payload) {
-            if (self)
-                self->onClick(payload);
-        });
+        co_await m_facility.initialize(std::move(facilitySettings), std::move(onClicked));
     if (!self)
         co_return;
     if (!result.error.isEmpty()) {
