@@ -1,0 +1,161 @@
+// The splash screen: the web addresses it copies, and where it goes two seconds after it shows.
+#include "coro_test.h"
+#include "shell_world.h"
+
+#include "view/screens/desktop/desktop_main_screen.h"
+#include "view/screens/desktop/desktop_splash_screen.h"
+#include "view/widgets/consent_dialog.h"
+#include "view/widgets/modal_dialog.h"
+#include "view/widgets/plain_btn.h"
+
+#include <QCheckBox>
+#include <QJsonDocument>
+
+namespace {
+// Stand-ins for the sign-in and PIN screens, registered under their route names.
+struct ScreenRoutes {
+    QVariantMap pinArguments;
+    ScreenRoutes() {
+        Navigator::registerRoute(DesktopSplashScreen::loginRoute, [](const QVariantMap&) {
+            auto* page = new QWidget;
+            page->setObjectName(QStringLiteral("loginScreen"));
+            return page;
+        });
+        Navigator::registerRoute(AppRoute::pinLock, [this](const QVariantMap& arguments) {
+            pinArguments = arguments;
+            auto* page = new QWidget;
+            page->setObjectName(QStringLiteral("pinScreen"));
+            return page;
+        });
+    }
+    ~ScreenRoutes() {
+        Navigator::unregisterRoute(DesktopSplashScreen::loginRoute);
+        Navigator::unregisterRoute(AppRoute::pinLock);
+    }
+};
+
+const QList<QLatin1StringView> addressKeys{PrefKey::privacyPolicy, PrefKey::termsCondition, PrefKey::contractUrl,
+                                           PrefKey::faqUrl};
+
+struct SplashWorld : ShellWorld {
+    ScreenRoutes routes;
+    DesktopSplashScreen* splash = new DesktopSplashScreen;
+
+    void showSplash() {
+        navigator->push(splash);
+        show();
+    }
+    ConsentDialog* consentDialog() const {
+        const QList<ModalDialog*> dialogs = navigator->dialogs();
+        return dialogs.isEmpty() ? nullptr : qobject_cast<ConsentDialog*>(dialogs.last());
+    }
+};
+} // namespace
+
+class TestSplashScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void routesByTokenAndPinFlags_data() {
+        QTest::addColumn<QJsonValue>("token");
+        QTest::addColumn<QJsonValue>("pinSet");
+        QTest::addColumn<QJsonValue>("pinEnabled");
+        QTest::addColumn<QString>("screen");
+        const QJsonValue absent(QJsonValue::Undefined);
+        QTest::newRow("no token") << absent << QJsonValue(true) << QJsonValue(true) << "loginScreen";
+        QTest::newRow("empty token") << QJsonValue("") << absent << absent << "loginScreen";
+        QTest::newRow("signed in") << QJsonValue("tok") << absent << absent << "desktopMainScreen";
+        QTest::newRow("pin set and enabled") << QJsonValue("tok") << QJsonValue(true) << QJsonValue(true) << "pinScreen";
+        QTest::newRow("pin set, disabled") << QJsonValue("tok") << QJsonValue(true) << QJsonValue(false)
+                                           << "desktopMainScreen";
+        QTest::newRow("pin enabled, not set") << QJsonValue("tok") << absent << QJsonValue(true) << "desktopMainScreen";
+    }
+    void routesByTokenAndPinFlags() {
+        QFETCH(QJsonValue, token);
+        QFETCH(QJsonValue, pinSet);
+        QFETCH(QJsonValue, pinEnabled);
+        QFETCH(QString, screen);
+        SplashWorld world;
+        world.preferences().write(PrefKey::vpnDataConsentGiven, true);
+        const QList<std::pair<QLatin1StringView, QJsonValue>> values{
+            {PrefKey::bearerToken, token}, {PrefKey::isPinSet, pinSet}, {PrefKey::isPinEnabled, pinEnabled}};
+        for (const auto& [key, value] : values) {
+            if (!value.isUndefined())
+                world.preferences().write(key, value);
+        }
+        QPointer<DesktopSplashScreen> splash = world.splash;
+        world.showSplash();
+        world.clock->advance(Millis(1999));
+        QCOMPARE(world.navigator->top(), splash.data());
+        world.clock->advance(Millis(1));
+        QTRY_VERIFY(!splash);
+        QCOMPARE(world.navigator->depth(), 1);
+        QCOMPARE(world.navigator->top()->objectName(), screen);
+        if (screen == QLatin1String("pinScreen"))
+            QCOMPARE(world.routes.pinArguments.value(QStringLiteral("lockMode")), QVariant(false));
+    }
+
+    void aRefusedConsentLeavesTheSplashForGood() {
+        SplashWorld world;
+        world.preferences().write(PrefKey::bearerToken, "tok");
+        world.showSplash();
+        world.clock->advance(Millis(2000));
+        ConsentDialog* dialog = world.consentDialog();
+        QVERIFY(dialog);
+        dialog->findChild<PlainBtn*>(QStringLiteral("consentDecline"))->click();
+        QTRY_VERIFY(world.navigator->dialogs().isEmpty());
+        world.clock->advance(Millis(10000));
+        QCOMPARE(world.navigator->top(), world.splash);
+        QVERIFY(!world.splash->hasNavigated());
+        QVERIFY(world.navigator->dialogs().isEmpty());
+    }
+
+    void anAgreedConsentGoesOn() {
+        SplashWorld world;
+        world.showSplash();
+        world.clock->advance(Millis(2000));
+        ConsentDialog* dialog = world.consentDialog();
+        QVERIFY(dialog);
+        dialog->findChild<QCheckBox*>(QStringLiteral("consentCheckbox"))->click();
+        dialog->findChild<PlainBtn*>(QStringLiteral("consentAgree"))->click();
+        QTRY_COMPARE(world.navigator->top()->objectName(), QStringLiteral("loginScreen"));
+        QCOMPARE(world.preferences().boolValue(PrefKey::vpnDataConsentGiven), std::optional<bool>(true));
+    }
+
+    void copiesTheFourAddresses() {
+        SplashWorld world;
+        const QJsonObject settings =
+            world.backend.call("GET", QStringLiteral("api/app-settings")).json().value("data").toObject();
+        QVERIFY(!settings.isEmpty());
+        QVERIFY(runTask(world.splash->getSettingsData()));
+        QCOMPARE(world.preferences().textValue(PrefKey::privacyPolicy), settings.value("privacy_policy_url").toString());
+        QCOMPARE(world.preferences().textValue(PrefKey::termsCondition),
+                 settings.value("terms_and_conditions_url").toString());
+        QCOMPARE(world.preferences().textValue(PrefKey::contractUrl), settings.value("contact_us_url").toString());
+        QCOMPARE(world.preferences().textValue(PrefKey::faqUrl), settings.value("faq_url").toString());
+        QCOMPARE(world.backend.service().requests().last().headers.value("authorization"), QByteArray());
+        delete world.splash;
+    }
+
+    void keepsTheAddressesWhenTheRequestFails_data() {
+        QTest::addColumn<demo::Fault>("fault");
+        QTest::newRow("server error") << demo::Fault::answer(500, R"({"message":"down"})");
+        QTest::newRow("not JSON") << demo::Fault::answer(200, "<html>");
+        QTest::newRow("dropped") << demo::Fault::dropConnection();
+    }
+    void keepsTheAddressesWhenTheRequestFails() {
+        QFETCH(demo::Fault, fault);
+        SplashWorld world;
+        for (const QLatin1StringView key : addressKeys)
+            world.preferences().write(key, QStringLiteral("https://earlier.example/") + key);
+        world.backend.service().setFault(QStringLiteral("api/app-settings"), fault);
+        QVERIFY(runTask(world.splash->getSettingsData()));
+        for (const QLatin1StringView key : addressKeys)
+            QCOMPARE(world.preferences().textValue(key), QStringLiteral("https://earlier.example/") + key);
+        delete world.splash;
+    }
+};
+
+Q_DECLARE_METATYPE(demo::Fault)
+
+QTEST_MAIN(TestSplashScreen)
+#include "tst_splash_screen.moc"
