@@ -1,0 +1,214 @@
+// The connect button, disconnect, the kill-switch hold, cancel and the seamless switch, end to end: the real
+// engine on the simulated Windows host, the demo service and the manual clock.
+
+#include "connection_world.h"
+#include "log_capture.h"
+
+#include "service/vpn_stage.h"
+
+namespace {
+bool isState(ConnectionController& connection, QLatin1StringView state) {
+    return connection.vpnState() == state;
+}
+} // namespace
+
+class TestConnectionFlow : public QObject {
+    Q_OBJECT
+private slots:
+    void connectFromDisconnectedFollowsTheEngine() {
+        ConnectionWorld world;
+        ConnectionController& connection = world.start();
+        QCOMPARE(world.states, QStringList{"disconnected"});
+        connection.saveSelectedServer(world.server(101));
+        QVERIFY(world.preferences.readBool(PrefKey::skipPinCheck));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        QCOMPARE(world.states, (QStringList{"disconnected", "prepare", "connecting", "authenticating", "connected"}));
+        QVERIFY(!connection.connectInFlight());
+        QVERIFY(!connection.checkConnecting());
+        QCOMPARE(connection.connectionStartTime(), world.clock.now());
+        QCOMPARE(world.preferences.intValue(PrefKey::vpnConnectedStartTime), world.clock.epochMs());
+        // The skip-PIN window closes with the connection and the key follows 3 seconds later.
+        QVERIFY(!connection.skipPinActive());
+        QVERIFY(world.preferences.readBool(PrefKey::skipPinCheck));
+        world.run(Millis(3100));
+        QVERIFY(!world.preferences.readBool(PrefKey::skipPinCheck));
+    }
+
+    void disconnectTap_data() {
+        QTest::addColumn<bool>("killSwitch");
+        QTest::addColumn<QString>("endState");
+        QTest::newRow("kill switch off") << false << "disconnected";
+        QTest::newRow("kill switch on") << true << "kill_switch_active";
+    }
+    void disconnectTap() {
+        QFETCH(bool, killSwitch);
+        QFETCH(QString, endState);
+        ConnectionWorld world;
+        world.preferences.write(PrefKey::killSwitch, killSwitch);
+        ConnectionController& connection = world.start();
+        connection.saveSelectedServer(world.server(101));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        world.states.clear();
+        startDetached("test", connection.onTryConnect());
+        QVERIFY(world.runUntil([&] { return !world.host.tunnelRunning() && connection.vpnState() == endState; }));
+        world.run(Millis(2000));
+        QCOMPARE(world.states, QStringList{endState});
+        QCOMPARE(world.host.outboundBlocked(), killSwitch);
+    }
+
+    void reconnectFromTheHoldShowsConnectingAtOnce() {
+        ConnectionWorld world;
+        world.preferences.write(PrefKey::killSwitch, true);
+        ConnectionController& connection = world.start();
+        connection.saveSelectedServer(world.server(101));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        startDetached("test", connection.onTryConnect());
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::killSwitchActive); }));
+        world.run(Millis(2000));
+        world.states.clear();
+
+        LogCapture log;
+        startDetached("test", connection.onTryConnect());
+        QCOMPARE(connection.vpnState(), QStringLiteral("connecting"));
+        QVERIFY(connection.leavingKillSwitchHold());
+        connection.onStage(QStringLiteral("disconnected")); // a late stage from the hold must not show
+        QCOMPARE(connection.vpnState(), QStringLiteral("connecting"));
+        QVERIFY(log.contains("[VPN] (leaving KS hold) suppressing \"disconnected\""));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        QCOMPARE(world.states.first(), QStringLiteral("connecting"));
+        QVERIFY(!world.states.contains("disconnected") && !world.states.contains("kill_switch_active"));
+        QVERIFY(!connection.leavingKillSwitchHold());
+    }
+
+    void tunnelLostWithKillSwitchOnHolds() {
+        ConnectionWorld world;
+        world.preferences.write(PrefKey::killSwitch, true);
+        ConnectionController& connection = world.start();
+        connection.saveSelectedServer(world.server(101));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        world.states.clear();
+        world.host.stopTunnelOutside();
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::killSwitchActive); }));
+        world.run(Millis(2000));
+        QCOMPARE(world.states, QStringList{"kill_switch_active"});
+    }
+
+    void tapsThatCannotConnect() {
+        ConnectionWorld world;
+        ConnectionController& connection = world.start();
+        startDetached("test", connection.onTryConnect());
+        QCOMPARE(world.ui.messages(), QStringList{"Select a Location by clicking 'Change Location'"});
+
+        Server withoutConfig = world.server(101);
+        withoutConfig.wireguardConfiguration = QString();
+        connection.saveSelectedServer(withoutConfig);
+        world.run(Millis(100));
+        QCOMPARE(world.ui.messages().last(),
+                 QStringLiteral("This server has no WireGuard configuration. Please select another server."));
+
+        world.ui.consentAnswers = {false};
+        connection.saveSelectedServer(world.server(101));
+        world.run(Millis(1000));
+        QCOMPARE(world.states, QStringList{"disconnected"});
+        QVERIFY(!connection.connectInFlight());
+        QCOMPARE(world.host.elevationPrompts, 0);
+    }
+
+    void aSecondTapWhileStartingIsIgnored() {
+        ConnectionWorld world;
+        world.start();
+        world.select(world.server(101));
+        world.home.reset();
+        world.start(); // restores the stored server
+        LogCapture log;
+        startDetached("test", world.connection().onTryConnect());
+        startDetached("test", world.connection().onTryConnect());
+        QVERIFY(log.contains("[VPN] Connect already in progress — ignoring tap"));
+        QVERIFY(world.runUntil([&] { return isState(world.connection(), VpnStage::connected); }));
+        QCOMPARE(world.states.count("prepare"), 1);
+    }
+
+    void tapWhileAuthenticatingDoesNothingThenCancelsOnceTheLockIsReleased() {
+        ConnectionWorld world;
+        world.host.elevation = ElevationAnswer::Hang;
+        ConnectionController& connection = world.start();
+        connection.saveSelectedServer(world.server(101));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::authenticating); }));
+        startDetached("test", connection.onTryConnect());
+        QCOMPARE(connection.vpnState(), QStringLiteral("authenticating"));
+        QVERIFY(connection.connectInFlight());
+
+        LogCapture log;
+        world.run(ConnectionController::inFlightCheck);
+        QVERIFY(log.contains("[VPN] Connect in-flight timeout — releasing lock"));
+        QVERIFY(!connection.connectInFlight());
+        connection.onStage(QStringLiteral("connecting"));
+        startDetached("test", connection.onTryConnect());
+        QVERIFY(log.contains("[VPN] Cancelling in-progress connection (state=connecting)"));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::disconnected); }));
+        QVERIFY(!world.host.outboundBlocked());
+    }
+
+    void afterDeniedTheNextTapConnectsAgain() {
+        ConnectionWorld world;
+        world.host.elevation = ElevationAnswer::Decline;
+        ConnectionController& connection = world.start();
+        connection.saveSelectedServer(world.server(101));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::denied); }));
+        QVERIFY(!connection.checkConnecting());
+        QVERIFY(!connection.connectInFlight());
+        world.host.elevation = ElevationAnswer::Accept;
+        startDetached("test", connection.onTryConnect());
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        QCOMPARE(world.states.count("prepare"), 2);
+    }
+
+    void seamlessSwitchStaysConnected() {
+        ConnectionWorld world;
+        ConnectionController& connection = world.start();
+        connection.saveSelectedServer(world.server(101));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        const QDateTime started = *connection.connectionStartTime();
+        world.run(Millis(5000));
+        world.states.clear();
+
+        const Server target = world.server(107);
+        connection.saveSelectedServer(target);
+        QVERIFY(connection.holdConnectedUi());
+        QVERIFY(world.runUntil([&] { return !connection.isSwitchingServer(); }));
+        world.run(Millis(2000));
+        QVERIFY(world.states.isEmpty() || world.states == QStringList{"connected"});
+        QCOMPARE(connection.vpnState(), QStringLiteral("connected"));
+        QCOMPARE(*connection.connectionStartTime(), started);
+        QCOMPARE(world.host.tunnels.first().activeConfig.trimmed(), target.wireguardConfiguration->trimmed());
+    }
+
+    void aSecondSwitchWithinOneSecondIsDebounced() {
+        ConnectionWorld world;
+        ConnectionController& connection = world.start();
+        connection.saveSelectedServer(world.server(101));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        LogCapture log;
+        connection.saveSelectedServer(world.server(107));
+        world.run(Millis(500));
+        const Server second = world.server(111);
+        connection.saveSelectedServer(second);
+        QVERIFY(log.contains("[VPN] Switch debounced — too fast"));
+        QCOMPARE(connection.selectedServer()->id, second.id);
+        QCOMPARE(world.preferences.textValue(PrefKey::selectedServer), QString::fromUtf8(second.toJson().toJsonText()));
+    }
+
+    void sameServerWhileConnectedIsIgnored() {
+        ConnectionWorld world;
+        ConnectionController& connection = world.start();
+        connection.saveSelectedServer(world.server(101));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        LogCapture log;
+        connection.saveSelectedServer(world.server(101));
+        QVERIFY(log.contains("[VPN] Same server clicked (id=101) — ignoring"));
+        QVERIFY(!connection.isSwitchingServer());
+    }
+};
+
+QTEST_MAIN(TestConnectionFlow)
+#include "tst_connection_flow.moc"
