@@ -1,0 +1,98 @@
+// Opening the notifications page from a clicked desktop notification, whatever screen shows at the time.
+#include "coro_test.h"
+#include "shell_world.h"
+
+#include "view/screens/desktop/desktop_main_screen.h"
+
+namespace {
+const QString historyTarget = QStringLiteral("api/notifications?only_new=0&limit=50");
+
+struct RoutingWorld : ShellWorld {
+    NotificationsRouting& routing = NotificationsRouting::instance();
+    RoutingWorld() {
+        auto* splash = new QWidget;
+        splash->setObjectName(QStringLiteral("splash"));
+        navigator->push(splash);
+        show();
+    }
+    DesktopMainScreen* openMainScreen() {
+        auto* screen = new DesktopMainScreen;
+        navigator->replace(screen);
+        ManualClock::settle();
+        return screen;
+    }
+    int standalonePages() const {
+        int count = 0;
+        for (QWidget* page : navigator->pages())
+            count += page->property("routeName").toString() == NotificationsRouting::routeName ? 1 : 0;
+        return count;
+    }
+};
+} // namespace
+
+class TestNotificationsRouting : public QObject {
+    Q_OBJECT
+private slots:
+    void clicksBeforeTheMainScreenOpenItsPageOnceItShows_data() {
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("one click") << 1;
+        QTest::newRow("two clicks") << 2;
+    }
+    void clicksBeforeTheMainScreenOpenItsPageOnceItShows() {
+        QFETCH(int, clicks);
+        RoutingWorld world;
+        world.signUp(QStringLiteral("routing_user"));
+        for (int i = 0; i < clicks; ++i)
+            world.routing.requestOpenNotifications();
+        QVERIFY(world.routing.isOpenPending());
+        QCOMPARE(world.navigator->depth(), 1);
+
+        DesktopMainScreen* screen = world.openMainScreen();
+        QCOMPARE(screen->selectedPage(), MainPage::Notifications);
+        QVERIFY(!world.routing.isOpenPending());
+        QCOMPARE(world.standalonePages(), 0);
+        QTRY_VERIFY(!world.inbox().historyLoading());
+        QTest::qWait(50);
+        QCOMPARE(world.requestsTo(historyTarget), 1);
+    }
+
+    void aClickWhileTheMainScreenShowsSwitchesAtOnce() {
+        RoutingWorld world;
+        DesktopMainScreen* screen = world.openMainScreen();
+        QCOMPARE(screen->selectedPage(), MainPage::Vpn);
+        world.routing.requestOpenNotifications();
+        QCOMPARE(screen->selectedPage(), MainPage::Notifications);
+        QVERIFY(!world.routing.isOpenPending());
+    }
+
+    void withoutAMainScreenTheStandalonePageIsPushedOnce() {
+        RoutingWorld world;
+        world.routing.openNotificationsScreen();
+        QCOMPARE(world.navigator->depth(), 2);
+        QCOMPARE(world.standalonePages(), 1);
+        world.routing.openNotificationsScreen();
+        QCOMPARE(world.navigator->depth(), 2);
+        QCOMPARE(world.standalonePages(), 1);
+    }
+
+    void aGoneMainScreenNoLongerReceivesClicks() {
+        RoutingWorld world;
+        DesktopMainScreen* first = world.openMainScreen();
+        // A new sign-in builds the next main screen before the old one goes.
+        auto* second = new DesktopMainScreen;
+        world.navigator->push(second);
+        delete first;
+        QVERIFY(world.routing.isMainScreenReady());
+        world.routing.requestOpenNotifications();
+        QCOMPARE(second->selectedPage(), MainPage::Notifications);
+
+        delete second;
+        QVERIFY(!world.routing.isMainScreenReady());
+        QVERIFY(!world.routing.hasPageOpener());
+        world.routing.requestOpenNotifications();
+        QVERIFY(world.routing.isOpenPending());
+    }
+};
+
+QTEST_MAIN(TestNotificationsRouting)
+#include "tst_notifications_routing.moc"
