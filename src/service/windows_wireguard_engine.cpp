@@ -11,7 +11,8 @@ std::unique_ptr<WindowsWireguardEngine>& installedEngine() {
 } // namespace
 
 WindowsWireguardEngine::WindowsWireguardEngine(EngineSeams seams, QObject* parent)
-    : QObject(parent), m_seams(seams), _currentStage(VpnStage::disconnected) {}
+    : QObject(parent), m_seams(seams), m_paths(seams.environment), m_locator(m_paths, seams.files),
+      _currentStage(VpnStage::disconnected) {}
 
 WindowsWireguardEngine::~WindowsWireguardEngine() = default;
 
@@ -34,6 +35,15 @@ std::unique_ptr<StageSubscription> WindowsWireguardEngine::vpnStageSnapshot() {
     connect(
         this, &WindowsWireguardEngine::stagePublished, target, [target](const QString& stage) { emit target->stage(stage); },
         Qt::QueuedConnection);
+    return subscription;
+}
+
+std::unique_ptr<StatusSubscription> WindowsWireguardEngine::vpnStatusSnapshot() {
+    auto subscription = std::make_unique<StatusSubscription>();
+    StatusSubscription* target = subscription.get();
+    connect(
+        this, &WindowsWireguardEngine::statusPublished, target,
+        [target](const VpnStatus& status) { emit target->status(status); }, Qt::QueuedConnection);
     return subscription;
 }
 

@@ -1,0 +1,122 @@
+// The start ladder: take over or clear what is there, build the configuration, make sure WireGuard is present,
+// then bring the tunnel up by the least intrusive way that works.
+#include "service/vpn_stage.h"
+#include "service/windows_wireguard_engine.h"
+#include "service/wireguard/config_builder.h"
+#include "utils/clock.h"
+#include "utils/log.h"
+
+#include <exception>
+
+QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config, bool killSwitch) {
+    QPointer<WindowsWireguardEngine> self(this);
+    _killSwitchEnabled = killSwitch;
+    try {
+        const bool switched = co_await _reuseOrClear(config, killSwitch);
+        if (!self || switched)
+            co_return;
+
+        _updateStage(VpnStage::prepare);
+        const WgConfig wg = WgConfigBuilder::parseConfig(config);
+        if (wg.text.isEmpty()) {
+            logEvent("WG", QStringLiteral("No WireGuard config found"));
+            _updateStage(VpnStage::denied);
+            co_return;
+        }
+        logEvent("WG", QStringLiteral("Parsed WireGuard config (%1 chars)").arg(wg.text.size()));
+        _updateStage(VpnStage::connecting);
+
+        if (_isWireGuardInstalled()) {
+            logEvent("WG", QStringLiteral("WireGuard found at ") + _wgDir());
+        } else {
+            logEvent("WG", QStringLiteral("WireGuard NOT installed, attempting install..."));
+            const bool installed = co_await _ensureWireGuard();
+            if (!self)
+                co_return;
+            if (!installed) {
+                logEvent("WG", QStringLiteral("WireGuard install failed"));
+                _updateStage(VpnStage::denied);
+                co_return;
+            }
+        }
+
+        _updateStage(VpnStage::authenticating);
+        const bool up = co_await _bringTunnelUp(wg.text);
+        if (!self)
+            co_return;
+        if (!up) {
+            logEvent("WG", QStringLiteral("Connection failed"));
+            _updateStage(killSwitch && _blocking ? VpnStage::killSwitchActive : VpnStage::denied);
+            co_return;
+        }
+        co_await _runConnectedSequence(killSwitch);
+        if (self)
+            logEvent("WG", QStringLiteral("VPN connected successfully!"));
+    } catch (const std::exception& error) {
+        // No stack trace is portable here; the reason and the stage are what callers and logs rely on.
+        logEvent("WG", QStringLiteral("startVpn error: ") + QString::fromLocal8Bit(error.what()));
+        if (self)
+            _updateStage(VpnStage::denied);
+    }
+}
+
+QCoro::Task<bool> WindowsWireguardEngine::_reuseOrClear(VpnConfig config, bool killSwitch) {
+    QPointer<WindowsWireguardEngine> self(this);
+    if (_currentStage == VpnStage::connected || _isTunnelActive()) {
+        _updateStage(VpnStage::connecting);
+        const WgConfig wg = WgConfigBuilder::parseConfig(config);
+        if (!wg.text.isEmpty() && co_await _switchTunnel(wg.text)) {
+            if (!self)
+                co_return true;
+            co_await _runConnectedSequence(killSwitch);
+            if (self)
+                logEvent("WG", QStringLiteral("Fast server switch successful!"));
+            co_return true;
+        }
+        if (self)
+            co_await stopVpn(killSwitch);
+    } else if (_currentStage == VpnStage::killSwitchActive) {
+        // The firewall block stays in force until the new tunnel is up.
+        co_await _disconnectTunnelOnly();
+    } else if (_currentStage != VpnStage::disconnected) {
+        co_await stopVpn(false);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> WindowsWireguardEngine::_bringTunnelUp(QString text) {
+    QPointer<WindowsWireguardEngine> self(this);
+    if (_isTunnelActive()) {
+        logEvent("WG", QStringLiteral("Tunnel already active!"));
+        co_return true;
+    }
+    if (co_await _canUserControlService()) {
+        if (!self)
+            co_return false;
+        logEvent("WG", QStringLiteral("Service exists, trying non-admin start..."));
+        if (co_await _connectViaService(text))
+            co_return true;
+    }
+    if (!self)
+        co_return false;
+    logEvent("WG", QStringLiteral("Trying KorvaneVPN service pipe (no UAC)..."));
+    if (co_await _connectViaServicePipe(text))
+        co_return true;
+    if (!self)
+        co_return false;
+    logEvent("WG", QStringLiteral("Using elevated connect (UAC)..."));
+    co_return co_await _connectElevated(text);
+}
+
+QCoro::Task<> WindowsWireguardEngine::_runConnectedSequence(bool killSwitch) {
+    QPointer<WindowsWireguardEngine> self(this);
+    co_await _applyKillSwitchAfterConnect(killSwitch);
+    if (!self)
+        co_return;
+    _connectedAt = m_seams.clock.now();
+    _updateStage(VpnStage::connected);
+    _startStatusTimer();
+    _startTrafficMonitor();
+    _setupConnectionMonitor();
+    _startWatchdog();
+}

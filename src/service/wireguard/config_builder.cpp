@@ -1,0 +1,163 @@
+#include "service/wireguard/config_builder.h"
+
+#include "utils/log.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+
+namespace {
+
+const QLatin1StringView fallbackDns{"1.1.1.1, 1.0.0.1"};
+
+std::optional<QJsonValue> firstPresent(const QJsonObject& object, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (!value.isUndefined() && !value.isNull())
+            return value;
+    }
+    return std::nullopt;
+}
+
+QString plainText(const QJsonValue& value) {
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        const auto whole = static_cast<qint64>(number);
+        return static_cast<double>(whole) == number ? QString::number(whole) : QString::number(number);
+    }
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return QString::fromUtf8(QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
+}
+
+QString settingOr(const QJsonObject& object, std::initializer_list<const char*> keys, const QString& fallback) {
+    const auto value = firstPresent(object, keys);
+    return value ? plainText(*value) : fallback;
+}
+
+QString buildFromSettings(const QJsonObject& object) {
+    QString text;
+    const auto line = [&text](const QString& content) { text += content + QLatin1Char('\n'); };
+    line(QStringLiteral("[Interface]"));
+    line(QStringLiteral("PrivateKey = ") + settingOr(object, {"private_key", "wg_private_key"}, {}));
+    line(QStringLiteral("Address = ") + settingOr(object, {"address", "wg_address"}, QStringLiteral("10.0.0.2/32")));
+    line(QStringLiteral("DNS = ") + settingOr(object, {"dns", "wg_dns"}, fallbackDns));
+    if (const auto mtu = firstPresent(object, {"mtu", "wg_mtu"}))
+        line(QStringLiteral("MTU = ") + plainText(*mtu));
+    line(QString());
+    line(QStringLiteral("[Peer]"));
+    line(QStringLiteral("PublicKey = ") +
+         settingOr(object, {"public_key", "wg_server_public_key", "server_public_key"}, {}));
+    if (const auto preshared = firstPresent(object, {"preshared_key", "wg_preshared_key"});
+        preshared && !plainText(*preshared).isEmpty())
+        line(QStringLiteral("PresharedKey = ") + plainText(*preshared));
+    line(QStringLiteral("Endpoint = ") + settingOr(object, {"endpoint", "wg_endpoint", "server"}, {}));
+    line(QStringLiteral("AllowedIPs = ") +
+         settingOr(object, {"allowed_ips", "wg_allowed_ips"}, QStringLiteral("0.0.0.0/0, ::/0")));
+    line(QStringLiteral("PersistentKeepalive = ") +
+         settingOr(object, {"persistent_keepalive", "wg_persistent_keepalive"}, QStringLiteral("25")));
+    return text;
+}
+
+bool anyLineStartsWith(const QStringList& lines, QLatin1StringView prefix) {
+    for (const QString& line : lines) {
+        QString stripped = line;
+        while (!stripped.isEmpty() && stripped.front().isSpace())
+            stripped.remove(0, 1);
+        if (stripped.toLower().startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+QString leftTrimmed(const QString& text) {
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    return text.mid(start);
+}
+
+} // namespace
+
+namespace WgConfigBuilder {
+
+WgConfig parseConfig(const VpnConfig& config) {
+    const QString trimmed = config.config.trimmed();
+    if (trimmed.startsWith(QLatin1String("[Interface]")) || trimmed.startsWith(QLatin1String("[interface]")))
+        return {hardenConfig(trimmed)};
+    if (trimmed.startsWith(QLatin1Char('{'))) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(trimmed.toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError && document.isObject()) {
+            const QJsonObject object = document.object();
+            const auto ready = firstPresent(object, {"wireguard_config", "wg_config", "wireguard_configuration", "config"});
+            if (ready && ready->isString() && ready->toString().contains(QLatin1String("[Interface]")))
+                return {hardenConfig(ready->toString())};
+            return {buildFromSettings(object)};
+        }
+        const QString reason = error.error == QJsonParseError::NoError ? QStringLiteral("not a JSON object")
+                                                                        : error.errorString();
+        logEvent("WG", QStringLiteral("JSON parse error: ") + reason);
+    }
+    return {hardenConfig(trimmed)};
+}
+
+QString hardenConfig(const QString& text) {
+    return ensureKeepalive(ensureDns(text));
+}
+
+QString ensureDns(const QString& text) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (anyLineStartsWith(lines, QLatin1StringView("dns")))
+        return text;
+    QStringList result;
+    bool inserted = false;
+    for (const QString& line : lines) {
+        result << line;
+        if (!inserted && line.trimmed().toLower() == QLatin1String("[interface]")) {
+            result << QStringLiteral("DNS = ") + fallbackDns;
+            inserted = true;
+        }
+    }
+    if (!inserted)
+        return text;
+    logEvent("WG", QStringLiteral("Config had no DNS line — injected fallback resolvers"));
+    return result.join(QLatin1Char('\n'));
+}
+
+QString ensureKeepalive(const QString& text) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (anyLineStartsWith(lines, QLatin1StringView("persistentkeepalive")))
+        return text;
+    const bool hasPeer = std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.trimmed().toLower() == QLatin1String("[peer]");
+    });
+    if (!hasPeer)
+        return text;
+    QStringList result;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        result << lines.at(i);
+        const bool closesSection = i == lines.size() - 1 || leftTrimmed(lines.at(i + 1)).startsWith(QLatin1Char('['));
+        if (closesSection && sectionAt(lines, i).toLower() == QLatin1String("[peer]"))
+            result << QStringLiteral("PersistentKeepalive = 25");
+    }
+    logEvent("WG", QStringLiteral("Config had no PersistentKeepalive — injected 25s"));
+    return result.join(QLatin1Char('\n'));
+}
+
+QString sectionAt(const QStringList& lines, qsizetype index) {
+    for (qsizetype i = std::min(index, lines.size() - 1); i >= 0; --i) {
+        const QString trimmed = lines.at(i).trimmed();
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']')))
+            return trimmed;
+    }
+    return QString();
+}
+
+} // namespace WgConfigBuilder

@@ -1,0 +1,23 @@
+#pragma once
+// Turns a server's WireGuard settings (a ready configuration text or a JSON object of separate values) into the
+// configuration text handed to WireGuard, and makes sure every tunnel has DNS servers and a keepalive.
+// Pure: no files, no processes, no state. Log lines never contain the configuration (it holds the private key).
+
+#include "model/vpn_config.h"
+
+#include <QString>
+#include <QStringList>
+
+struct WgConfig {
+    /// Lines separated by a line feed; empty when there is no configuration.
+    QString text;
+};
+
+namespace WgConfigBuilder {
+WgConfig parseConfig(const VpnConfig& config);
+QString hardenConfig(const QString& text);
+QString ensureDns(const QString& text);
+QString ensureKeepalive(const QString& text);
+/// The header ("[Peer]" ...) of the section that line `index` belongs to; empty when there is none above it.
+QString sectionAt(const QStringList& lines, qsizetype index);
+} // namespace WgConfigBuilder

@@ -1,0 +1,67 @@
+#include "service/wireguard/powershell_scripts.h"
+
+#include "service/wireguard/tunnel_names.h"
+
+namespace {
+/// A literal inside single quotes: PowerShell expands nothing there, and a quote is written twice.
+QString singleQuoted(const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+} // namespace
+
+namespace PowerShellScripts {
+
+QStringList arguments(const QString& script) {
+    return {QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"), QStringLiteral("-WindowStyle"),
+            QStringLiteral("Hidden"),     QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
+            QStringLiteral("-Command"),   script};
+}
+
+QString download(const QString& url, const QString& file) {
+    return QStringLiteral("[Net.ServicePointManager]::SecurityProtocol = [Net.SecurityProtocolType]::Tls12; "
+                          "Invoke-WebRequest -Uri \"%1\" -OutFile \"%2\" -UseBasicParsing; "
+                          "if (Test-Path \"%2\") { \"OK\" } else { \"FAIL\" }")
+        .arg(url, file);
+}
+
+QString signatureCheck(const QString& file) {
+    return QStringLiteral("$s = Get-AuthenticodeSignature -LiteralPath %1; "
+                          "if ($s.Status -eq 'Valid') { 'SIGNER:' + $s.SignerCertificate.GetNameInfo("
+                          "[Security.Cryptography.X509Certificates.X509NameType]::SimpleName, $false) } "
+                          "else { 'INVALID:' + $s.Status }")
+        .arg(singleQuoted(file));
+}
+
+QString runInstallerElevated(const QString& file) {
+    return QStringLiteral("Start-Process -FilePath '%1' -Verb RunAs -Wait").arg(file);
+}
+
+QString runBatchElevated(const QString& batchFile) {
+    return QStringLiteral("Start-Process cmd -Verb RunAs -Wait -WindowStyle Hidden -ArgumentList '/c','\"%1\"'")
+        .arg(batchFile);
+}
+
+QString runKillSwitchScriptElevated(const QString& script) {
+    return QStringLiteral("Start-Process cmd -ArgumentList '/c','\"%1\"' -Verb RunAs -WindowStyle Hidden -Wait")
+        .arg(script);
+}
+
+QString watchdog(qint64 pid, const QString& service) {
+    return QStringLiteral("try { Wait-Process -Id %1 -ErrorAction Stop } catch {} ; net stop '%2' 2>$null")
+        .arg(pid)
+        .arg(service);
+}
+
+QString pipeClient(const QString& command) {
+    const QString encoded = QString::fromLatin1(command.toUtf8().toBase64());
+    return QStringLiteral("try { $c=[Text.Encoding]::UTF8.GetString([Convert]::FromBase64String('%1')); "
+                          "$p=New-Object IO.Pipes.NamedPipeClientStream('.','%2',[IO.Pipes.PipeDirection]::InOut); "
+                          "$p.Connect(1500); $w=New-Object IO.StreamWriter($p); $r=New-Object IO.StreamReader($p); "
+                          "$w.WriteLine($c); $w.Flush(); Write-Output $r.ReadLine(); $p.Close()} "
+                          "catch { Write-Output 'PIPE_ERROR' }")
+        .arg(encoded, TunnelNames::privilegedService);
+}
+
+} // namespace PowerShellScripts
