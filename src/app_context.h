@@ -1,9 +1,10 @@
 #pragma once
-// What start-up builds and the rest of the process shares: the seams, the preference store, the box store and
-// the dependency registry. Owned by the host (or a test) for the life of the process.
+// What start-up builds and the rest of the process shares: the seams, the preference store, the box store, the
+// API client and the dependency registry. Owned by the host (or a test) for the life of the process.
 
 #include "controller/box_store.h"
 #include "controller/preference_store.h"
+#include "data/api/api_client.h"
 #include "platform/platform_services.h"
 #include "utils/dependency_registry.h"
 
@@ -13,6 +14,8 @@ struct AppContext {
     std::unique_ptr<PlatformServices> services;
     std::unique_ptr<PreferenceStore> preferences;
     std::unique_ptr<BoxStore> boxStore;
+    /// The one backend client, shared by the controllers and the inbox.
+    std::unique_ptr<ApiClient> apiClient;
     DependencyRegistry registry;
 
     /// The context of the running process; set by whoever owns it.

@@ -1,0 +1,174 @@
+// The signed-in user's record: refresh, cache fall-back, sign-out and account deletion.
+#include "account_world.h"
+#include "coro_test.h"
+
+#include "controller/home_controller.h"
+
+#include <QSignalSpy>
+
+namespace {
+const QList<QLatin1StringView> signOutKeys{
+    PrefKey::cachedUser,     PrefKey::userName,       PrefKey::userEmail,  PrefKey::userId,
+    PrefKey::loginMode,      PrefKey::userPin,        PrefKey::isPinSet,   PrefKey::isPinEnabled,
+    PrefKey::duressPin,      PrefKey::isDuressPinSet, PrefKey::isDuressPinEnabled,
+    PrefKey::pinHashLocal,   PrefKey::duressPinHashLocal};
+
+QJsonObject userJson(const QString& name) {
+    return {{"id", 7}, {"name", name}, {"has_pin", 1}, {"has_duress_pin", "no"}, {"is_pin_enabled", true}};
+}
+} // namespace
+
+class TestHomeControllerAccount : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refreshStoresTheRecordAndItsFlags() {
+        AccountWorld world;
+        world.signUp(QStringLiteral("frank"));
+        HomeController home(*world.api, world.preferences, world.clock, world.device);
+        QSignalSpy changed(&home, &HomeController::currentUserChanged);
+
+        QVERIFY(runTask(home.getUsers()));
+
+        QVERIFY(home.currentUser());
+        QCOMPARE(home.currentUser()->displayName, QStringLiteral("frank"));
+        QCOMPARE(changed.count(), 1);
+        const auto cached = User::fromJson(
+            QJsonDocument::fromJson(world.preferences.readText(PrefKey::cachedUser).toUtf8()).object());
+        QVERIFY(cached);
+        QCOMPARE(cached->displayName, QStringLiteral("frank"));
+        QCOMPARE(world.preferences.boolValue(PrefKey::isPinSet), false);
+        QCOMPARE(world.preferences.boolValue(PrefKey::isDuressPinSet), false);
+
+        QVERIFY(runTask(home.getUsers()));
+        QCOMPARE(changed.count(), 1); // the same record again is no change
+    }
+
+    void refreshReadsTheUserWhateverTheStatusType() {
+        AccountWorld world;
+        world.signIn(QStringLiteral("token"));
+        world.answerWith(QStringLiteral("api/user"), 200, {{"status", true}, {"data", userJson("Grace")}});
+        HomeController home(*world.api, world.preferences, world.clock, world.device);
+
+        QVERIFY(runTask(home.getUsers()));
+
+        QVERIFY(home.currentUser());
+        QCOMPARE(home.currentUser()->name, QStringLiteral("Grace"));
+        QCOMPARE(world.preferences.boolValue(PrefKey::isPinSet), true);
+        QCOMPARE(world.preferences.boolValue(PrefKey::isDuressPinSet), false);
+    }
+
+    void pinSwitchesAreSeededOnlyWhileAbsent_data() {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("absent: taken from the record") << QJsonValue() << true;
+        QTest::newRow("stored off: kept") << QJsonValue(false) << false;
+    }
+    void pinSwitchesAreSeededOnlyWhileAbsent() {
+        QFETCH(QJsonValue, stored);
+        QFETCH(bool, expected);
+        AccountWorld world;
+        world.signIn(QStringLiteral("token"));
+        if (!stored.isNull())
+            world.preferences.write(PrefKey::isPinEnabled, stored);
+        world.answerWith(QStringLiteral("api/user"), 200, {{"status", "success"}, {"data", userJson("Heidi")}});
+        HomeController home(*world.api, world.preferences, world.clock, world.device);
+
+        QVERIFY(runTask(home.getUsers()));
+
+        QCOMPARE(world.preferences.boolValue(PrefKey::isPinEnabled), expected);
+        // The record has no "is_duress_pin_enabled": none counts as off.
+        QCOMPARE(world.preferences.boolValue(PrefKey::isDuressPinEnabled), false);
+    }
+
+    void refusedRefreshSignsOutButKeepsThePinKeys_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("401") << 401;
+        QTest::newRow("405") << 405;
+    }
+    void refusedRefreshSignsOutButKeepsThePinKeys() {
+        QFETCH(int, status);
+        AccountWorld world;
+        world.signIn(QStringLiteral("token"));
+        world.preferences.write(PrefKey::cachedUser, QString::fromUtf8(QJsonDocument(userJson("Ivan")).toJson()));
+        world.preferences.write(PrefKey::pinHashLocal, HomeController::hashPin(QStringLiteral("123456")));
+        world.preferences.write(PrefKey::isPinSet, true);
+        world.answerWith(QStringLiteral("api/user"), status, {{"message", "Unauthenticated."}});
+        HomeController home(*world.api, world.preferences, world.clock, world.device);
+        home.loadUserFromCache();
+        QVERIFY(home.currentUser());
+
+        QVERIFY(runTask(home.getUsers()));
+
+        QVERIFY(!home.currentUser());
+        QVERIFY(!world.preferences.contains(PrefKey::cachedUser));
+        QCOMPARE(world.preferences.textValue(PrefKey::bearerToken), QString());
+        QCOMPARE(world.preferences.textValue(PrefKey::pinHashLocal), HomeController::hashPin(QStringLiteral("123456")));
+        QCOMPARE(world.preferences.boolValue(PrefKey::isPinSet), true);
+    }
+
+    void unreachableBackendFallsBackToTheCache() {
+        AccountWorld world;
+        world.signIn(QStringLiteral("token"));
+        world.preferences.write(PrefKey::cachedUser, QString::fromUtf8(QJsonDocument(userJson("Judy")).toJson()));
+        world.backend.service().setFault(QStringLiteral("api/user"), demo::Fault::dropConnection());
+        HomeController home(*world.api, world.preferences, world.clock, world.device);
+
+        QVERIFY(runTask(home.getUsers()));
+
+        QVERIFY(home.currentUser());
+        QCOMPARE(home.currentUser()->name, QStringLiteral("Judy"));
+        QCOMPARE(world.preferences.textValue(PrefKey::bearerToken), QStringLiteral("token"));
+    }
+
+    void signOutRemovesExactlyTheAccountKeysWithoutWaiting() {
+        AccountWorld world;
+        const QString token = world.signUp(QStringLiteral("kim")).token;
+        for (QLatin1StringView key : signOutKeys)
+            world.preferences.write(key, QStringLiteral("x"));
+        world.preferences.write(PrefKey::darkMode, true);
+        world.preferences.write(PrefKey::vpnDataConsentGiven, true);
+        world.backend.service().setFault(QStringLiteral("api/logout"), demo::Fault::delay(300));
+        HomeController home(*world.api, world.preferences, world.clock, world.device);
+        QVERIFY(runTask(home.getUsers()));
+
+        home.logOut();
+
+        QVERIFY(!home.currentUser());
+        QCOMPARE(world.preferences.textValue(PrefKey::bearerToken), QString());
+        for (QLatin1StringView key : signOutKeys)
+            QVERIFY2(!world.preferences.contains(key), key.data());
+        QCOMPARE(world.preferences.boolValue(PrefKey::darkMode), true);
+        QCOMPARE(world.preferences.boolValue(PrefKey::vpnDataConsentGiven), true);
+        // The logout call goes out with the token that was in use.
+        QTRY_COMPARE(world.requestsTo("api/logout").size(), 1);
+        QCOMPARE(world.requestsTo("api/logout").first().headers.value("authorization"), "Bearer " + token.toUtf8());
+    }
+
+    void deletionRefusedKeepsTheSession() {
+        AccountWorld world;
+        world.signUp(QStringLiteral("leo"));
+        const QString token = world.preferences.readText(PrefKey::bearerToken);
+        HomeController home(*world.api, world.preferences, world.clock, world.device);
+        QVERIFY(runTask(home.pinSet(QStringLiteral("123456"))).value_or(false));
+        QVERIFY(runTask(home.pinSetDuress(QStringLiteral("654321"))).value_or(false));
+        QVERIFY(runTask(home.getUsers()));
+
+        const auto refused = runTask(home.deleteAccount(QStringLiteral("111111")));
+
+        QVERIFY(refused && !refused->succeeded());
+        QCOMPARE(refused->error(), QStringLiteral("Failed to delete account: 403"));
+        QCOMPARE(world.preferences.textValue(PrefKey::bearerToken), token);
+        QVERIFY(home.currentUser());
+
+        const auto deleted = runTask(home.deleteAccount(QStringLiteral("654321")));
+
+        QVERIFY(deleted && deleted->succeeded());
+        QCOMPARE(world.preferences.textValue(PrefKey::bearerToken), QString());
+        QVERIFY(!home.currentUser());
+        QVERIFY(!world.backend.service().hasAccount(QStringLiteral("leo")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHomeControllerAccount)
+#include "tst_home_controller_account.moc"

@@ -1,0 +1,96 @@
+// The controllers start-up registers, and the consent check they rely on.
+#include "fake_platform.h"
+#include "manual_clock.h"
+
+#include "app_context.h"
+#include "controller/ads_call_back.h"
+#include "controller/auth_controller.h"
+#include "controller/home_controller.h"
+#include "controller/pref_keys.h"
+#include "controller/theme_controller.h"
+#include "main.h"
+#include "service/notification_inbox.h"
+#include "view/widgets/vpn_data_consent.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class ControllerSteps : public ClientStartup {
+public:
+    using ClientStartup::ClientStartup;
+    void buildAndRegister() {
+        buildApiClient();
+        registerControllers();
+    }
+};
+
+struct Context {
+    QTemporaryDir folder;
+    AppContext app;
+    Context() {
+        app.services = std::make_unique<PlatformServices>();
+        app.services->clock = std::make_unique<ManualClock>();
+        app.services->device = std::make_unique<FixedDeviceInfo>();
+        app.services->protection = std::make_unique<FakeDataProtection>();
+        app.preferences = std::make_unique<PreferenceStore>(folder.filePath(QStringLiteral("preferences.json")),
+                                                            *app.services->protection);
+        app.preferences->open();
+        AppContext::setCurrent(&app);
+    }
+    ~Context() { AppContext::setCurrent(nullptr); }
+};
+
+} // namespace
+
+class TestStartupControllers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void registersTheSharedControllers() {
+        Context context;
+        context.app.preferences->write(PrefKey::darkMode, true);
+        ControllerSteps(context.app).buildAndRegister();
+        DependencyRegistry& registry = context.app.registry;
+
+        QVERIFY(context.app.apiClient);
+        QVERIFY(registry.isRegistered<AdsCallBack>());
+        QVERIFY(registry.isRegistered<HomeController>());
+        QVERIFY(registry.isRegistered<AuthController>());
+        AdsCallBack* ads = registry.find<AdsCallBack>();
+        QVERIFY(ads && !ads->isBannerLoaded() && !ads->isInterstitialLoaded() && !ads->isRewardedLoaded() &&
+                !ads->isAdShowing());
+        QVERIFY(registry.find<AuthController>());
+        ThemeController* theme = registry.find<ThemeController>();
+        QVERIFY(theme && theme->isDarkMode());
+
+        NotificationInbox* inbox = registry.find<NotificationInbox>();
+        QVERIFY(inbox);
+        registry.remove<NotificationInbox>();
+        registry.remove<AuthController>();
+        QCOMPARE(registry.find<NotificationInbox>(), inbox);
+        QVERIFY(!registry.isRegistered<AuthController>());
+    }
+
+    void consentIsOnlyTheBooleanTrue_data() {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<bool>("consent");
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("true") << QJsonValue(true) << true;
+        QTest::newRow("false") << QJsonValue(false) << false;
+        QTest::newRow("text true") << QJsonValue("true") << false;
+        QTest::newRow("number 1") << QJsonValue(1) << false;
+    }
+    void consentIsOnlyTheBooleanTrue() {
+        QFETCH(QJsonValue, stored);
+        QFETCH(bool, consent);
+        Context context;
+        if (!stored.isUndefined())
+            context.app.preferences->write(PrefKey::vpnDataConsentGiven, stored);
+        QCOMPARE(VpnDataConsent::hasConsent(), consent);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartupControllers)
+#include "tst_startup_controllers.moc"
