@@ -14,6 +14,7 @@
 
 namespace {
 constexpr int logoHeight = 40;
+constexpr int sideMargin = 12;
 
 QPixmap roundedSquare(const QPixmap& source, int side, qreal ratio) {
     QPixmap rounded(QSize(side, side) * ratio);
@@ -40,7 +41,7 @@ MainSidebar::MainSidebar(QWidget* parent)
     m_logo->setFixedHeight(logoHeight);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 24, 12, 16);
+    layout->setContentsMargins(sideMargin, 24, sideMargin, 16);
     layout->setSpacing(4);
     layout->addWidget(m_logo);
     layout->addSpacing(28);
@@ -97,8 +98,14 @@ void MainSidebar::setUnreadCount(int count) {
 void MainSidebar::updateLogo() {
     const qreal ratio = devicePixelRatioF();
     if (m_wide) {
-        m_logo->setPixmap(Icon::logo(m_dark ? QStringLiteral("korvanedark") : QStringLiteral("korvanelight"),
-                                     logoHeight, ratio));
+        QPixmap logo = Icon::logo(m_dark ? QStringLiteral("korvanedark") : QStringLiteral("korvanelight"),
+                                  logoHeight, ratio);
+        // A logo wider than the column is scaled down rather than cut off.
+        const int room = wideWidth - 2 * sideMargin;
+        if (logo.deviceIndependentSize().width() > room)
+            logo = Icon::logo(m_dark ? QStringLiteral("korvanedark") : QStringLiteral("korvanelight"),
+                              static_cast<int>(logoHeight * room / logo.deviceIndependentSize().width()), ratio);
+        m_logo->setPixmap(logo);
         return;
     }
     m_logo->setPixmap(roundedSquare(Icon::logo(QStringLiteral("korvanelogo"), logoHeight, ratio), logoHeight, ratio));
