@@ -4,6 +4,7 @@
 
 #include "controller/connection/connection_controller.h"
 #include "controller/connection/detached_task.h"
+#include "controller/connection/report_body.h"
 #include "controller/home_controller.h"
 #include "controller/pref_keys.h"
 #include "controller/preference_store.h"

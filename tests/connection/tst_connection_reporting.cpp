@@ -1,0 +1,109 @@
+// Connect and disconnect reports to the demo service.
+
+#include "connection_world.h"
+#include "log_capture.h"
+
+#include "service/vpn_stage.h"
+
+namespace {
+void connectTo(ConnectionWorld& world, const Server& server) {
+    world.connection().saveSelectedServer(server);
+    QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
+}
+
+QList<demo::RecordedRequest> reportRequests(ConnectionWorld& world, const QString& kind) {
+    QList<demo::RecordedRequest> matching;
+    for (const demo::RecordedRequest& request : world.backend.service().requests()) {
+        if (request.target == QStringLiteral("api/connection/") + kind)
+            matching.append(request);
+    }
+    return matching;
+}
+} // namespace
+
+class TestConnectionReporting : public QObject {
+    Q_OBJECT
+private slots:
+    void aGuestSendsNothing() {
+        ConnectionWorld world;
+        LogCapture log;
+        world.start();
+        connectTo(world, world.server(101));
+        startDetached("test", world.connection().onTryConnect());
+        world.run(Millis(3000));
+        QVERIFY(log.count("[Analytics] Skip connect log — no auth token") >= 1);
+        QVERIFY(reportRequests(world, "connect").isEmpty());
+        QVERIFY(reportRequests(world, "disconnect").isEmpty());
+    }
+
+    void connectAndDisconnectBodies() {
+        ConnectionWorld world;
+        world.signIn();
+        world.start();
+        const Server textId = world.server(104); // the catalogue sends this id as the text "104"
+        QVERIFY(textId.id.isString());
+        connectTo(world, textId);
+        // One report when the connect starts, one when it is up; the second id is the one kept.
+        QVERIFY(world.waitReal([&] { return world.connection().connectionId() == 2; }));
+        const QJsonObject connect = world.backend.service().connectionReports().first().body;
+        QCOMPARE(connect.value("server_id"), QJsonValue(104));
+        QCOMPARE(connect.value("platform").toString(), reportPlatform());
+        QCOMPARE(connect.value("device_id").toString(), world.device.id);
+        QCOMPARE(connect.value("device_name").toString(), world.device.name);
+        QCOMPARE(connect.value("country_name").toString(), QStringLiteral("Germany"));
+
+        const qint64 id = *world.connection().connectionId();
+        startDetached("test", world.connection().onTryConnect());
+        QVERIFY(world.runUntil([&] { return world.reportsOf("disconnect") == 1; }));
+        const QJsonObject disconnect = world.backend.service().connectionReports().last().body;
+        QCOMPARE(disconnect, (QJsonObject{{"connection_id", id}, {"device_id", world.device.id}}));
+        QVERIFY(!world.connection().connectionId());
+    }
+
+    void aTextConnectionIdIsReadAsAnInteger() {
+        ConnectionWorld world;
+        world.signIn();
+        world.backend.service().setFault("api/connection/connect",
+                                         demo::Fault::answer(200, R"({"data":{"connection_id":"42"}})"));
+        world.start();
+        connectTo(world, world.server(101));
+        QVERIFY(world.waitReal([&] { return world.connection().connectionId() == 42; }));
+    }
+
+    void aFailingBackendGetsExactlyEightRetries() {
+        ConnectionWorld world;
+        world.signIn();
+        world.backend.service().setFault("api/connection/connect", demo::Fault::answer(500, "{}"));
+        LogCapture log;
+        world.start();
+        connectTo(world, world.server(101));
+        for (int round = 0; round < 12; ++round) {
+            world.waitReal([&] { return world.connection().analyticsRetryPending(); }, 1000);
+            world.run(Millis(5100));
+        }
+        world.waitReal([&] { return false; }, 300);
+        QVERIFY(log.contains("[Analytics] Retry connect log (#8)"));
+        QVERIFY(!log.contains("[Analytics] Retry connect log (#9)"));
+        QCOMPARE(world.connection().analyticsRetryCount(), 8);
+        QVERIFY(!world.connection().analyticsRetryPending());
+    }
+
+    void aDisconnectResetsTheRetries() {
+        ConnectionWorld world;
+        world.signIn();
+        world.backend.service().setFault("api/connection/connect", demo::Fault::answer(500, "{}"));
+        world.start();
+        connectTo(world, world.server(101));
+        QVERIFY(world.waitReal([&] { return world.connection().analyticsRetryPending(); }));
+        world.run(Millis(5100));
+        QVERIFY(world.connection().analyticsRetryCount() >= 1);
+        startDetached("test", world.connection().onTryConnect());
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::disconnected; }));
+        QCOMPARE(world.connection().analyticsRetryCount(), 0);
+        QVERIFY(!world.connection().analyticsRetryPending());
+        QVERIFY(world.waitReal([&] { return world.reportsOf("disconnect") == 1; }));
+    }
+};
+
+QTEST_MAIN(TestConnectionReporting)
+#include "tst_connection_reporting.moc"
