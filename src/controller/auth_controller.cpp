@@ -113,7 +113,8 @@ QCoro::Task<Outcome<ResponseModel>> AuthController::registration(RegistrationFor
         co_return Outcome<ResponseModel>::success(ResponseModel{true, answer.body, std::nullopt});
     }
     QString message = answer.body;
-    const QJsonValue bodyMessage = QJsonDocument::fromJson(answer.body.toUtf8()).object().value(QLatin1String("message"));
+    const QJsonValue bodyMessage =
+        QJsonDocument::fromJson(answer.body.toUtf8()).object().value(QLatin1String("message"));
     if (bodyMessage.isString())
         message = bodyMessage.toString();
     setLoading(false);

@@ -31,14 +31,15 @@ QString jsonText(const User& user) {
 QCoro::Task<> tellBackendSignedOut(ApiClient& api) {
     const ApiResponse answer = co_await api.postData(QString(Endpoint::logout), QJsonObject());
     if (!answer.isOk())
-        logEvent("Auth", QStringLiteral("Logout API error (non-blocking): %1 %2").arg(answer.statusCode).arg(answer.body));
+        logEvent("Auth",
+                 QStringLiteral("Logout API error (non-blocking): %1 %2").arg(answer.statusCode).arg(answer.body));
 }
 
 } // namespace
 
 void HomeController::setCurrentUser(std::optional<User> user) {
-    const bool same = user.has_value() == m_currentUser.has_value() &&
-                      (!user || jsonText(*user) == jsonText(*m_currentUser));
+    const bool same =
+        user.has_value() == m_currentUser.has_value() && (!user || jsonText(*user) == jsonText(*m_currentUser));
     if (same)
         return;
     m_currentUser = std::move(user);

@@ -43,7 +43,8 @@ private slots:
         QTest::newRow("token missing: the empty text")
             << QJsonObject{{"status", "success"}, {"data", QJsonObject{{"token_type", "Bearer"}}}} << QString();
         QTest::newRow("odd status type: token still read")
-            << QJsonObject{{"status", true}, {"data", QJsonObject{{"access_token", "fresh"}}}} << QStringLiteral("fresh");
+            << QJsonObject{{"status", true}, {"data", QJsonObject{{"access_token", "fresh"}}}}
+            << QStringLiteral("fresh");
         QTest::newRow("unreadable data: nothing saved")
             << QJsonObject{{"status", true}, {"data", QJsonArray{1}}} << QStringLiteral("earlier");
     }
@@ -78,8 +79,13 @@ private slots:
     void registrationSendsOptionalKeysOnlyWhenGiven() {
         AccountWorld world;
         AuthController auth(*world.api, world.preferences, world.device);
-        RegistrationForm form{QString(), QStringLiteral("dave@example.com"), QStringLiteral("password123"),
-                              QString(), QStringLiteral("Dave"), QStringLiteral("David"), QString(),
+        RegistrationForm form{QString(),
+                              QStringLiteral("dave@example.com"),
+                              QStringLiteral("password123"),
+                              QString(),
+                              QStringLiteral("Dave"),
+                              QStringLiteral("David"),
+                              QString(),
                               QStringLiteral("dave")};
 
         const auto created = runTask(auth.registration(form));
@@ -93,7 +99,8 @@ private slots:
         const auto again = runTask(auth.registration(form));
 
         QVERIFY(again && again->succeeded());
-        QCOMPARE(again->value(), (ResponseModel{false, QStringLiteral("The username or email has already been taken."), 409}));
+        QCOMPARE(again->value(),
+                 (ResponseModel{false, QStringLiteral("The username or email has already been taken."), 409}));
     }
 
     void unreadableRegistrationAnswerFailsAndStaysBusy() {
@@ -115,17 +122,17 @@ private slots:
         world.signUp(QStringLiteral("erin"));
         AuthController auth(*world.api, world.preferences, world.device);
 
-        const auto refused = runTask(auth.changePasswordWithOld(QStringLiteral("not-it-at-all"),
-                                                                QStringLiteral("newpassword1"),
-                                                                QStringLiteral("newpassword1")));
+        const auto refused = runTask(auth.changePasswordWithOld(
+            QStringLiteral("not-it-at-all"), QStringLiteral("newpassword1"), QStringLiteral("newpassword1")));
         QVERIFY(refused && refused->succeeded());
-        QCOMPARE(refused->value(), (ResponseModel{false, QStringLiteral("The current password is incorrect."), std::nullopt}));
+        QCOMPARE(refused->value(),
+                 (ResponseModel{false, QStringLiteral("The current password is incorrect."), std::nullopt}));
 
-        const auto changed = runTask(auth.changePasswordWithOld(QStringLiteral("password123"),
-                                                                QStringLiteral("newpassword1"),
-                                                                QStringLiteral("newpassword1")));
+        const auto changed = runTask(auth.changePasswordWithOld(
+            QStringLiteral("password123"), QStringLiteral("newpassword1"), QStringLiteral("newpassword1")));
         QVERIFY(changed && changed->succeeded());
-        QCOMPARE(changed->value(), (ResponseModel{true, QStringLiteral("Password changed successfully"), std::nullopt}));
+        QCOMPARE(changed->value(),
+                 (ResponseModel{true, QStringLiteral("Password changed successfully"), std::nullopt}));
         QVERIFY(!auth.isLoading());
     }
 

@@ -8,10 +8,10 @@
 
 namespace {
 const QList<QLatin1StringView> signOutKeys{
-    PrefKey::cachedUser,     PrefKey::userName,       PrefKey::userEmail,  PrefKey::userId,
-    PrefKey::loginMode,      PrefKey::userPin,        PrefKey::isPinSet,   PrefKey::isPinEnabled,
-    PrefKey::duressPin,      PrefKey::isDuressPinSet, PrefKey::isDuressPinEnabled,
-    PrefKey::pinHashLocal,   PrefKey::duressPinHashLocal};
+    PrefKey::cachedUser,        PrefKey::userName,       PrefKey::userEmail,          PrefKey::userId,
+    PrefKey::loginMode,         PrefKey::userPin,        PrefKey::isPinSet,           PrefKey::isPinEnabled,
+    PrefKey::duressPin,         PrefKey::isDuressPinSet, PrefKey::isDuressPinEnabled, PrefKey::pinHashLocal,
+    PrefKey::duressPinHashLocal};
 
 QJsonObject userJson(const QString& name) {
     return {{"id", 7}, {"name", name}, {"has_pin", 1}, {"has_duress_pin", "no"}, {"is_pin_enabled", true}};
@@ -33,8 +33,8 @@ private slots:
         QVERIFY(home.currentUser());
         QCOMPARE(home.currentUser()->displayName, QStringLiteral("frank"));
         QCOMPARE(changed.count(), 1);
-        const auto cached = User::fromJson(
-            QJsonDocument::fromJson(world.preferences.readText(PrefKey::cachedUser).toUtf8()).object());
+        const auto cached =
+            User::fromJson(QJsonDocument::fromJson(world.preferences.readText(PrefKey::cachedUser).toUtf8()).object());
         QVERIFY(cached);
         QCOMPARE(cached->displayName, QStringLiteral("frank"));
         QCOMPARE(world.preferences.boolValue(PrefKey::isPinSet), false);

@@ -62,18 +62,24 @@ private slots:
             << appPin << "" << QString(VpnStage::connected) << Backend::Normal << duressPin << incorrect << false
             << appPin << "";
         QTest::newRow("kill switch: wrong PIN refused without a request")
-            << appPin << "" << QString(VpnStage::killSwitchActive) << Backend::Normal << duressPin << incorrect
-            << false << appPin << "";
+            << appPin << "" << QString(VpnStage::killSwitchActive) << Backend::Normal << duressPin << incorrect << false
+            << appPin << "";
         QTest::newRow("no local match: backend recognises the duress PIN")
             << appPin << "" << off << Backend::Normal << duressPin << "duress" << true << appPin << duressPin;
         QTest::newRow("no hash: backend recognises the app PIN")
-            << "" << "" << off << Backend::Normal << appPin << "app" << true << appPin << "";
-        QTest::newRow("backend refuses a wrong PIN")
-            << "" << "" << off << Backend::Normal << wrong << incorrect << true << "" << "";
+            << ""
+            << "" << off << Backend::Normal << appPin << "app" << true << appPin << "";
+        QTest::newRow("backend refuses a wrong PIN") << ""
+                                                     << "" << off << Backend::Normal << wrong << incorrect << true << ""
+                                                     << "";
         QTest::newRow("data as a list falls back to the local check")
-            << "" << "" << off << Backend::DataList << appPin << incorrect << true << "" << "";
+            << ""
+            << "" << off << Backend::DataList << appPin << incorrect << true << ""
+            << "";
         QTest::newRow("no hash and no backend")
-            << "" << "" << off << Backend::Unreachable << appPin << incorrect << true << "" << "";
+            << ""
+            << "" << off << Backend::Unreachable << appPin << incorrect << true << ""
+            << "";
     }
     void verification() {
         QFETCH(QString, storedPin);
@@ -100,7 +106,8 @@ private slots:
         if (backend == Backend::Unreachable)
             world.backend.service().setFault(QStringLiteral("api/user/pin/verify"), demo::Fault::dropConnection());
         if (backend == Backend::DataList)
-            world.answerWith(QStringLiteral("api/user/pin/verify"), 200, {{"status", "success"}, {"data", QJsonArray{}}});
+            world.answerWith(QStringLiteral("api/user/pin/verify"), 200,
+                             {{"status", "success"}, {"data", QJsonArray{}}});
         home.connection().setVpnState(state);
 
         const auto result = runTask(home.pinVerify(entered));

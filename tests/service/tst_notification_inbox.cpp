@@ -114,8 +114,7 @@ private slots:
 
         QCOMPARE(s.inbox.history().size(), 3);
         const int clockNumber = int(s.world.clock.epochMs() % 2147483647);
-        QCOMPARE(s.notifier.shown,
-                 (QList<Shown>{{5, "", "Only body", "5"}, {clockNumber, "No id", "", ""}}));
+        QCOMPARE(s.notifier.shown, (QList<Shown>{{5, "", "Only body", "5"}, {clockNumber, "No id", "", ""}}));
     }
 
     void unreadTest_data() {
