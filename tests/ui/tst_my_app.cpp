@@ -1,0 +1,216 @@
+// The root application: window settings, closing, a later start asking for the window, and the lifecycle
+// relock rules.
+#include "controller/pref_keys.h"
+#include "my_app.h"
+#include "my_app_actions.h"
+#include "my_app_state.h"
+#include "ui_world.h"
+#include "utils/app_navigator.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+class CountingActions : public AppLifecycleActions {
+public:
+    bool refreshAccount() override {
+        ++refreshes;
+        return true;
+    }
+    void checkPendingRotation() override { ++rotations; }
+    int refreshes = 0;
+    int rotations = 0;
+};
+
+} // namespace
+
+class MyAppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_world = std::make_unique<UiWorld>();
+        m_app = std::make_unique<MyApp>([this](int code) { m_exitCodes.append(code); });
+        m_exitCodes.clear();
+    }
+    void cleanup() {
+        m_app.reset();
+        m_world.reset();
+        Navigator::unregisterRoute(AppRoute::pinLock);
+    }
+
+    void windowSettings() {
+        m_app->showMaximized();
+        m_app->applyWindowSettings();
+        m_app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
+        QCOMPARE(m_app->windowTitle(), QStringLiteral("KorvaneVPN"));
+        QVERIFY(!m_app->isMaximized());
+        QCOMPARE(m_app->size(), QSize(1000, 720));
+        QCOMPARE(m_app->minimumSize(), QSize(1000, 720));
+        m_app->resize(800, 600);
+        QCOMPARE(m_app->size(), QSize(1000, 720));
+        const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        const QPoint windowCentre = m_app->frameGeometry().center();
+        QVERIFY2((screenCentre - windowCentre).manhattanLength() <= 8, "centred on the screen");
+    }
+
+    void shellUsesUsEnglishAndShowsAFirstPage() {
+        m_app->applyWindowSettings();
+        m_app->show();
+        m_app->run(m_world->context);
+        QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
+        QCOMPARE(appNavigatorKey.navigator(), m_app->navigator());
+        QCOMPARE(m_app->navigator()->depth(), 1);
+    }
+
+    void closingEndsTheProcessWithCodeZeroAndWritesNothing() {
+        m_app->applyWindowSettings();
+        m_app->show();
+        m_app->run(m_world->context);
+        const std::optional<QByteArray> before = readFile(m_world->preferences().filePath());
+        m_app->close();
+        QCOMPARE(m_exitCodes, QList<int>{0});
+        QCOMPARE(readFile(m_world->preferences().filePath()), before);
+    }
+
+    void laterStartBringsTheWindowForward() {
+        m_app->applyWindowSettings();
+        QCOMPARE(m_app->bringToFront(), MyApp::Forward::leftHidden); // a hidden window stays hidden
+        QVERIFY(!m_app->isVisible());
+        m_app->showMinimized();
+        QCOMPARE(m_app->bringToFront(), MyApp::Forward::raised);
+        QVERIFY(m_app->isVisible());
+        QVERIFY(!m_app->isMinimized());
+    }
+
+    void relockRules_data() {
+        QTest::addColumn<QJsonValue>("token");
+        QTest::addColumn<bool>("pinEnabled");
+        QTest::addColumn<bool>("skipPinCheck");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("locks");
+        QTest::addColumn<int>("refreshes");
+        QTest::addColumn<int>("rotations");
+        QTest::addColumn<bool>("showing");
+        const QJsonValue token(QStringLiteral("token"));
+        // Script steps: bg:<report>, wait:<ms>, resume, unlock, disablePin, skipPin, locks:<n> (a check midway).
+        QTest::newRow("back within 1.5 s does nothing")
+            << token << true << false << "bg:inactive wait:1499 resume wait:1000" << 0 << 0 << 0 << false;
+        QTest::newRow("lock comes 300 ms after a longer absence")
+            << token << true << false << "bg:hidden wait:1500 resume wait:299 locks:0 wait:1" << 1 << 1 << 1
+            << true;
+        QTest::newRow("not again within 3 s of an unlock")
+            << token << true << false << "bg:hidden wait:2000 resume wait:300 unlock wait:1000 bg:hidden wait:1600 resume wait:300"
+            << 1 << 2 << 2 << false;
+        QTest::newRow("again 3 s after an unlock")
+            << token << true << false << "bg:hidden wait:2000 resume wait:300 unlock wait:1400 bg:hidden wait:1600 resume wait:300"
+            << 2 << 2 << 2 << true;
+        QTest::newRow("skip_pin_check means no lock")
+            << token << true << true << "bg:paused wait:2000 resume wait:300" << 0 << 1 << 1 << false;
+        QTest::newRow("no token: no refresh, no lock, rotation checked")
+            << QJsonValue(QJsonValue::Undefined) << true << false << "bg:hidden wait:2000 resume wait:300" << 0 << 0
+            << 1 << false;
+        QTest::newRow("empty token counts as none")
+            << QJsonValue(QString()) << true << false << "bg:hidden wait:2000 resume wait:300" << 0 << 0 << 1
+            << false;
+        QTest::newRow("PIN set but disabled")
+            << token << false << false << "bg:hidden wait:2000 resume wait:300" << 0 << 1 << 1 << false;
+        QTest::newRow("several background reports keep the first time")
+            << token << true << false << "bg:inactive wait:1000 bg:hidden wait:600 resume wait:300" << 1 << 1 << 1
+            << true;
+        QTest::newRow("PIN disabled during the 300 ms")
+            << token << true << false << "bg:hidden wait:2000 resume wait:100 disablePin wait:200" << 0 << 1 << 1
+            << false;
+        QTest::newRow("skip_pin_check set during the 300 ms")
+            << token << true << false << "bg:hidden wait:2000 resume wait:100 skipPin wait:200" << 0 << 1 << 1
+            << false;
+        QTest::newRow("no second lock while one is showing")
+            << token << true << false << "bg:hidden wait:2000 resume wait:300 bg:hidden wait:2000 resume wait:300"
+            << 1 << 2 << 2 << true;
+        QTest::newRow("resumed without an absence") << token << true << false << "resume wait:300" << 0 << 0 << 0
+                                                    << false;
+    }
+    void relockRules() {
+        QFETCH(QJsonValue, token);
+        QFETCH(bool, pinEnabled);
+        QFETCH(bool, skipPinCheck);
+        QFETCH(QString, script);
+        QFETCH(int, locks);
+        QFETCH(int, refreshes);
+        QFETCH(int, rotations);
+        QFETCH(bool, showing);
+
+        PreferenceStore& preferences = m_world->preferences();
+        if (!token.isUndefined())
+            preferences.write(PrefKey::bearerToken, token);
+        preferences.write(PrefKey::isPinSet, true);
+        preferences.write(PrefKey::isPinEnabled, pinEnabled);
+        if (skipPinCheck)
+            preferences.write(PrefKey::skipPinCheck, true);
+        auto counting = std::make_unique<CountingActions>();
+        CountingActions& actions = *counting;
+        m_world->context.registry.put<AppLifecycleActions>(std::move(counting));
+        QList<QWidget*> lockPages;
+        Navigator::registerRoute(AppRoute::pinLock, [&lockPages](const QVariantMap& arguments) {
+            auto* lock = new QWidget;
+            lock->setObjectName(QStringLiteral("pinLock"));
+            lock->setProperty("lockMode", arguments.value(QStringLiteral("lockMode")));
+            lockPages.append(lock);
+            return lock;
+        });
+        m_app->applyWindowSettings();
+        m_app->show();
+        m_app->run(m_world->context);
+        MyAppState& state = *m_app->state();
+
+        for (const QString& step : script.split(QLatin1Char(' '))) {
+            const QString argument = step.section(QLatin1Char(':'), 1);
+            if (step.startsWith(QLatin1String("bg:"))) {
+                state.handleLifecycle(argument == "inactive" ? LifecycleReport::inactive
+                                      : argument == "hidden" ? LifecycleReport::hidden
+                                                             : LifecycleReport::paused);
+            } else if (step.startsWith(QLatin1String("wait:"))) {
+                m_world->clock->advance(Millis(argument.toInt()));
+            } else if (step == "resume") {
+                state.handleLifecycle(LifecycleReport::resumed);
+            } else if (step == "unlock") {
+                QVERIFY(m_app->navigator()->remove(lockPages.last()));
+            } else if (step == "disablePin") {
+                preferences.write(PrefKey::isPinEnabled, false);
+            } else if (step == "skipPin") {
+                preferences.write(PrefKey::skipPinCheck, true);
+            } else if (step.startsWith(QLatin1String("locks:"))) {
+                QCOMPARE(lockPages.size(), argument.toInt());
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            }
+        }
+        QCOMPARE(lockPages.size(), locks);
+        QCOMPARE(actions.refreshes, refreshes);
+        QCOMPARE(actions.rotations, rotations);
+        QCOMPARE(state.pinLockShowing(), showing);
+        if (showing) {
+            QCOMPARE(m_app->navigator()->top(), lockPages.last()); // covers the window
+            QCOMPARE(lockPages.last()->property("lockMode"), QVariant(true));
+        }
+    }
+
+private:
+    static std::optional<QByteArray> readFile(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }
+
+    std::unique_ptr<UiWorld> m_world;
+    std::unique_ptr<MyApp> m_app;
+    QList<int> m_exitCodes;
+};
+
+QTEST_MAIN(MyAppTest)
+#include "tst_my_app.moc"
