@@ -33,8 +33,8 @@ std::unique_ptr<StageSubscription> WindowsWireguardEngine::vpnStageSnapshot() {
     auto subscription = std::make_unique<StageSubscription>();
     StageSubscription* target = subscription.get();
     connect(
-        this, &WindowsWireguardEngine::stagePublished, target, [target](const QString& stage) { emit target->stage(stage); },
-        Qt::QueuedConnection);
+        this, &WindowsWireguardEngine::stagePublished, target,
+        [target](const QString& stage) { emit target->stage(stage); }, Qt::QueuedConnection);
     return subscription;
 }
 

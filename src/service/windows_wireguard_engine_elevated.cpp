@@ -23,10 +23,14 @@ QCoro::Task<bool> WindowsWireguardEngine::_connectElevated(QString text) {
         logEvent("WG", QStringLiteral("Failed to write temp config: ") + _writeError(pending));
         co_return false;
     }
-    const ElevatedScriptPaths paths{pending,           log,
-                                    m_paths.confDir(), m_paths.confFile(),
-                                    _wireguardExe(),   m_paths.dataDir(),
-                                    m_paths.killSwitchOnScript(), m_paths.killSwitchOffScript(),
+    const ElevatedScriptPaths paths{pending,
+                                    log,
+                                    m_paths.confDir(),
+                                    m_paths.confFile(),
+                                    _wireguardExe(),
+                                    m_paths.dataDir(),
+                                    m_paths.killSwitchOnScript(),
+                                    m_paths.killSwitchOffScript(),
                                     m_paths.appDir()};
     if (!files.writeFile(batch, ElevatedScript::build(paths).toUtf8())) {
         logEvent("WG", QStringLiteral("Elevated connect error: ") + _writeError(batch));

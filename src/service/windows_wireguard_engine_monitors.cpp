@@ -92,7 +92,8 @@ void WindowsWireguardEngine::_startWatchdog() {
     _killWatchdog();
     const qint64 pid = m_seams.environment.processId();
     const std::optional<qint64> watchdog = m_seams.runner.startDetached(
-        QStringLiteral("powershell"), PowerShellScripts::arguments(PowerShellScripts::watchdog(pid, TunnelNames::service)));
+        QStringLiteral("powershell"),
+        PowerShellScripts::arguments(PowerShellScripts::watchdog(pid, TunnelNames::service)));
     if (!watchdog)
         return;
     _watchdog = watchdog;

@@ -122,6 +122,7 @@ QCoro::Task<bool> WindowsWireguardEngine::_waitForTunnel(int limitMs) {
 
 bool WindowsWireguardEngine::_isTunnelActive() {
     const bool found = m_seams.interfaces.names().contains(TunnelNames::tunnel);
-    logEvent("WG", QStringLiteral("Tunnel adapter: ") + (found ? QStringLiteral("found") : QStringLiteral("not found")));
+    logEvent("WG",
+             QStringLiteral("Tunnel adapter: ") + (found ? QStringLiteral("found") : QStringLiteral("not found")));
     return found;
 }

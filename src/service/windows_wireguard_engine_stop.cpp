@@ -50,7 +50,8 @@ QCoro::Task<> WindowsWireguardEngine::_disconnectTunnelOnly() {
         if (_isTunnelActive())
             co_await _disconnectViaService();
         if (self && _isTunnelActive()) {
-            const QString uninstall = QStringLiteral("WG_UNINSTALL_TUNNEL|%1|%2").arg(_wireguardExe(), TunnelNames::tunnel);
+            const QString uninstall =
+                QStringLiteral("WG_UNINSTALL_TUNNEL|%1|%2").arg(_wireguardExe(), TunnelNames::tunnel);
             const std::optional<QString> reply = co_await _sendServiceCommand(uninstall);
             if (self && reply && reply->trimmed() == QLatin1String("OK")) {
                 logEvent("WG", QStringLiteral("Tunnel stopped via service pipe"));

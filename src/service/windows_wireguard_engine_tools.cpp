@@ -36,8 +36,8 @@ QCoro::Task<bool> WindowsWireguardEngine::_ensureWireGuard() {
     const QString file = m_paths.installerFile();
     try {
         logEvent("WG", QStringLiteral("WireGuard not installed, downloading..."));
-        const QString url =
-            QString::fromUtf8(BuildSettings::wireGuardDownloadHost) + QStringLiteral("/windows-client/wireguard-installer.exe");
+        const QString url = QString::fromUtf8(BuildSettings::wireGuardDownloadHost) +
+                            QStringLiteral("/windows-client/wireguard-installer.exe");
         const ProcessResult downloaded = co_await _runPsSilent(PowerShellScripts::download(url, file), 120s);
         if (!self)
             co_return false;

@@ -25,8 +25,8 @@ inline const QString kServerConfig = QStringLiteral("[Interface]\n"
                                                     "AllowedIPs = 0.0.0.0/0\n"
                                                     "PersistentKeepalive = 25\n");
 
-inline const QString kOtherServerConfig = QString(kServerConfig).replace(QStringLiteral("203.0.113.5"),
-                                                                          QStringLiteral("198.51.100.7"));
+inline const QString kOtherServerConfig =
+    QString(kServerConfig).replace(QStringLiteral("203.0.113.5"), QStringLiteral("198.51.100.7"));
 
 struct EngineFixture {
     QTemporaryDir dir;

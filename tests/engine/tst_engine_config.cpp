@@ -18,7 +18,8 @@ void EngineConfigTest::parseConfig_data() {
     QTest::addColumn<QString>("logged");
 
     QTest::newRow("empty") << QString() << QString() << QString();
-    QTest::newRow("text that is no configuration") << "  hello  " << "hello" << QString();
+    QTest::newRow("text that is no configuration") << "  hello  "
+                                                   << "hello" << QString();
     QTest::newRow("dns and keepalive in any case and indentation")
         << "  [Interface]\n  dns = 9.9.9.9\n[Peer]\n\tpersistentkeepalive = 10\n"
         << "[Interface]\n  dns = 9.9.9.9\n[Peer]\n\tpersistentkeepalive = 10" << QString();
@@ -56,8 +57,11 @@ void EngineConfigTest::parseConfig_data() {
         << "[Interface]\nPrivateKey = a\nAddress = 10.1.1.1/32\nDNS = 9.9.9.9\n\n[Peer]\nPublicKey = spk\n"
            "PresharedKey = psk\nEndpoint = w\nAllowedIPs = \nPersistentKeepalive = 15\n"
         << QString();
-    QTest::newRow("malformed json passes unchanged") << "{oops" << "{oops" << "[WG] JSON parse error: ";
-    QTest::newRow("json that is not an object") << "[1, 2]" << "[1, 2]" << QString();
+    QTest::newRow("malformed json passes unchanged") << "{oops"
+                                                     << "{oops"
+                                                     << "[WG] JSON parse error: ";
+    QTest::newRow("json that is not an object") << "[1, 2]"
+                                                << "[1, 2]" << QString();
 }
 
 void EngineConfigTest::parseConfig() {
@@ -69,7 +73,8 @@ void EngineConfigTest::parseConfig() {
     if (!logged.isEmpty())
         QVERIFY2(!log.matching(logged).isEmpty(), qPrintable(log.lines().join(QLatin1Char('\n'))));
     for (const QString& line : log.lines())
-        QVERIFY2(!line.contains(QLatin1String("PrivateKey")) && !line.contains(QLatin1String("\"pk\"")), qPrintable(line));
+        QVERIFY2(!line.contains(QLatin1String("PrivateKey")) && !line.contains(QLatin1String("\"pk\"")),
+                 qPrintable(line));
 }
 
 void EngineConfigTest::sectionAtFindsTheEnclosingHeader() {

@@ -66,11 +66,13 @@ void EngineLadderTest::privilegedServiceInstallsTheTunnelThroughThePipe() {
     LogCapture log;
     QVERIFY(f.connect());
     QCOMPARE(f.stages, freshStages);
-    QCOMPARE(f.host.pipeCommands.value(0),
-             QStringLiteral("WG_INSTALL_TUNNEL|C:\\Program Files\\WireGuard\\wireguard.exe|%1|KorvaneVPN|"
-                            "D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;CCLCSWRPWPDTLOCRRC;;;IU)")
-                 .arg(confFile));
-    QCOMPARE(f.host.pipeCommands.value(1), QStringLiteral("WG_GRANT_CONFIG_DIR|C:\\ProgramData\\WireGuard\\Configurations"));
+    QCOMPARE(
+        f.host.pipeCommands.value(0),
+        QStringLiteral("WG_INSTALL_TUNNEL|C:\\Program Files\\WireGuard\\wireguard.exe|%1|KorvaneVPN|"
+                       "D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;CCLCSWRPWPDTLOCRRC;;;IU)")
+            .arg(confFile));
+    QCOMPARE(f.host.pipeCommands.value(1),
+             QStringLiteral("WG_GRANT_CONFIG_DIR|C:\\ProgramData\\WireGuard\\Configurations"));
     QVERIFY(log.contains(QStringLiteral("[WG] Tunnel installed via service pipe")));
     QVERIFY(f.host.tunnelRunning());
     QCOMPARE(f.host.elevationPrompts, 0);
@@ -95,7 +97,8 @@ void EngineLadderTest::failedFastSwitchStopsAndStartsFresh() {
     QVERIFY(f.connect());
     f.stages.clear();
     // The service refuses to come back during the switch, then starts again normally.
-    f.host.answer(QStringLiteral("net"), {QStringLiteral("start")}, ProcessResult{2, QString(), QStringLiteral("busy")});
+    f.host.answer(QStringLiteral("net"), {QStringLiteral("start")},
+                  ProcessResult{2, QString(), QStringLiteral("busy")});
     auto probe = startTask(f.engine->startVpn(VpnConfig{kOtherServerConfig}, false));
     f.clock.advance(Millis(3000));
     QCOMPARE(f.stages.value(0), QStringLiteral("connecting"));

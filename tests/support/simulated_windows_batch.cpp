@@ -179,7 +179,8 @@ QCoro::Task<> SimulatedWindowsHost::runBatchLines(QStringList lines, BatchState&
             co_await runBatchLines(lines.mid(i + 1, end - i - 1), state, &output);
             const ParsedCommand closing = parseCommand(lines.at(end).trimmed().mid(1));
             for (const Redirect& redirect : closing.redirects) {
-                const QByteArray previous = redirect.append ? readFile(redirect.target).value_or(QByteArray()) : QByteArray();
+                const QByteArray previous =
+                    redirect.append ? readFile(redirect.target).value_or(QByteArray()) : QByteArray();
                 if (redirect.stream == 1 && !writeAny(redirect.target, previous + output.toUtf8(), state.elevated))
                     problems << QStringLiteral("cannot write ") + redirect.target;
             }

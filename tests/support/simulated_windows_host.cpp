@@ -16,8 +16,9 @@ QString baseName(const QString& path) {
 SimulatedWindowsHost::SimulatedWindowsHost(ManualClock& clock) : m_clock(clock) {
     environmentVariables.insert(QStringLiteral("TEMP"), tempDir);
     environmentVariables.insert(QStringLiteral("ProgramData"), QStringLiteral("C:\\ProgramData"));
-    for (const QString& folder : {tempDir, QStringLiteral("C:\\ProgramData"), QStringLiteral("C:\\Windows\\System32\\Tasks"),
-                                  applicationDir(), documentsDir(), appDataDir()})
+    for (const QString& folder :
+         {tempDir, QStringLiteral("C:\\ProgramData"), QStringLiteral("C:\\Windows\\System32\\Tasks"), applicationDir(),
+          documentsDir(), appDataDir()})
         makePathAny(folder);
     m_files.insert(key(applicationDir() + QStringLiteral("\\KorvaneVPN.exe")),
                    {applicationDir() + QStringLiteral("\\KorvaneVPN.exe"), "MZ"});
@@ -180,6 +181,13 @@ bool SimulatedWindowsHost::writeAny(const QString& path, const QByteArray& conte
         return false;
     if (!isDirectory(parentOf(path)))
         return false;
+    if (!m_files.contains(key(path)) && m_acls.contains(key(parentOf(path)))) {
+        // A new file takes the folder's inheritable permissions; its creator owns it.
+        SimAcl inherited = m_acls.value(key(parentOf(path)));
+        inherited.inherits = true;
+        inherited.owner = elevated ? QStringLiteral("S-1-5-32-544") : QStringLiteral("S-1-5-21-1000");
+        m_acls.insert(key(path), inherited);
+    }
     m_files.insert(key(path), {path, content});
     m_signatures.remove(key(path));
     return true;
@@ -187,6 +195,7 @@ bool SimulatedWindowsHost::writeAny(const QString& path, const QByteArray& conte
 
 bool SimulatedWindowsHost::removeFile(const QString& path) {
     m_signatures.remove(key(path));
+    m_acls.remove(key(path));
     return m_files.remove(key(path)) > 0;
 }
 
@@ -257,10 +266,10 @@ QCoro::Task<ProcessResult> SimulatedWindowsHost::run(QString program, QStringLis
 
 std::optional<qint64> SimulatedWindowsHost::startDetached(const QString& program, const QStringList& arguments) {
     commandLog.append(QStringList{program} + arguments);
-    static const QRegularExpression watchdog(QRegularExpression::anchoredPattern(
-        QStringLiteral(R"(try \{ Wait-Process -Id (\d+) -ErrorAction Stop \} catch \{\} ; net stop '([^']+)' 2>\$null)")));
-    const QStringList expectedPrefix{QStringLiteral("-NoProfile"),      QStringLiteral("-NonInteractive"),
-                                     QStringLiteral("-WindowStyle"),    QStringLiteral("Hidden"),
+    static const QRegularExpression watchdog(QRegularExpression::anchoredPattern(QStringLiteral(
+        R"(try \{ Wait-Process -Id (\d+) -ErrorAction Stop \} catch \{\} ; net stop '([^']+)' 2>\$null)")));
+    const QStringList expectedPrefix{QStringLiteral("-NoProfile"),       QStringLiteral("-NonInteractive"),
+                                     QStringLiteral("-WindowStyle"),     QStringLiteral("Hidden"),
                                      QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
                                      QStringLiteral("-Command")};
     const auto match = watchdog.match(arguments.value(7));

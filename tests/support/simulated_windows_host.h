@@ -90,7 +90,7 @@ public:
     std::optional<QString> pipeOutputOverride;
     QStringList pipeCommands;
     QMap<QString, SimFirewallProfile> firewallProfiles;
-    QMap<QString, QString> firewallRules; // name -> the rest of its add line
+    QMap<QString, QString> firewallRules;  // name -> the rest of its add line
     QMap<QString, QString> scheduledTasks; // name -> the /TR command
     TrafficCounters tunnelTraffic;
     QList<QStringList> commandLog;

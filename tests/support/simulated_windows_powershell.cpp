@@ -19,9 +19,9 @@ std::optional<QStringList> matchScript(const QString& pattern, const QString& te
             regex += QStringLiteral("(.*?)");
         regex += QRegularExpression::escape(parts.at(i));
     }
-    const auto match = QRegularExpression(QRegularExpression::anchoredPattern(regex),
-                                          QRegularExpression::DotMatchesEverythingOption)
-                           .match(text);
+    const auto match =
+        QRegularExpression(QRegularExpression::anchoredPattern(regex), QRegularExpression::DotMatchesEverythingOption)
+            .match(text);
     if (!match.hasMatch())
         return std::nullopt;
     return match.capturedTexts().mid(1);
@@ -45,8 +45,8 @@ const QString batchScript =
 const QString killSwitchScript =
     QStringLiteral("Start-Process cmd -ArgumentList '/c','\"«»\"' -Verb RunAs -WindowStyle Hidden -Wait");
 
-const QStringList hiddenPowerShell{QStringLiteral("-NoProfile"),      QStringLiteral("-NonInteractive"),
-                                   QStringLiteral("-WindowStyle"),    QStringLiteral("Hidden"),
+const QStringList hiddenPowerShell{QStringLiteral("-NoProfile"),       QStringLiteral("-NonInteractive"),
+                                   QStringLiteral("-WindowStyle"),     QStringLiteral("Hidden"),
                                    QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
                                    QStringLiteral("-Command")};
 
@@ -149,7 +149,8 @@ QString SimulatedWindowsHost::pipeAnswer(const QString& command) {
         return tunnels.remove(fields.at(2)) > 0 ? QStringLiteral("OK") : QStringLiteral("ERROR: no such tunnel");
     if (command == QLatin1String("KILL_SWITCH_ON")) {
         for (const char* rule : {"AllowVPN", "AllowLocal", "AllowDNS", "AllowDHCP", "AllowWG", "AllowWGExe"})
-            firewallRules.insert(QStringLiteral("KorvaneVPN_KillSwitch_") + QLatin1String(rule), QStringLiteral("by service"));
+            firewallRules.insert(QStringLiteral("KorvaneVPN_KillSwitch_") + QLatin1String(rule),
+                                 QStringLiteral("by service"));
         firewallPolicy(QStringLiteral("blockinbound"), QStringLiteral("blockoutbound"));
         return QStringLiteral("OK");
     }

@@ -37,7 +37,8 @@ QString displayName(const QString& serviceName) {
 }
 
 ProcessResult invalidServiceName() {
-    return fail(2, QStringLiteral("The service name is invalid.\r\n\r\nMore help is available by typing NET HELPMSG 2185.\r\n"));
+    return fail(2, QStringLiteral(
+                       "The service name is invalid.\r\n\r\nMore help is available by typing NET HELPMSG 2185.\r\n"));
 }
 
 ProcessResult accessDenied() {
@@ -63,7 +64,8 @@ ProcessResult SimulatedWindowsHost::runTool(const QString& program, const QStrin
     if (tool == QLatin1String("sc"))
         return sc(arguments, elevated);
     if (tool == QLatin1String("ipconfig") && arguments == QStringList{QStringLiteral("/flushdns")})
-        return ok(QStringLiteral("\r\nWindows IP Configuration\r\n\r\nSuccessfully flushed the DNS Resolver Cache.\r\n"));
+        return ok(
+            QStringLiteral("\r\nWindows IP Configuration\r\n\r\nSuccessfully flushed the DNS Resolver Cache.\r\n"));
     if (tool == QLatin1String("icacls"))
         return icacls(arguments, elevated);
     if (tool == QLatin1String("netsh"))
@@ -98,8 +100,9 @@ ProcessResult SimulatedWindowsHost::net(const QStringList& arguments, bool eleva
     const bool running = privilegedRunning ? *privilegedRunning : tunnels.value(tunnel).running;
     if (verb == QLatin1String("start")) {
         if (running)
-            return fail(2, QString(), QStringLiteral("The requested service has already been started.\r\n\r\n"
-                                                     "More help is available by typing NET HELPMSG 2182.\r\n"));
+            return fail(2, QString(),
+                        QStringLiteral("The requested service has already been started.\r\n\r\n"
+                                       "More help is available by typing NET HELPMSG 2182.\r\n"));
         const QString starting = QStringLiteral("The %1 service is starting.\r\n").arg(shown);
         if (privilegedRunning) {
             *privilegedRunning = true;
@@ -120,7 +123,8 @@ ProcessResult SimulatedWindowsHost::net(const QStringList& arguments, bool eleva
             *privilegedRunning = false;
         else
             tunnels[tunnel].running = false;
-        return ok(QStringLiteral("The %1 service is stopping.\r\nThe %1 service was stopped successfully.\r\n").arg(shown));
+        return ok(
+            QStringLiteral("The %1 service is stopping.\r\nThe %1 service was stopped successfully.\r\n").arg(shown));
     }
     return fail(1, QStringLiteral("The syntax of this command is:\r\n"));
 }
@@ -132,9 +136,11 @@ ProcessResult SimulatedWindowsHost::sc(const QStringList& arguments, bool elevat
     const bool installed = !tunnel.isEmpty() && tunnels.contains(tunnel);
     if (verb == QLatin1String("query") && arguments.size() == 2) {
         if (!installed)
-            return fail(1060, QString(), QStringLiteral("[SC] EnumQueryServicesStatus:OpenService FAILED 1060:\r\n\r\n"
-                                                        "The specified service does not exist as an installed service.\r\n"));
-        const QString state = tunnels.value(tunnel).running ? QStringLiteral("4  RUNNING") : QStringLiteral("1  STOPPED");
+            return fail(1060, QString(),
+                        QStringLiteral("[SC] EnumQueryServicesStatus:OpenService FAILED 1060:\r\n\r\n"
+                                       "The specified service does not exist as an installed service.\r\n"));
+        const QString state =
+            tunnels.value(tunnel).running ? QStringLiteral("4  RUNNING") : QStringLiteral("1  STOPPED");
         return ok(QStringLiteral("\r\nSERVICE_NAME: %1 \r\n        TYPE               : 10  WIN32_OWN_PROCESS  \r\n"
                                  "        STATE              : %2 \r\n")
                       .arg(name, state));
@@ -174,8 +180,9 @@ ProcessResult SimulatedWindowsHost::icacls(const QStringList& arguments, bool el
             for (const QString& target : targets)
                 m_acls[target].inherits = false;
         } else if (option == QLatin1String("/setowner")) {
+            const QString owner = arguments.value(++i).remove(QLatin1Char('*'));
             for (const QString& target : targets)
-                m_acls[target].owner = arguments.value(++i).remove(QLatin1Char('*'));
+                m_acls[target].owner = owner;
         } else if (option == QLatin1String("/grant") || option == QLatin1String("/grant:r")) {
             for (; i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('/')); ++i) {
                 const QString grant = arguments.at(i + 1);
@@ -206,14 +213,13 @@ ProcessResult SimulatedWindowsHost::netsh(const QStringList& arguments, bool ele
     const QString deletePrefix = QStringLiteral("advfirewall firewall delete rule name=");
     const QString addPrefix = QStringLiteral("advfirewall firewall add rule name=");
     const QString policyPrefix = QStringLiteral("advfirewall set allprofiles firewallpolicy ");
-    if (line.startsWith(deletePrefix) && arguments.size() == 4) {
+    if (line.startsWith(deletePrefix) && arguments.size() == 5) {
         if (firewallRules.remove(line.mid(deletePrefix.size())) == 0)
             return fail(1, QString(), QStringLiteral("\r\nNo rules match the specified criteria.\r\n\r\n"));
         return ok(QStringLiteral("\r\nDeleted 1 rule(s).\r\nOk.\r\n\r\n"));
     }
     if (line.startsWith(addPrefix)) {
-        const QString name = arguments.at(3).mid(5);
-        firewallRules.insert(name, arguments.mid(4).join(QLatin1Char(' ')));
+        firewallRules.insert(arguments.at(4).mid(5), arguments.mid(5).join(QLatin1Char(' ')));
         return ok(QStringLiteral("Ok.\r\n\r\n"));
     }
     if (line.startsWith(policyPrefix) && arguments.size() == 5) {
@@ -285,12 +291,14 @@ QCoro::Task<ProcessResult> SimulatedWindowsHost::schtasks(QStringList arguments,
     if (!scheduledTasks.contains(name))
         co_return fail(1, QStringLiteral("ERROR: The system cannot find the file specified.\r\n"));
     if (verb == QLatin1String("/Query"))
-        co_return ok(QStringLiteral("\r\nFolder: \\\r\nTaskName                                 Next Run Time          Status\r\n"
-                                    "======================================== ====================== ===============\r\n"
-                                    "%1                  N/A                    Ready\r\n")
+        co_return ok(QStringLiteral(
+                         "\r\nFolder: \\\r\nTaskName                                 Next Run Time          Status\r\n"
+                         "======================================== ====================== ===============\r\n"
+                         "%1                  N/A                    Ready\r\n")
                          .arg(name));
     if (verb == QLatin1String("/Run")) {
-        const bool userMayRun = acl(tasksDir + name).grants.value(QStringLiteral("S-1-5-4")).contains(QLatin1String("RX"));
+        const bool userMayRun =
+            acl(tasksDir + name).grants.value(QStringLiteral("S-1-5-4")).contains(QLatin1String("RX"));
         if (!elevated && !userMayRun)
             co_return fail(1, QStringLiteral("ERROR: Access is denied.\r\n"));
         QString command = scheduledTasks.value(name);
@@ -307,10 +315,10 @@ QCoro::Task<ProcessResult> SimulatedWindowsHost::schtasks(QStringList arguments,
 }
 
 ProcessResult SimulatedWindowsHost::schtasksCreate(const QStringList& arguments, bool elevated) {
-    const QStringList expected{QStringLiteral("/Create"), QStringLiteral("/F"),     QStringLiteral("/TN"),
-                               arguments.value(3),        QStringLiteral("/RU"),    QStringLiteral("SYSTEM"),
+    const QStringList expected{QStringLiteral("/Create"), QStringLiteral("/F"),      QStringLiteral("/TN"),
+                               arguments.value(3),        QStringLiteral("/RU"),     QStringLiteral("SYSTEM"),
                                QStringLiteral("/RL"),     QStringLiteral("HIGHEST"), QStringLiteral("/SC"),
-                               QStringLiteral("ONCE"),    QStringLiteral("/ST"),    QStringLiteral("00:00"),
+                               QStringLiteral("ONCE"),    QStringLiteral("/ST"),     QStringLiteral("00:00"),
                                QStringLiteral("/TR"),     arguments.value(13)};
     if (arguments != expected) {
         problems << QStringLiteral("schtasks: ") + arguments.join(QLatin1Char(' '));
@@ -322,7 +330,8 @@ ProcessResult SimulatedWindowsHost::schtasksCreate(const QStringList& arguments,
     scheduledTasks.insert(name, arguments.at(13));
     // A re-created task gets a fresh definition file with the default permissions.
     writeAny(tasksDir + name, "<Task/>", true);
-    m_acls.insert(key(tasksDir + name), SimAcl{QStringLiteral("S-1-5-32-544"), true,
+    m_acls.insert(key(tasksDir + name), SimAcl{QStringLiteral("S-1-5-32-544"),
+                                               true,
                                                {{QStringLiteral("S-1-5-18"), QStringLiteral("F")},
                                                 {QStringLiteral("S-1-5-32-544"), QStringLiteral("F")}}});
     return ok(QStringLiteral("SUCCESS: The scheduled task \"%1\" has successfully been created.\r\n").arg(name));

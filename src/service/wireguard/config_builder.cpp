@@ -96,13 +96,14 @@ WgConfig parseConfig(const VpnConfig& config) {
         const QJsonDocument document = QJsonDocument::fromJson(trimmed.toUtf8(), &error);
         if (error.error == QJsonParseError::NoError && document.isObject()) {
             const QJsonObject object = document.object();
-            const auto ready = firstPresent(object, {"wireguard_config", "wg_config", "wireguard_configuration", "config"});
+            const auto ready =
+                firstPresent(object, {"wireguard_config", "wg_config", "wireguard_configuration", "config"});
             if (ready && ready->isString() && ready->toString().contains(QLatin1String("[Interface]")))
                 return {hardenConfig(ready->toString())};
             return {buildFromSettings(object)};
         }
-        const QString reason = error.error == QJsonParseError::NoError ? QStringLiteral("not a JSON object")
-                                                                        : error.errorString();
+        const QString reason =
+            error.error == QJsonParseError::NoError ? QStringLiteral("not a JSON object") : error.errorString();
         logEvent("WG", QStringLiteral("JSON parse error: ") + reason);
     }
     return {hardenConfig(trimmed)};

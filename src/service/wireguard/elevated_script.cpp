@@ -72,7 +72,8 @@ QString build(const ElevatedScriptPaths& p) {
           << QStringLiteral("echo ks_tasks_done >> \"%1\"").arg(log)
           << QStringLiteral("set SVCEXE=%1\\%2").arg(p.appDir, TunnelNames::privilegedServiceProgram)
           << QStringLiteral("if exist \"%SVCEXE%\" (") << QStringLiteral("  \"%SVCEXE%\" --remove 2>nul")
-          << QStringLiteral("  ping 127.0.0.1 -n 2 >nul") << QStringLiteral("  \"%SVCEXE%\" --install >> \"%1\" 2>&1").arg(log)
+          << QStringLiteral("  ping 127.0.0.1 -n 2 >nul")
+          << QStringLiteral("  \"%SVCEXE%\" --install >> \"%1\" 2>&1").arg(log)
           << QStringLiteral("  net start %1 >> \"%2\" 2>&1").arg(TunnelNames::privilegedService, log)
           << QStringLiteral("  echo service_started >> \"%1\"").arg(log) << QStringLiteral(")");
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");

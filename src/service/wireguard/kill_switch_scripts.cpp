@@ -4,7 +4,8 @@ namespace {
 
 QStringList deleteRuleLines() {
     QStringList lines;
-    for (const char* rule : {"AllowVPN", "AllowLocal", "AllowDNS", "AllowDHCP", "AllowWG", "AllowWGExe", "AllowVPNCore"})
+    for (const char* rule :
+         {"AllowVPN", "AllowLocal", "AllowDNS", "AllowDHCP", "AllowWG", "AllowWGExe", "AllowVPNCore"})
         lines << QStringLiteral("netsh advfirewall firewall delete rule name=KorvaneVPN_KillSwitch_%1 >nul 2>&1")
                      .arg(QLatin1String(rule));
     return lines;

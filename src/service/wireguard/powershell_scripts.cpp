@@ -14,9 +14,10 @@ QString singleQuoted(const QString& text) {
 namespace PowerShellScripts {
 
 QStringList arguments(const QString& script) {
-    return {QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"), QStringLiteral("-WindowStyle"),
-            QStringLiteral("Hidden"),     QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
-            QStringLiteral("-Command"),   script};
+    return {QStringLiteral("-NoProfile"),       QStringLiteral("-NonInteractive"),
+            QStringLiteral("-WindowStyle"),     QStringLiteral("Hidden"),
+            QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
+            QStringLiteral("-Command"),         script};
 }
 
 QString download(const QString& url, const QString& file) {
