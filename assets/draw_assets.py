@@ -49,16 +49,17 @@ svg('bell', stroke=p(bell) + p(clapper) + p('M12 3V5'))
 svg('bell_filled', fill=p(bell) + p('M10 19.8H14C14 20.9 13.1 21.8 12 21.8C10.9 21.8 10 20.9 10 19.8Z'), stroke=p('M12 3V5'))
 svg('bell_off', stroke=p('M8.5 5.9C9.5 5.3 10.7 5 12 5C15.3 5 18 7.7 18 11V14.5') + p('M6.2 9.3C6.1 9.9 6 10.4 6 11V16L4.5 18H18') + p(clapper) + p('M12 3V5') + p('M3 3L21 21'))
 
-def gear_path(teeth=8, ro=10, ri=7.6, cx=12, cy=12):
+def gear_path(teeth=8, ro=10.5, ri=7.8, cx=12, cy=12):
+    # Each tooth: a flank from the rim out to its flat top; a tooth is about as wide as the gap after it.
     pts = []
-    step = 2 * math.pi / teeth
     for i in range(teeth):
-        a = i * step - math.pi / 2
-        for da, r in ((-0.32, ri), (-0.2, ro), (0.2, ro), (0.32, ri)):
-            pts.append((cx + r * math.cos(a + da * step * 1.6), cy + r * math.sin(a + da * step * 1.6)))
+        a = math.radians(i * 360 / teeth - 90)
+        for degrees, r in ((-15, ri), (-9, ro), (9, ro), (15, ri)):
+            d = math.radians(degrees)
+            pts.append((cx + r * math.cos(a + d), cy + r * math.sin(a + d)))
     return 'M' + 'L'.join(f'{x:.2f} {y:.2f}' for x, y in pts) + 'Z'
 svg('gear', stroke=p(gear_path()) + c(12, 12, 3))
-svg('gear_filled', fill=p(gear_path() + circ(12, 12, 3)))
+svg('gear_filled', fill=p(gear_path() + circ(12, 12, 3.2)))
 
 svg('power', stroke=p('M12 3V12') + p('M7.05 6.05A7 7 0 1 0 16.95 6.05'))
 svg('chevron_left', stroke=p('M15 6L9 12L15 18'))
@@ -115,10 +116,10 @@ logo('korvanelogo', 64, 64, mark(0, 0, 64))
 logo('korvane_window', 256, 256, mark(8, 8, 240, 0.2))
 def wordmark(textColour):
     return (mark(0, 0, 48) +
-            f'<text x="60" y="34" font-family="Outfit, Arial, sans-serif" font-size="27" font-weight="700" fill="{textColour}">Korvane'
+            f'<text x="60" y="34" font-family="Outfit, Arial, sans-serif" font-size="26" font-weight="700" fill="{textColour}">Korvane'
             f'<tspan fill="#38C6BE">VPN</tspan></text>\n')
-logo('korvanelight', 210, 48, wordmark('#1E1E1E'))
-logo('korvanedark', 210, 48, wordmark('#FFFFFF'))
+logo('korvanelight', 264, 48, wordmark('#1E1E1E'))
+logo('korvanedark', 264, 48, wordmark('#FFFFFF'))
 
 files = sorted(os.listdir(f'{out}/icons'))
 qrc = '<RCC>\n  <qresource prefix="/">\n'
