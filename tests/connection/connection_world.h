@@ -70,7 +70,7 @@ struct ConnectionWorld {
     RecordingUi ui;
     QStringList states; // every vpnState notification, in order
 
-    ConnectionWorld() {
+    explicit ConnectionWorld(demo::Seed seed = demo::Seed::builtIn()) : backend(std::move(seed)) {
         preferences.open();
         host.installWireGuard();
         WindowsWireguardEngine::install(
