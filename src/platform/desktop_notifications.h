@@ -48,7 +48,7 @@ public:
     virtual QCoro::Task<std::optional<QString>> declareChannels(QList<NotificationChannel> channels) = 0;
     /// `onClick` receives the payload of a clicked toast, on the UI thread.
     virtual QCoro::Task<NotificationSetupResult> initialize(DesktopNotificationSettings settings,
-                                                           ClickHandler onClick) = 0;
+                                                            ClickHandler onClick) = 0;
     /// Nothing on success, else the error. A toast shown again with the same `id` replaces the earlier one.
     virtual QCoro::Task<std::optional<QString>> show(int id, QString title, QString body, QString payload) = 0;
 };

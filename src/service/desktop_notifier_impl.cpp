@@ -7,8 +7,8 @@
 
 #include <QDir>
 
-DesktopNotifierImpl::DesktopNotifierImpl(DesktopNotifications& facility, FileSystem& files,
-                                         Environment& environment, QObject* parent)
+DesktopNotifierImpl::DesktopNotifierImpl(DesktopNotifications& facility, FileSystem& files, Environment& environment,
+                                         QObject* parent)
     : QObject(parent), m_facility(facility), m_files(files), m_environment(environment) {}
 
 QList<NotificationChannel> DesktopNotifierImpl::channels() {
@@ -30,9 +30,9 @@ DesktopNotifierImpl& DesktopNotifierImpl::instanceIn(AppContext& context) {
     if (DesktopNotifierImpl* notifier = context.registry.find<DesktopNotifierImpl>())
         return *notifier;
     DesktopNotifications& facility = facilityIn(context.registry);
-    return context.registry.put(std::make_unique<DesktopNotifierImpl>(facility, *context.services->files,
-                                                                      *context.services->environment),
-                                true);
+    return context.registry.put(
+        std::make_unique<DesktopNotifierImpl>(facility, *context.services->files, *context.services->environment),
+        true);
 }
 
 DesktopNotificationSettings DesktopNotifierImpl::settings() const {

@@ -29,7 +29,7 @@ public:
         co_return channelError;
     }
     QCoro::Task<NotificationSetupResult> initialize(DesktopNotificationSettings settings,
-                                                   ClickHandler handler) override {
+                                                    ClickHandler handler) override {
         setups.append(settings);
         onClick = std::move(handler);
         if (setupAnswers.isEmpty())

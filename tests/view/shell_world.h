@@ -41,16 +41,15 @@ struct ShellWorld {
         services->environment = std::move(environment);
         services->protection = std::make_unique<FakeDataProtection>();
         context.services = std::move(services);
-        context.preferences =
-            std::make_unique<PreferenceStore>(folder.filePath(QStringLiteral("preferences.json")),
-                                              *context.services->protection);
+        context.preferences = std::make_unique<PreferenceStore>(folder.filePath(QStringLiteral("preferences.json")),
+                                                                *context.services->protection);
         context.preferences->open();
         context.apiClient = std::make_unique<ApiClient>(*context.preferences, *clock, backend.baseUrl());
         AppContext::setCurrent(&context);
         DependencyRegistry::setCurrent(&context.registry);
         context.registry.put(std::make_unique<ThemeController>(*context.preferences));
-        context.registry.put(
-            std::make_unique<NotificationInbox>(*context.apiClient, *context.preferences, *clock), true);
+        context.registry.put(std::make_unique<NotificationInbox>(*context.apiClient, *context.preferences, *clock),
+                             true);
 
         window.resize(1000, 720);
         navigator = new Navigator(&window);

@@ -100,7 +100,8 @@ private slots:
         emit legal->linkActivated(QStringLiteral("privacy"));
         emit legal->linkActivated(QStringLiteral("terms"));
         QCOMPARE(links.opened, QList<QUrl>({QUrl(QStringLiteral("https://example.com/privacy")),
-                                            QUrl(QString::fromUtf8(BuildSettings::apiBaseUrl) + QStringLiteral("page/terms-and-conditions"))}));
+                                            QUrl(QString::fromUtf8(BuildSettings::apiBaseUrl) +
+                                                 QStringLiteral("page/terms-and-conditions"))}));
         QVERIFY(!dialog.isDone());
         QVERIFY(box->isChecked());
     }

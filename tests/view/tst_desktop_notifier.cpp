@@ -31,17 +31,19 @@ protected:
 struct NotifierWorld : ShellWorld {
     FakeDesktopNotifications* facility;
     NotifierWorld() {
-        facility = &static_cast<FakeDesktopNotifications&>(context.registry.put<DesktopNotifications>(
-            std::make_unique<FakeDesktopNotifications>(), true));
+        facility = &static_cast<FakeDesktopNotifications&>(
+            context.registry.put<DesktopNotifications>(std::make_unique<FakeDesktopNotifications>(), true));
     }
     QString iconPath() const {
-        return QDir(folder.filePath(QStringLiteral("app"))).filePath(QStringLiteral("data/app_assets/assets/images/korvane_window.png"));
+        return QDir(folder.filePath(QStringLiteral("app")))
+            .filePath(QStringLiteral("data/app_assets/assets/images/korvane_window.png"));
     }
 };
 } // namespace
 
 char* toString(const RecordedToast& toast) {
-    return QTest::toString(QStringLiteral("(%1, %2, %3, %4)").arg(toast.id).arg(toast.title, toast.body, toast.payload));
+    return QTest::toString(
+        QStringLiteral("(%1, %2, %3, %4)").arg(toast.id).arg(toast.title, toast.body, toast.payload));
 }
 
 class TestDesktopNotifier : public QObject {
@@ -69,7 +71,8 @@ private slots:
         DesktopNotifierImpl& notifier = DesktopNotifierImpl::instanceIn(world.context);
         QVERIFY(runTask(notifier.init()));
         QCOMPARE(notifier.isInitialised(), initialised);
-        QCOMPARE(log.matching(QStringLiteral("[DesktopNotifier]")), logged.isEmpty() ? QStringList() : QStringList{logged});
+        QCOMPARE(log.matching(QStringLiteral("[DesktopNotifier]")),
+                 logged.isEmpty() ? QStringList() : QStringList{logged});
         const DesktopNotificationSettings& settings = world.facility->setups.first();
         QCOMPARE(settings.applicationName, QStringLiteral("KorvaneVPN"));
         QCOMPARE(settings.applicationUserModelId, QStringLiteral("KorvaneVPN.KorvaneVPN"));
@@ -103,7 +106,8 @@ private slots:
     void theIconIsGivenOnlyWhenItsFileExists() {
         NotifierWorld world;
         DesktopNotifierImpl& notifier = DesktopNotifierImpl::instanceIn(world.context);
-        QVERIFY(runTask(notifier.show(3, QStringLiteral("No icon"), QStringLiteral("Still shown"), QStringLiteral("3"))));
+        QVERIFY(
+            runTask(notifier.show(3, QStringLiteral("No icon"), QStringLiteral("Still shown"), QStringLiteral("3"))));
         QCOMPARE(world.facility->setups.first().iconPath, QString());
         QCOMPARE(world.facility->toasts.size(), 1);
 

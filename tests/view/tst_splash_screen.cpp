@@ -64,9 +64,10 @@ private slots:
         QTest::newRow("no token") << absent << QJsonValue(true) << QJsonValue(true) << "loginScreen";
         QTest::newRow("empty token") << QJsonValue("") << absent << absent << "loginScreen";
         QTest::newRow("signed in") << QJsonValue("tok") << absent << absent << "desktopMainScreen";
-        QTest::newRow("pin set and enabled") << QJsonValue("tok") << QJsonValue(true) << QJsonValue(true) << "pinScreen";
-        QTest::newRow("pin set, disabled") << QJsonValue("tok") << QJsonValue(true) << QJsonValue(false)
-                                           << "desktopMainScreen";
+        QTest::newRow("pin set and enabled")
+            << QJsonValue("tok") << QJsonValue(true) << QJsonValue(true) << "pinScreen";
+        QTest::newRow("pin set, disabled")
+            << QJsonValue("tok") << QJsonValue(true) << QJsonValue(false) << "desktopMainScreen";
         QTest::newRow("pin enabled, not set") << QJsonValue("tok") << absent << QJsonValue(true) << "desktopMainScreen";
     }
     void routesByTokenAndPinFlags() {
@@ -127,7 +128,8 @@ private slots:
             world.backend.call("GET", QStringLiteral("api/app-settings")).json().value("data").toObject();
         QVERIFY(!settings.isEmpty());
         QVERIFY(runTask(world.splash->getSettingsData()));
-        QCOMPARE(world.preferences().textValue(PrefKey::privacyPolicy), settings.value("privacy_policy_url").toString());
+        QCOMPARE(world.preferences().textValue(PrefKey::privacyPolicy),
+                 settings.value("privacy_policy_url").toString());
         QCOMPARE(world.preferences().textValue(PrefKey::termsCondition),
                  settings.value("terms_and_conditions_url").toString());
         QCOMPARE(world.preferences().textValue(PrefKey::contractUrl), settings.value("contact_us_url").toString());

@@ -55,9 +55,8 @@ QCoro::Task<NotificationSetupResult> FreedesktopNotifications::initialize(Deskto
 QCoro::Task<std::optional<QString>> FreedesktopNotifications::show(int id, QString title, QString body,
                                                                    QString payload) {
     const uint replaces = m_serverIdByToastId.value(id, 0);
-    QDBusPendingReply<uint> reply =
-        m_proxy->notify(m_settings.applicationName, replaces, m_settings.iconPath, title, body,
-                        {defaultAction, QStringLiteral("Open")}, QVariantMap(), -1);
+    QDBusPendingReply<uint> reply = m_proxy->notify(m_settings.applicationName, replaces, m_settings.iconPath, title,
+                                                    body, {defaultAction, QStringLiteral("Open")}, QVariantMap(), -1);
     co_await finished(reply);
     if (reply.isError())
         co_return describe(reply.error());

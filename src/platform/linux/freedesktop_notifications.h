@@ -24,7 +24,7 @@ public:
     bool supportsChannels() const override { return false; }
     QCoro::Task<std::optional<QString>> declareChannels(QList<NotificationChannel> channels) override;
     QCoro::Task<NotificationSetupResult> initialize(DesktopNotificationSettings settings,
-                                                   ClickHandler onClick) override;
+                                                    ClickHandler onClick) override;
     QCoro::Task<std::optional<QString>> show(int id, QString title, QString body, QString payload) override;
 
 private:

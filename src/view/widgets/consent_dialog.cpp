@@ -57,11 +57,13 @@ ConsentDialog::ConsentDialog(PreferenceStore& preferences, UrlLauncher& links, Q
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(buildBody());
 
-    auto* decline = new PlainBtn(declineLabel, Qt::transparent, [this] { done(false); }, this);
+    auto* decline = new PlainBtn(
+        declineLabel, Qt::transparent, [this] { done(false); }, this);
     decline->setObjectName(QStringLiteral("consentDecline"));
     decline->setLabelFont(MyFont::outfitMedium(15));
     decline->setLabelColor(theme.secondaryText);
-    m_agree = new PlainBtn(agreeLabel, theme.accent, [this] { agree(); }, this);
+    m_agree = new PlainBtn(
+        agreeLabel, theme.accent, [this] { agree(); }, this);
     m_agree->setObjectName(QStringLiteral("consentAgree"));
     m_agree->setLabelFont(MyFont::outfitMedium(15));
     m_agree->setLabelColor(theme.onAccent);
@@ -94,11 +96,10 @@ QWidget* ConsentDialog::buildBody() {
     QLabel* listHeading = paragraph(QStringLiteral("Data we collect and upload to our servers:"), body);
     listHeading->setFont(MyFont::outfitMedium(14));
     column->addWidget(listHeading);
-    for (const QString& item :
-         {QStringLiteral("Account information (email, username) when you register or sign in"),
-          QStringLiteral("Device type and app version for support and security"),
-          QStringLiteral("VPN connection metadata (server selected, connect/disconnect times)"),
-          QStringLiteral("Push notification token if you enable notifications")})
+    for (const QString& item : {QStringLiteral("Account information (email, username) when you register or sign in"),
+                                QStringLiteral("Device type and app version for support and security"),
+                                QStringLiteral("VPN connection metadata (server selected, connect/disconnect times)"),
+                                QStringLiteral("Push notification token if you enable notifications")})
         column->addWidget(bullet(item, theme, body));
     column->addWidget(paragraph(
         QStringLiteral("We use this data only to operate the VPN, authenticate your account, prevent abuse and "
@@ -106,12 +107,12 @@ QWidget* ConsentDialog::buildBody() {
                        "infrastructure providers solely to deliver the service."),
         body));
 
-    QLabel* legal = paragraph(
-        QStringLiteral("See our %1 and %2 for more detail. Mentioning this only in those documents is not "
-                       "sufficient \u2014 you must agree here before any data is collected.")
-            .arg(link(privacyLink, QStringLiteral("Privacy Policy"), theme),
-                 link(termsLink, QStringLiteral("Terms of Use"), theme)),
-        body);
+    QLabel* legal =
+        paragraph(QStringLiteral("See our %1 and %2 for more detail. Mentioning this only in those documents is not "
+                                 "sufficient \u2014 you must agree here before any data is collected.")
+                      .arg(link(privacyLink, QStringLiteral("Privacy Policy"), theme),
+                           link(termsLink, QStringLiteral("Terms of Use"), theme)),
+                  body);
     legal->setObjectName(QStringLiteral("consentLegalLinks"));
     legal->setTextFormat(Qt::RichText);
     legal->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

@@ -13,7 +13,7 @@ QCoro::Task<bool> ConsentDialogPrompt::ensureConsent() {
     if (VpnDataConsent::hasConsent(m_preferences))
         co_return true;
     const QVariant answer = co_await DialogService::instance().show(new ConsentDialog(m_preferences, m_links));
-    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+    co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
 }
 
 QCoro::Task<bool> ConsentDialogPrompt::ensureConsentForClient() {

@@ -77,8 +77,8 @@ void MainSidebar::setLook(bool wide, bool toggleVisible, bool dark) {
         entry->setDark(dark);
     }
     const Theme& theme = ThemeController::current();
-    m_toggle->setIcon(Icon::icon(wide ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"),
-                                 theme.secondaryText));
+    m_toggle->setIcon(
+        Icon::icon(wide ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"), theme.secondaryText));
     m_toggle->setToolTip(wide ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
     m_toggle->setVisible(toggleVisible);
     updateLogo();
@@ -98,8 +98,8 @@ void MainSidebar::setUnreadCount(int count) {
 void MainSidebar::updateLogo() {
     const qreal ratio = devicePixelRatioF();
     if (m_wide) {
-        QPixmap logo = Icon::logo(m_dark ? QStringLiteral("korvanedark") : QStringLiteral("korvanelight"),
-                                  logoHeight, ratio);
+        QPixmap logo =
+            Icon::logo(m_dark ? QStringLiteral("korvanedark") : QStringLiteral("korvanelight"), logoHeight, ratio);
         // A logo wider than the column is scaled down rather than cut off.
         const int room = wideWidth - 2 * sideMargin;
         if (logo.deviceIndependentSize().width() > room)

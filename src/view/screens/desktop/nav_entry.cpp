@@ -118,11 +118,12 @@ void NavEntry::paintEvent(QPaintEvent*) {
     }
     const QColor colour = m_selected ? theme.accent : theme.secondaryText;
     const QRect icon = iconRect();
-    painter.drawPixmap(icon, Icon::pixmap(m_selected ? m_item.selectedIcon : m_item.icon, iconSize, colour,
-                                          devicePixelRatioF()));
+    painter.drawPixmap(
+        icon, Icon::pixmap(m_selected ? m_item.selectedIcon : m_item.icon, iconSize, colour, devicePixelRatioF()));
     if (!m_wide)
         return;
-    const QColor textColour = m_selected ? theme.accent : (m_dark ? QColor(0xE0, 0xE0, 0xE0) : QColor(0x42, 0x42, 0x42));
+    const QColor textColour =
+        m_selected ? theme.accent : (m_dark ? QColor(0xE0, 0xE0, 0xE0) : QColor(0x42, 0x42, 0x42));
     painter.setPen(textColour);
     painter.setFont(font());
     const QRect textRect(icon.right() + 13, 0, width() - icon.right() - 13 - sidePadding, height());
