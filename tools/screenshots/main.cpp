@@ -12,7 +12,11 @@
 #include "my_app.h"
 #include "transition/animation_policy.h"
 #include "utils/app_navigator.h"
+#include "view/screens/desktop/desktop_main_screen.h"
+#include "view/screens/desktop/desktop_routes.h"
+#include "view/widgets/consent_dialog.h"
 #include "view/widgets/message_dialog.h"
+#include "platform/url_launcher.h"
 #include "view/widgets/my_snake_bar.h"
 
 #if defined(KORVANE_HAVE_DEMO_SERVICE)
@@ -44,6 +48,7 @@ public:
     Shooter(AppContext& context, QString output) : m_context(context), m_output(std::move(output)) {}
 
     QCoro::Task<> run() {
+        registerDesktopRoutes();
         ClientStartup startup(m_context);
         if (!co_await startup.run()) {
             std::fputs("start-up failed\n", stderr);
@@ -54,9 +59,14 @@ public:
         m_theme = m_context.registry.find<ThemeController>();
         for (bool dark : {false, true})
             co_await shootSignedOut(dark);
+        for (bool dark : {false, true})
+            co_await shootConsent(dark);
         if (co_await signIn()) {
+            // Agreed once, so the splash leads on to the main screen.
+            m_context.preferences->write(PrefKey::vpnDataConsentGiven, true);
             for (bool dark : {false, true}) {
                 m_theme->setDarkMode(dark);
+                co_await shootMainShell();
                 co_await shootRoute(AppRoute::splash, QStringLiteral("signed_in_after_splash"), splashFlow);
             }
         }
@@ -97,6 +107,29 @@ private:
             co_await shootRoute(route, QStringLiteral("route") + QString(route).replace(QLatin1Char('/'), '_'),
                                 route == AppRoute::splash ? std::chrono::milliseconds(300) : pageSettle);
         co_await shootRoute(AppRoute::splash, QStringLiteral("signed_out_after_splash"), splashFlow);
+    }
+
+    // The consent dialog over the main shell, with its box ticked and not.
+    QCoro::Task<> shootConsent(bool dark) {
+        m_theme->setDarkMode(dark);
+        Navigator& navigator = *m_window->navigator();
+        navigator.replaceAll(new DesktopMainScreen);
+        auto* dialog = new ConsentDialog(*m_context.preferences, UrlLauncher::current());
+        QCoro::Task<QVariant> answer = navigator.showDialog(dialog);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        save(QStringLiteral("consent_dialog"));
+        dialog->dismiss();
+        co_await std::move(answer);
+    }
+
+    QCoro::Task<> shootMainShell() {
+        auto* shell = new DesktopMainScreen;
+        m_window->navigator()->replaceAll(shell);
+        co_await QCoro::sleepFor(pageSettle);
+        save(QStringLiteral("main_shell"));
+        shell->selectTab(MainPage::Notifications);
+        co_await QCoro::sleepFor(pageSettle);
+        save(QStringLiteral("main_shell_notifications"));
     }
 
     QCoro::Task<> shootRoute(QString route, QString name, std::chrono::milliseconds settle) {
