@@ -101,22 +101,22 @@ private slots:
         QTest::newRow("back within 1.5 s does nothing")
             << token << true << false << "bg:inactive wait:1499 resume wait:1000" << 0 << 0 << 0 << false;
         QTest::newRow("lock comes 300 ms after a longer absence")
-            << token << true << false << "bg:hidden wait:1500 resume wait:299 locks:0 wait:1" << 1 << 1 << 1
-            << true;
+            << token << true << false << "bg:hidden wait:1500 resume wait:299 locks:0 wait:1" << 1 << 1 << 1 << true;
         QTest::newRow("not again within 3 s of an unlock")
-            << token << true << false << "bg:hidden wait:2000 resume wait:300 unlock wait:1000 bg:hidden wait:1600 resume wait:300"
-            << 1 << 2 << 2 << false;
+            << token << true << false
+            << "bg:hidden wait:2000 resume wait:300 unlock wait:1000 bg:hidden wait:1600 resume wait:300" << 1 << 2 << 2
+            << false;
         QTest::newRow("again 3 s after an unlock")
-            << token << true << false << "bg:hidden wait:2000 resume wait:300 unlock wait:1400 bg:hidden wait:1600 resume wait:300"
-            << 2 << 2 << 2 << true;
+            << token << true << false
+            << "bg:hidden wait:2000 resume wait:300 unlock wait:1400 bg:hidden wait:1600 resume wait:300" << 2 << 2 << 2
+            << true;
         QTest::newRow("skip_pin_check means no lock")
             << token << true << true << "bg:paused wait:2000 resume wait:300" << 0 << 1 << 1 << false;
         QTest::newRow("no token: no refresh, no lock, rotation checked")
             << QJsonValue(QJsonValue::Undefined) << true << false << "bg:hidden wait:2000 resume wait:300" << 0 << 0
             << 1 << false;
         QTest::newRow("empty token counts as none")
-            << QJsonValue(QString()) << true << false << "bg:hidden wait:2000 resume wait:300" << 0 << 0 << 1
-            << false;
+            << QJsonValue(QString()) << true << false << "bg:hidden wait:2000 resume wait:300" << 0 << 0 << 1 << false;
         QTest::newRow("PIN set but disabled")
             << token << false << false << "bg:hidden wait:2000 resume wait:300" << 0 << 1 << 1 << false;
         QTest::newRow("several background reports keep the first time")
@@ -126,13 +126,12 @@ private slots:
             << token << true << false << "bg:hidden wait:2000 resume wait:100 disablePin wait:200" << 0 << 1 << 1
             << false;
         QTest::newRow("skip_pin_check set during the 300 ms")
-            << token << true << false << "bg:hidden wait:2000 resume wait:100 skipPin wait:200" << 0 << 1 << 1
-            << false;
+            << token << true << false << "bg:hidden wait:2000 resume wait:100 skipPin wait:200" << 0 << 1 << 1 << false;
         QTest::newRow("no second lock while one is showing")
-            << token << true << false << "bg:hidden wait:2000 resume wait:300 bg:hidden wait:2000 resume wait:300"
-            << 1 << 2 << 2 << true;
-        QTest::newRow("resumed without an absence") << token << true << false << "resume wait:300" << 0 << 0 << 0
-                                                    << false;
+            << token << true << false << "bg:hidden wait:2000 resume wait:300 bg:hidden wait:2000 resume wait:300" << 1
+            << 2 << 2 << true;
+        QTest::newRow("resumed without an absence")
+            << token << true << false << "resume wait:300" << 0 << 0 << 0 << false;
     }
     void relockRules() {
         QFETCH(QJsonValue, token);

@@ -13,11 +13,16 @@ private slots:
     void buildIconUrl_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("relative") << "flags/de.png" << "https://vpn.example/flags/de.png";
-        QTest::newRow("leading slash") << "/flags/de.png" << "https://vpn.example/flags/de.png";
-        QTest::newRow("https unchanged") << "https://cdn.example/de.png" << "https://cdn.example/de.png";
-        QTest::newRow("http unchanged") << "http://cdn.example/de.png" << "http://cdn.example/de.png";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("relative") << "flags/de.png"
+                                  << "https://vpn.example/flags/de.png";
+        QTest::newRow("leading slash") << "/flags/de.png"
+                                       << "https://vpn.example/flags/de.png";
+        QTest::newRow("https unchanged") << "https://cdn.example/de.png"
+                                         << "https://cdn.example/de.png";
+        QTest::newRow("http unchanged") << "http://cdn.example/de.png"
+                                        << "http://cdn.example/de.png";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void buildIconUrl() {
         QFETCH(QString, path);
@@ -42,7 +47,8 @@ private slots:
                                 << builtInTerms << builtInPrivacy;
         QTest::newRow("stored, trimmed") << QJsonValue(" https://legal.example/terms ")
                                          << QJsonValue("https://legal.example/privacy\n")
-                                         << "https://legal.example/terms" << "https://legal.example/privacy";
+                                         << "https://legal.example/terms"
+                                         << "https://legal.example/privacy";
         QTest::newRow("spaces only") << QJsonValue("   ") << QJsonValue("") << builtInTerms << builtInPrivacy;
         QTest::newRow("not a text") << QJsonValue(true) << QJsonValue(7) << builtInTerms << builtInPrivacy;
     }
@@ -63,7 +69,9 @@ private slots:
         QCOMPARE(MyHelper::legalPrivacyUrl(), expectedPrivacy);
     }
 
-    void notificationReadUrl() { QCOMPARE(MyHelper::notificationReadUrl(42), QStringLiteral("api/notifications/42/read")); }
+    void notificationReadUrl() {
+        QCOMPARE(MyHelper::notificationReadUrl(42), QStringLiteral("api/notifications/42/read"));
+    }
 };
 
 QTEST_MAIN(MyHelperTest)

@@ -59,15 +59,16 @@ QWidget* makeGalleryPage(bool dark) {
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(14);
     auto* logos = new QHBoxLayout;
-    logos->addWidget(picture(Icon::logo(dark ? QStringLiteral("korvanedark") : QStringLiteral("korvanelight"), 40, 2.0)));
+    logos->addWidget(
+        picture(Icon::logo(dark ? QStringLiteral("korvanedark") : QStringLiteral("korvanelight"), 40, 2.0)));
     logos->addStretch(1);
     logos->addWidget(picture(Icon::logo(QStringLiteral("korvanelogo"), 40, 2.0)));
     layout->addLayout(logos);
     layout->addWidget(text(QStringLiteral("Bold 700 — Secure VPN for Desktop"), MyFont::outfitBold(22)));
     layout->addWidget(text(QStringLiteral("Medium 500 — Choose a server"), MyFont::outfitMedium(18)));
     layout->addWidget(text(QStringLiteral("Regular 400 — Your connection is private."), MyFont::outfitRegular(16)));
-    layout->addWidget(text(QStringLiteral("Secondary text in mid grey"), MyFont::outfitRegular(14),
-                           QStringLiteral("secondary")));
+    layout->addWidget(
+        text(QStringLiteral("Secondary text in mid grey"), MyFont::outfitRegular(14), QStringLiteral("secondary")));
 
     auto* card = new QFrame;
     card->setProperty("kind", QStringLiteral("card"));

@@ -2,13 +2,13 @@
 // against the demo service) and saves every registered page, the shared elements, a dialog and the snack bars,
 // first light and then dark, to <output>/light and <output>/dark. Signed out first; then with a fresh demo
 // account, what the splash leads to.
+#include "main.h"
 #include "app_context.h"
 #include "build_settings.h"
 #include "controller/pref_keys.h"
 #include "controller/theme_controller.h"
 #include "data/api/api_client.h"
 #include "gallery_page.h"
-#include "main.h"
 #include "my_app.h"
 #include "transition/animation_policy.h"
 #include "utils/app_navigator.h"

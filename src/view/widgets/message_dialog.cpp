@@ -32,7 +32,8 @@ MessageDialog::MessageDialog(const QString& title, const QString& message, QWidg
 
 void MessageDialog::addButton(const QString& label, const QVariant& value, bool main) {
     const Theme& theme = ThemeController::current();
-    auto* button = new PlainBtn(label, main ? theme.accent : Qt::transparent, [this, value] { done(value); }, this);
+    auto* button = new PlainBtn(
+        label, main ? theme.accent : Qt::transparent, [this, value] { done(value); }, this);
     button->setObjectName(QStringLiteral("dialogButton_") + value.toString());
     button->setLabelFont(MyFont::outfitMedium(15));
     button->setLabelColor(main ? theme.onAccent : theme.accent);
