@@ -1,9 +1,12 @@
 // The root application: window settings, closing, a later start asking for the window, and the lifecycle
 // relock rules.
 #include "controller/pref_keys.h"
+#include "controller/theme_controller.h"
+#include "data/api/api_client.h"
 #include "my_app.h"
 #include "my_app_actions.h"
 #include "my_app_state.h"
+#include "service/notification_inbox.h"
 #include "ui_world.h"
 #include "utils/app_navigator.h"
 
@@ -65,6 +68,20 @@ private slots:
         QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
         QCOMPARE(appNavigatorKey.navigator(), m_app->navigator());
         QCOMPARE(m_app->navigator()->depth(), 1);
+    }
+
+    void everyShellBuildStartsTheInbox() {
+        ApiClient api(m_world->preferences(), *m_world->clock, QStringLiteral("http://127.0.0.1:9/"));
+        NotificationInbox& inbox = m_world->context.registry.put(
+            std::make_unique<NotificationInbox>(api, m_world->preferences(), *m_world->clock));
+        m_app->run(m_world->context);
+        QVERIFY(inbox.isPolling());
+        inbox.stop();
+        // A dark-mode switch rebuilds the shell.
+        m_world->context.registry.find<ThemeController>()->setDarkMode(true);
+        QVERIFY(inbox.isPolling());
+        m_app.reset();
+        m_world->context.registry.remove<NotificationInbox>();
     }
 
     void closingEndsTheProcessWithCodeZeroAndWritesNothing() {
