@@ -79,6 +79,10 @@ struct ConnectionWorld {
     }
     ~ConnectionWorld() {
         home.reset();
+        // Requests still in flight end with the client; let their coroutines finish while the clock exists.
+        api.reset();
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         WindowsWireguardEngine::install(nullptr);
     }
 

@@ -97,6 +97,8 @@ private slots:
         QVERIFY(world.waitReal([&] { return world.connection().analyticsRetryPending(); }));
         world.run(Millis(5100));
         QVERIFY(world.connection().analyticsRetryCount() >= 1);
+        // Disconnect once the retry has failed too, so no connect report is in flight.
+        QVERIFY(world.waitReal([&] { return world.connection().analyticsRetryPending(); }));
         startDetached("test", world.connection().onTryConnect());
         QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::disconnected; }));
         QCOMPARE(world.connection().analyticsRetryCount(), 0);
