@@ -29,7 +29,8 @@ QString FlagCache::urlToFileName(const QString& url) {
 }
 
 std::optional<QString> FlagCache::fileNameToUrl(const QString& fileName) {
-    const auto decoded = QByteArray::fromBase64Encoding(fileName.toLatin1(), base64Url | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(fileName.toLatin1(), base64Url | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || fileName.isEmpty())
         return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8);

@@ -34,7 +34,8 @@ private slots:
         QCOMPARE(connection.vpnState(), QStringLiteral("connected"));
         QCOMPARE(*connection.connectionStartTime(), hopOneAt);
         QCOMPARE(connection.selectedServer()->id, world.server(111).id);
-        QCOMPARE(world.host.tunnels.first().activeConfig.trimmed(), world.server(111).wireguardConfiguration->trimmed());
+        QCOMPARE(world.host.tunnels.first().activeConfig.trimmed(),
+                 world.server(111).wireguardConfiguration->trimmed());
         QVERIFY(!connection.multiHopRunning() && !connection.isSwitchingServer());
     }
 

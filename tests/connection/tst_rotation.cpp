@@ -30,11 +30,13 @@ private slots:
 
         LogCapture log;
         QDateTime firstRotation;
-        QVERIFY(world.runUntil([&] {
-            if (!firstRotation.isValid() && log.contains("[RotatingVPN] Rotation time reached — reconnecting..."))
-                firstRotation = world.clock.now();
-            return firstRotation.isValid();
-        }, Millis(400000)));
+        QVERIFY(world.runUntil(
+            [&] {
+                if (!firstRotation.isValid() && log.contains("[RotatingVPN] Rotation time reached — reconnecting..."))
+                    firstRotation = world.clock.now();
+                return firstRotation.isValid();
+            },
+            Millis(400000)));
         QVERIFY(firstRotation > connectedAt.addSecs(300));
         QVERIFY(firstRotation <= connectedAt.addSecs(305).addMSecs(50));
         QVERIFY(connection.holdConnectedUi());

@@ -22,8 +22,8 @@ void ConnectionController::start() {
     startDetached("VPN", updateVpnState());
     // updateVpnState waits on the engine before its first write, so the reactions are in place for it.
     if (!m_stateWorker)
-        m_stateWorker = connect(this, &ConnectionController::vpnStateChanged, this,
-                                &ConnectionController::onStateChanged);
+        m_stateWorker =
+            connect(this, &ConnectionController::vpnStateChanged, this, &ConnectionController::onStateChanged);
 }
 
 void ConnectionController::close() {
@@ -107,14 +107,16 @@ void ConnectionController::setVpnState(const QString& state) {
 }
 
 bool ConnectionController::holdConnectedUi() const {
-    return m_isSwitchingServer || m_isRotating || (m_holdConnectedUntilMs && m_clock.elapsedMs() < *m_holdConnectedUntilMs);
+    return m_isSwitchingServer || m_isRotating ||
+           (m_holdConnectedUntilMs && m_clock.elapsedMs() < *m_holdConnectedUntilMs);
 }
 
 bool ConnectionController::checkConnecting() const {
     if (holdConnectedUi())
         return false;
-    static const QStringList idle = {VpnStage::disconnected, VpnStage::connected,  VpnStage::killSwitchActive,
-                                     VpnStage::disconnecting, VpnStage::invalid, VpnStage::null, VpnStage::denied};
+    static const QStringList idle = {VpnStage::disconnected,  VpnStage::connected, VpnStage::killSwitchActive,
+                                     VpnStage::disconnecting, VpnStage::invalid,   VpnStage::null,
+                                     VpnStage::denied};
     return !idle.contains(m_vpnState);
 }
 
@@ -186,8 +188,8 @@ void ConnectionController::onStateChanged(const QString& state) {
             m_connectReported = true;
             startDetached("Analytics", reportAnalyticsConnect());
         }
-        if (m_preferences.readBool(PrefKey::rotatingVpn) && !m_multiHopActive && !m_multiHopRunning &&
-            !m_isRotating && !rotationTimerActive())
+        if (m_preferences.readBool(PrefKey::rotatingVpn) && !m_multiHopActive && !m_multiHopRunning && !m_isRotating &&
+            !rotationTimerActive())
             _startRotatingVpnTimer();
         return;
     }

@@ -188,7 +188,7 @@ private:
     bool m_connectInFlight = false;
     bool m_leavingKillSwitchHold = false;
     bool m_isRotating = false;
-    std::optional<qint64> m_lastSwitchAtMs; // monotonic
+    std::optional<qint64> m_lastSwitchAtMs;       // monotonic
     std::optional<qint64> m_holdConnectedUntilMs; // monotonic
     std::optional<QDateTime> m_connectionStartTime;
     bool m_skipPinActive = false;

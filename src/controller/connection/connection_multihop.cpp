@@ -68,7 +68,8 @@ std::vector<qint64> ConnectionController::_parseMultiHopIds(const QJsonValue& va
 }
 
 std::optional<Server> ConnectionController::_prepareMultiHopChain() {
-    const std::vector<qint64> ids = _parseMultiHopIds(m_preferences.read(PrefKey::multiHopServers).value_or(QJsonValue()));
+    const std::vector<qint64> ids =
+        _parseMultiHopIds(m_preferences.read(PrefKey::multiHopServers).value_or(QJsonValue()));
     if (ids.size() < 2) {
         showSnackBar(multiHopTitle, QStringLiteral("Select at least 2 servers in Settings → Multi-Hop."));
         return std::nullopt;
@@ -302,9 +303,9 @@ QCoro::Task<bool> ConnectionController::_pollUntilNativeConnected(bool requireRe
                 co_return false;
             ++polls;
             if (polls == 1 || !lastProgressLog || m_clock.elapsedMs() - *lastProgressLog >= pollLogEveryMs) {
-                logEvent("MultiHop", QStringLiteral("Waiting… stage=%1 ui=%2 drop=%3")
-                                         .arg(stage, m_vpnState, sawDrop ? QStringLiteral("true")
-                                                                         : QStringLiteral("false")));
+                logEvent("MultiHop",
+                         QStringLiteral("Waiting… stage=%1 ui=%2 drop=%3")
+                             .arg(stage, m_vpnState, sawDrop ? QStringLiteral("true") : QStringLiteral("false")));
                 lastProgressLog = m_clock.elapsedMs();
             }
             const QString normalized = stage.trimmed().toLower();

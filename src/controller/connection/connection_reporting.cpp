@@ -27,7 +27,8 @@ std::optional<std::optional<qint64>> connectionIdFrom(const QString& body) {
     const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
     if (!document.isObject())
         return std::nullopt;
-    const QJsonValue id = document.object().value(QStringLiteral("data")).toObject().value(QStringLiteral("connection_id"));
+    const QJsonValue id =
+        document.object().value(QStringLiteral("data")).toObject().value(QStringLiteral("connection_id"));
     if (id.isUndefined())
         return std::nullopt;
     if (id.isDouble() && id.toDouble() == static_cast<double>(id.toInteger()))
@@ -143,9 +144,9 @@ QCoro::Task<> ConnectionController::reportAnalyticsDisconnect() {
         const QString deviceId = co_await getDeviceId();
         m_api.updateHeader(true);
         const ApiResponse response =
-            (co_await awaitWithin(m_clock, m_api.postData(QString(Endpoint::connectionDisconnect),
-                                                          disconnectReportBody(id, deviceId)),
-                                  disconnectReportLimit))
+            (co_await awaitWithin(
+                 m_clock, m_api.postData(QString(Endpoint::connectionDisconnect), disconnectReportBody(id, deviceId)),
+                 disconnectReportLimit))
                 .value_or(ApiResponse{408, QString()});
         if (!self)
             co_return;

@@ -58,8 +58,7 @@ void ConnectionController::saveSelectedServer(const Server& server) {
     // Selection comparisons keep the backend's types: the number 12 and the text "12" differ.
     if (m_selectedServer && m_selectedServer->id == server.id && running && !m_isSwitchingServer) {
         logEvent("VPN", QStringLiteral("Same server clicked (id=%1) — ignoring")
-                            .arg(server.id.isString() ? server.id.toString()
-                                                      : QString::number(server.id.toInteger())));
+                            .arg(server.id.isString() ? server.id.toString() : QString::number(server.id.toInteger())));
         return;
     }
     storeSelectedServer(server);

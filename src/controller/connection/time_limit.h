@@ -34,8 +34,8 @@ template <typename T> QCoro::Task<> runTracked(QCoro::Task<T> task, std::shared_
     run->latch.release();
 }
 
-template <typename T> QCoro::Task<std::shared_ptr<LimitedRun<T>>> waitLimited(Clock& clock, QCoro::Task<T> task,
-                                                                              Millis limit) {
+template <typename T>
+QCoro::Task<std::shared_ptr<LimitedRun<T>>> waitLimited(Clock& clock, QCoro::Task<T> task, Millis limit) {
     auto run = std::make_shared<LimitedRun<T>>();
     runTracked<T>(std::move(task), run); // keeps running when the limit passes first
     if (!run->done) {
