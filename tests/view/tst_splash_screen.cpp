@@ -157,7 +157,6 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(demo::Fault)
 
 QTEST_MAIN(TestSplashScreen)
 #include "tst_splash_screen.moc"
