@@ -4,13 +4,17 @@
 #include "controller/ads_call_back.h"
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
+#include "controller/home_lifecycle_actions.h"
 #include "controller/theme_controller.h"
 #include "my_app.h"
 #include "service/desktop_notifier_impl.h"
 #include "service/notification_inbox.h"
+#include "service/windows_wireguard_engine.h"
 #include "utils/flag_cache.h"
 #include "utils/log.h"
+#include "view/screens/desktop/desktop_routes.h"
 #include "view/screens/notifications/notifications_routing.h"
+#include "view/widgets/window_connection_ui.h"
 
 #include <QDir>
 
@@ -80,10 +84,22 @@ void ClientStartup::registerControllers() {
     // context, whose registry goes before them.
     AppContext& context = m_context;
     DependencyRegistry& registry = context.registry;
+    PlatformServices& services = *context.services;
+    // The one tunnel engine of the process, which the connection side of HomeController drives.
+    WindowsWireguardEngine::install(std::make_unique<WindowsWireguardEngine>(
+        EngineSeams{*services.clock, *services.processes, *services.files, *services.environment,
+                    *services.interfaces, *context.preferences}));
+    registry.put<ConnectionUi>(std::make_unique<WindowConnectionUi>(registry.find<MyApp>()), true);
+
     registry.lazyPut<AdsCallBack>([] { return std::make_unique<AdsCallBack>(); });
     registry.lazyPut<HomeController>([&context] {
-        return std::make_unique<HomeController>(*context.apiClient, *context.preferences, *context.services->clock,
-                                                *context.services->device);
+        auto home = std::make_unique<HomeController>(*context.apiClient, *context.preferences,
+                                                     *context.services->clock, *context.services->device);
+        home->connection().setUi(context.registry.find<ConnectionUi>());
+        return home;
+    });
+    registry.lazyPut<AppLifecycleActions>([&context] {
+        return std::make_unique<HomeLifecycleActions>(*context.registry.find<HomeController>());
     });
     registry.lazyPut<AuthController>([&context] {
         return std::make_unique<AuthController>(*context.apiClient, *context.preferences, *context.services->device);
@@ -114,6 +130,7 @@ QCoro::Task<> ClientStartup::initializeDesktopNotifier() {
 }
 
 void ClientStartup::runRootApplication() {
+    registerDesktopRoutes();
     if (MyApp* window = m_context.registry.find<MyApp>())
         window->run(m_context);
 }

@@ -3,7 +3,7 @@
 // a manual clock, a preference store in a temporary folder, and HomeController with a recording UI.
 
 #include "controller/connection/connection_controller.h"
-#include "controller/connection/detached_task.h"
+#include "utils/detached_task.h"
 #include "controller/connection/report_body.h"
 #include "controller/home_controller.h"
 #include "controller/pref_keys.h"

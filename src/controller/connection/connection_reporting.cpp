@@ -2,7 +2,7 @@
 
 #include "controller/connection/connection_controller.h"
 
-#include "controller/connection/detached_task.h"
+#include "utils/detached_task.h"
 #include "controller/connection/report_body.h"
 #include "controller/connection/time_limit.h"
 #include "controller/device_id.h"

@@ -2,7 +2,7 @@
 
 #include "controller/connection/connection_controller.h"
 
-#include "controller/connection/detached_task.h"
+#include "utils/detached_task.h"
 #include "controller/pref_keys.h"
 #include "controller/preference_store.h"
 #include "data/api/api_client.h"

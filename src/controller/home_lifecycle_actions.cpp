@@ -1,0 +1,13 @@
+#include "controller/home_lifecycle_actions.h"
+
+#include "controller/home_controller.h"
+#include "utils/detached_task.h"
+
+bool HomeLifecycleActions::refreshAccount() {
+    startDetached("Lifecycle", m_home.getUsers());
+    return true;
+}
+
+void HomeLifecycleActions::checkPendingRotation() {
+    m_home.connection().checkPendingRotation();
+}
