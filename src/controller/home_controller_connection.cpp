@@ -2,7 +2,7 @@
 
 #include "controller/home_controller.h"
 
-#include "controller/connection/detached_task.h"
+#include "utils/detached_task.h"
 #include "controller/pref_keys.h"
 #include "controller/preference_store.h"
 
