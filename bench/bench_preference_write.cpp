@@ -33,7 +33,6 @@ int main(int argc, char* argv[]) {
     }
     std::sort(micros.begin(), micros.end());
     QTextStream(stdout) << "preference write, 50 keys: median " << micros[runs / 2] << " us, p90 "
-                        << micros[runs * 9 / 10] << " us, max " << micros.back() << " us over " << runs
-                        << " writes\n";
+                        << micros[runs * 9 / 10] << " us, max " << micros.back() << " us over " << runs << " writes\n";
     return 0;
 }

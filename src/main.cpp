@@ -87,26 +87,25 @@ void ClientStartup::registerControllers() {
     PlatformServices& services = *context.services;
     // The one tunnel engine of the process, which the connection side of HomeController drives.
     WindowsWireguardEngine::install(std::make_unique<WindowsWireguardEngine>(
-        EngineSeams{*services.clock, *services.processes, *services.files, *services.environment,
-                    *services.interfaces, *context.preferences}));
+        EngineSeams{*services.clock, *services.processes, *services.files, *services.environment, *services.interfaces,
+                    *context.preferences}));
     registry.put<ConnectionUi>(std::make_unique<WindowConnectionUi>(registry.find<MyApp>()), true);
 
     registry.lazyPut<AdsCallBack>([] { return std::make_unique<AdsCallBack>(); });
     registry.lazyPut<HomeController>([&context] {
-        auto home = std::make_unique<HomeController>(*context.apiClient, *context.preferences,
-                                                     *context.services->clock, *context.services->device);
+        auto home = std::make_unique<HomeController>(*context.apiClient, *context.preferences, *context.services->clock,
+                                                     *context.services->device);
         home->connection().setUi(context.registry.find<ConnectionUi>());
         return home;
     });
-    registry.lazyPut<AppLifecycleActions>([&context] {
-        return std::make_unique<HomeLifecycleActions>(*context.registry.find<HomeController>());
-    });
+    registry.lazyPut<AppLifecycleActions>(
+        [&context] { return std::make_unique<HomeLifecycleActions>(*context.registry.find<HomeController>()); });
     registry.lazyPut<AuthController>([&context] {
         return std::make_unique<AuthController>(*context.apiClient, *context.preferences, *context.services->device);
     });
     registry.lazyPut<ThemeController>([&context] { return std::make_unique<ThemeController>(*context.preferences); });
-    registry.put(std::make_unique<NotificationInbox>(*context.apiClient, *context.preferences, *context.services->clock),
-                 true);
+    registry.put(
+        std::make_unique<NotificationInbox>(*context.apiClient, *context.preferences, *context.services->clock), true);
 }
 
 void ClientStartup::installNotificationTapHandler() {

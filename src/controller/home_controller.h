@@ -84,8 +84,8 @@ public:
     /// "reset_token" and "requires_2fa"; fails with invalidRecoveryPhrase.
     QCoro::Task<Outcome<QJsonObject>> verifyRecoveryPhrase(QString userName, QString phrase);
     /// `code` is sent only when non-empty.
-    QCoro::Task<bool> resetPasswordWithPhrase(QString password, QString confirmation, QString resetToken,
-                                              QString code, QString userName);
+    QCoro::Task<bool> resetPasswordWithPhrase(QString password, QString confirmation, QString resetToken, QString code,
+                                              QString userName);
 
     // ---- Connection side (controller/connection/, wired in home_controller_connection.cpp) ----
 

@@ -29,13 +29,15 @@ void PreferenceStore::open() {
     if (!file.exists())
         return;
     QJsonParseError error{};
-    const QJsonDocument document = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error)
-                                                                   : QJsonDocument();
+    const QJsonDocument document =
+        file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
     file.close();
     if (!document.isObject()) {
-        const QString aside = m_filePath + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString aside =
+            m_filePath + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentMSecsSinceEpoch());
         QFile::rename(m_filePath, aside);
-        logEvent("Prefs", QStringLiteral("Preference file unreadable; moved aside to %1 and starting empty").arg(aside));
+        logEvent("Prefs",
+                 QStringLiteral("Preference file unreadable; moved aside to %1 and starting empty").arg(aside));
         return;
     }
     m_disk = document.object();

@@ -10,8 +10,12 @@
 
 class UnifiedVpnEngine {
 public:
-    static QCoro::Task<> startVpn(VpnConfig config, bool killSwitch) { return engine().startVpn(std::move(config), killSwitch); }
-    static QCoro::Task<> switchServer(VpnConfig config, bool killSwitch) { return startVpn(std::move(config), killSwitch); }
+    static QCoro::Task<> startVpn(VpnConfig config, bool killSwitch) {
+        return engine().startVpn(std::move(config), killSwitch);
+    }
+    static QCoro::Task<> switchServer(VpnConfig config, bool killSwitch) {
+        return startVpn(std::move(config), killSwitch);
+    }
     static QCoro::Task<> stopVpn(bool keepKillSwitch = false) { return engine().stopVpn(keepKillSwitch); }
     static std::unique_ptr<StageSubscription> vpnStageSnapshot() { return engine().vpnStageSnapshot(); }
     static QCoro::Task<QString> stage() { co_return engine().stage(); }

@@ -108,8 +108,8 @@ private slots:
     void vpnStatusJsonHasItsFourKeysInOrder() {
         const VpnStatus status{QStringLiteral("01:02:03"), QString(), QStringLiteral("1.5 KB"),
                                QStringLiteral("3 \"B\"")};
-        const QByteArray expected =
-            "{\"duration\":\"01:02:03\",\"last_packet_receive\":\"\",\"byte_in\":\"1.5 KB\",\"byte_out\":\"3 \\\"B\\\"\"}";
+        const QByteArray expected = "{\"duration\":\"01:02:03\",\"last_packet_receive\":\"\",\"byte_in\":\"1.5 "
+                                    "KB\",\"byte_out\":\"3 \\\"B\\\"\"}";
         QCOMPARE(status.toJson(), expected);
     }
 };

@@ -41,9 +41,7 @@ private:
     QString file() const { return m_dir.filePath(QStringLiteral("prefs.json")); }
 
 private slots:
-    void init() {
-        QFile::remove(file());
-    }
+    void init() { QFile::remove(file()); }
 
     void freshInstallReadsTheAbsentMeanings() {
         PreferenceStore store(file(), m_protection);

@@ -68,9 +68,9 @@ private slots:
         StartupFixture fixture;
         RecordingStartup startup(fixture.context);
         QCOMPARE(runTask(startup.run()), std::optional<bool>(true));
-        QCOMPARE(startup.steps, QStringList({"ui binding", "preferences", "window", "channels", "box store",
-                                             "flag cache", "api client", "controllers", "tap handler", "notifier",
-                                             "root"}));
+        QCOMPARE(startup.steps,
+                 QStringList({"ui binding", "preferences", "window", "channels", "box store", "flag cache",
+                              "api client", "controllers", "tap handler", "notifier", "root"}));
         QVERIFY(fixture.context.preferences);
         QVERIFY(fixture.context.boxStore->isOpen());
     }

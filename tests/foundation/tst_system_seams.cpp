@@ -15,8 +15,8 @@ private slots:
     void processResultsCarryExitCodeAndOutputs() {
         auto clock = makeSystemClock();
         auto runner = makeSystemProcessRunner(*clock);
-        const auto result = runTask(runner->run(QStringLiteral("sh"), {"-c", "echo out; echo err >&2; exit 3"},
-                                                Millis(5000)));
+        const auto result =
+            runTask(runner->run(QStringLiteral("sh"), {"-c", "echo out; echo err >&2; exit 3"}, Millis(5000)));
         QVERIFY(result.has_value());
         QCOMPARE(result->exitCode, 3);
         QCOMPARE(result->stdOut, QStringLiteral("out\n"));

@@ -157,6 +157,5 @@ private slots:
     }
 };
 
-
 QTEST_MAIN(TestSplashScreen)
 #include "tst_splash_screen.moc"

@@ -26,7 +26,7 @@ public:
 };
 
 template <typename T> std::string describe(const T& value) {
-    if constexpr (requires(std::ostream& out) { out << value; }) {
+    if constexpr (requires(std::ostream & out) { out << value; }) {
         std::ostringstream out;
         out << value;
         return out.str();
@@ -42,23 +42,23 @@ std::string describe(const std::wstring& value);
 #define HARNESS_JOIN2(a, b) a##b
 #define HARNESS_JOIN(a, b) HARNESS_JOIN2(a, b)
 
-#define TEST_CASE(group, name)                                                                                  \
-    static void name();                                                                                         \
-    static const harness::Registration HARNESS_JOIN(registration_, name){group, #name, &name};                  \
+#define TEST_CASE(group, name)                                                                                         \
+    static void name();                                                                                                \
+    static const harness::Registration HARNESS_JOIN(registration_, name){group, #name, &name};                         \
     static void name()
 
-#define CHECK(condition)                                                                                        \
-    do {                                                                                                        \
-        if (!(condition))                                                                                       \
-            harness::fail(__FILE__, __LINE__, "CHECK(" #condition ")");                                         \
+#define CHECK(condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            harness::fail(__FILE__, __LINE__, "CHECK(" #condition ")");                                                \
     } while (false)
 
-#define CHECK_EQ(actual, expected)                                                                              \
-    do {                                                                                                        \
-        const auto& harnessActual = (actual);                                                                   \
-        const auto& harnessExpected = (expected);                                                               \
-        if (!(harnessActual == harnessExpected))                                                                \
-            harness::fail(__FILE__, __LINE__,                                                                   \
-                          "CHECK_EQ(" #actual ", " #expected "): " + harness::describe(harnessActual) +        \
-                              " != " + harness::describe(harnessExpected));                                     \
+#define CHECK_EQ(actual, expected)                                                                                     \
+    do {                                                                                                               \
+        const auto& harnessActual = (actual);                                                                          \
+        const auto& harnessExpected = (expected);                                                                      \
+        if (!(harnessActual == harnessExpected))                                                                       \
+            harness::fail(__FILE__, __LINE__,                                                                          \
+                          "CHECK_EQ(" #actual ", " #expected "): " + harness::describe(harnessActual) +                \
+                              " != " + harness::describe(harnessExpected));                                            \
     } while (false)

@@ -17,8 +17,8 @@ bool waitPumpingMessages(HANDLE process, DWORD limitMs) {
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline)
             return false;
-        const DWORD woken = MsgWaitForMultipleObjects(1, &process, FALSE, static_cast<DWORD>(deadline - now),
-                                                      QS_ALLINPUT);
+        const DWORD woken =
+            MsgWaitForMultipleObjects(1, &process, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
         if (woken == WAIT_OBJECT_0)
             return true;
         testing::pumpMessages();

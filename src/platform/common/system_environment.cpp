@@ -12,9 +12,7 @@ public:
     QString documentsDir() const override {
         return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
-    QString appDataDir() const override {
-        return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    }
+    QString appDataDir() const override { return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation); }
     qint64 processId() const override { return QCoreApplication::applicationPid(); }
 };
 

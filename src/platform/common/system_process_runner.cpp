@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QStringDecoder>
 
-
 namespace {
 
 QString decodeLocal(const QByteArray& bytes) {

@@ -85,8 +85,12 @@ private:
         co_return job->error() == QKeychain::NoError;
     }
 #else
-    QCoro::Task<QByteArray> readFromKeychain() { co_return QByteArray(); }
-    QCoro::Task<bool> writeToKeychain(QByteArray) { co_return false; }
+    QCoro::Task<QByteArray> readFromKeychain() {
+        co_return QByteArray();
+    }
+    QCoro::Task<bool> writeToKeychain(QByteArray) {
+        co_return false;
+    }
 #endif
 
     QByteArray keyFromFile() {

@@ -8,8 +8,8 @@ namespace wincore {
 
 enum class SignatureVerdict {
     Trusted,
-    NotTrusted,       ///< unsigned, altered after signing, untrusted chain, or unreadable file
-    WrongPublisher,   ///< validly signed, but by someone else (or no publisher was configured)
+    NotTrusted,     ///< unsigned, altered after signing, untrusted chain, or unreadable file
+    WrongPublisher, ///< validly signed, but by someone else (or no publisher was configured)
 };
 
 struct SignatureCheck {

@@ -16,8 +16,8 @@ ConsoleOutcome attachConsole(const ConsoleCalls& calls) {
 }
 
 ConsoleOutcome attachConsole() {
-    return attachConsole(ConsoleCalls{&AttachConsole, &IsDebuggerPresent, &AllocConsole,
-                                      &redirectStandardStreamsToConsole});
+    return attachConsole(
+        ConsoleCalls{&AttachConsole, &IsDebuggerPresent, &AllocConsole, &redirectStandardStreamsToConsole});
 }
 
 void redirectStandardStreamsToConsole() {

@@ -3,6 +3,6 @@
 #include <QProcess>
 
 bool killProcess(qint64 pid) {
-    return QProcess::startDetached(QStringLiteral("taskkill"),
-                                   {QStringLiteral("/PID"), QString::number(pid), QStringLiteral("/T"), QStringLiteral("/F")});
+    return QProcess::startDetached(QStringLiteral("taskkill"), {QStringLiteral("/PID"), QString::number(pid),
+                                                                QStringLiteral("/T"), QStringLiteral("/F")});
 }
