@@ -2,12 +2,6 @@
 
 #include "platform/device_info.h"
 
-#include <exception>
-
 QString readDeviceId(const DeviceInfo& device) {
-    try {
-        return device.machineId();
-    } catch (const std::exception&) {
-        return deviceIdUnreadable;
-    }
+    return device.machineId().value_or(deviceIdUnreadable);
 }

@@ -4,12 +4,13 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class DeviceInfo {
 public:
     virtual ~DeviceInfo() = default;
-    /// The machine's stable id, or the empty text when none can be read.
-    virtual QString machineId() const = 0;
+    /// The machine's stable id; the empty text when the machine has none; nothing when reading it failed.
+    virtual std::optional<QString> machineId() const = 0;
     virtual QString computerName() const = 0;
 };
 

@@ -7,12 +7,6 @@
 
 #include <QSignalSpy>
 
-class ThrowingDeviceInfo : public DeviceInfo {
-public:
-    QString machineId() const override { throw std::runtime_error("device information unavailable"); }
-    QString computerName() const override { return QString(); }
-};
-
 class TestAuthController : public QObject {
     Q_OBJECT
 
@@ -155,10 +149,11 @@ private slots:
 
     void deviceIdFallbacks() {
         AccountWorld world;
-        world.device.id.clear();
+        world.device.id = QString();
         QCOMPARE(AuthController(*world.api, world.preferences, world.device).getDeviceId(), QString());
-        ThrowingDeviceInfo broken;
-        QCOMPARE(AuthController(*world.api, world.preferences, broken).getDeviceId(), QStringLiteral("Loading..."));
+        world.device.id = std::nullopt;
+        QCOMPARE(AuthController(*world.api, world.preferences, world.device).getDeviceId(),
+                 QStringLiteral("Loading..."));
     }
 };
 

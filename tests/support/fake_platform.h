@@ -17,9 +17,9 @@ public:
 
 class FixedDeviceInfo : public DeviceInfo {
 public:
-    QString id = QStringLiteral("test-machine-id");
+    std::optional<QString> id = QStringLiteral("test-machine-id");
     QString name = QStringLiteral("TEST-PC");
-    QString machineId() const override { return id; }
+    std::optional<QString> machineId() const override { return id; }
     QString computerName() const override { return name; }
 };
 

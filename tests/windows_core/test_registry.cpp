@@ -9,21 +9,28 @@ TEST_CASE("registry", machineIdReadsTheWrittenValue) {
     ScopedRegistryValue value(wincore::machineIdValue.root, wincore::machineIdValue.subKey,
                               wincore::machineIdValue.name);
     value.setString(L"{5C8E2A41-7D0B-4F1A-9E6C-3B2D1A0F9E87}");
-    CHECK_EQ(wincore::readMachineId(), std::wstring(L"{5C8E2A41-7D0B-4F1A-9E6C-3B2D1A0F9E87}"));
+    CHECK_EQ(wincore::readMachineId().value_or(L"(failed)"), std::wstring(L"{5C8E2A41-7D0B-4F1A-9E6C-3B2D1A0F9E87}"));
 
     // A long value needs more than a first guess of the size.
     const std::wstring longId(600, L'7');
     value.setString(longId);
-    CHECK_EQ(wincore::readMachineId(), longId);
+    CHECK_EQ(wincore::readMachineId().value_or(L"(failed)"), longId);
 }
 
 TEST_CASE("registry", machineIdIsEmptyWhenMissingOrNotText) {
     ScopedRegistryValue value(wincore::machineIdValue.root, wincore::machineIdValue.subKey,
                               wincore::machineIdValue.name);
     value.remove();
-    CHECK_EQ(wincore::readMachineId(), std::wstring());
+    CHECK_EQ(wincore::readMachineId().value_or(L"(failed)"), std::wstring());
     value.setDword(42);
-    CHECK_EQ(wincore::readMachineId(), std::wstring());
+    CHECK_EQ(wincore::readMachineId().value_or(L"(failed)"), std::wstring());
+}
+
+TEST_CASE("registry", machineIdThatCannotBeReadIsNothing) {
+    // A key handle that is not open stands for any failure other than a missing value.
+    const wincore::RegistryValue unreadable{reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x1234)),
+                                            wincore::machineIdValue.subKey, wincore::machineIdValue.name};
+    CHECK(!wincore::readMachineId(unreadable).has_value());
 }
 
 TEST_CASE("registry", dwordReadsNeedADword) {

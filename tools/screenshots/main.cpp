@@ -150,7 +150,7 @@ private:
                                {"email", "screenshots@example.com"},
                                {"display_name", "Screenshots"},
                                {"password", "password123"},
-                               {"device_id", m_context.services->device->machineId()}};
+                               {"device_id", m_context.services->device->machineId().value_or(QString())}};
         std::unique_ptr<QNetworkReply> reply(
             co_await network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
         const QString token = QJsonDocument::fromJson(reply->readAll())

@@ -7,7 +7,7 @@ namespace {
 
 class LinuxDeviceInfo final : public DeviceInfo {
 public:
-    QString machineId() const override {
+    std::optional<QString> machineId() const override {
         for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
             QFile file(QString::fromLatin1(path));
             if (file.open(QIODevice::ReadOnly)) {

@@ -2,19 +2,21 @@
 
 namespace wincore {
 
-std::optional<std::wstring> readRegistryString(const RegistryValue& value) {
+std::optional<std::wstring> readRegistryString(const RegistryValue& value, LSTATUS* status) {
+    LSTATUS ignored = ERROR_SUCCESS;
+    LSTATUS& result = status ? *status : ignored;
     // The value may grow between the size query and the read; retry a few times rather than truncate.
     for (int attempt = 0; attempt < 3; ++attempt) {
         DWORD bytes = 0;
-        LSTATUS status = RegGetValueW(value.root, value.subKey, value.name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes);
-        if (status != ERROR_SUCCESS)
+        result = RegGetValueW(value.root, value.subKey, value.name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes);
+        if (result != ERROR_SUCCESS)
             return std::nullopt;
         std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
         bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-        status = RegGetValueW(value.root, value.subKey, value.name, RRF_RT_REG_SZ, nullptr, text.data(), &bytes);
-        if (status == ERROR_MORE_DATA)
+        result = RegGetValueW(value.root, value.subKey, value.name, RRF_RT_REG_SZ, nullptr, text.data(), &bytes);
+        if (result == ERROR_MORE_DATA)
             continue;
-        if (status != ERROR_SUCCESS)
+        if (result != ERROR_SUCCESS)
             return std::nullopt;
         // RegGetValueW terminates the text; the reported size counts that terminator.
         text.resize(bytes / sizeof(wchar_t));
@@ -22,6 +24,7 @@ std::optional<std::wstring> readRegistryString(const RegistryValue& value) {
             text.pop_back();
         return text;
     }
+    result = ERROR_MORE_DATA;
     return std::nullopt;
 }
 
@@ -33,8 +36,13 @@ std::optional<DWORD> readRegistryDword(const RegistryValue& value) {
     return data;
 }
 
-std::wstring readMachineId() {
-    return readRegistryString(machineIdValue).value_or(std::wstring());
+std::optional<std::wstring> readMachineId(const RegistryValue& location) {
+    LSTATUS status = ERROR_SUCCESS;
+    if (std::optional<std::wstring> id = readRegistryString(location, &status))
+        return id;
+    if (status == ERROR_FILE_NOT_FOUND || status == ERROR_UNSUPPORTED_TYPE)
+        return std::wstring();
+    return std::nullopt;
 }
 
 } // namespace wincore

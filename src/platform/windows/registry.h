@@ -20,11 +20,12 @@ inline const RegistryValue machineIdValue{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Micros
 inline const RegistryValue appsUseLightThemeValue{
     HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", L"AppsUseLightTheme"};
 
-/// Nothing when the key or value is missing or is not of the asked type.
-std::optional<std::wstring> readRegistryString(const RegistryValue& value);
+/// Nothing when the key or value is missing, is not of the asked type or cannot be read; `status` then holds why
+/// (ERROR_FILE_NOT_FOUND, ERROR_UNSUPPORTED_TYPE, ERROR_ACCESS_DENIED, ...).
+std::optional<std::wstring> readRegistryString(const RegistryValue& value, LSTATUS* status = nullptr);
 std::optional<DWORD> readRegistryDword(const RegistryValue& value);
 
-/// The empty text when the machine has no readable id.
-std::wstring readMachineId();
+/// The machine's id; the empty text when the value is missing or is not text; nothing when reading it fails.
+std::optional<std::wstring> readMachineId(const RegistryValue& location = machineIdValue);
 
 } // namespace wincore

@@ -9,7 +9,12 @@ namespace {
 
 class WindowsDeviceInfo final : public DeviceInfo {
 public:
-    QString machineId() const override { return QString::fromStdWString(wincore::readMachineId()); }
+    std::optional<QString> machineId() const override {
+        const std::optional<std::wstring> id = wincore::readMachineId();
+        if (!id)
+            return std::nullopt;
+        return QString::fromStdWString(*id);
+    }
     QString computerName() const override { return QSysInfo::machineHostName(); }
 };
 
