@@ -134,7 +134,7 @@ struct ConnectionWorld {
                                             {"email", "alice@example.com"},
                                             {"display_name", "alice"},
                                             {"password", "password123"},
-                                            {"device_id", device.id}})
+                                            {"device_id", device.id.value_or(QString())}})
                                      .json()
                                      .value("data")
                                      .toObject();

@@ -48,7 +48,7 @@ private slots:
         const QJsonObject connect = world.backend.service().connectionReports().first().body;
         QCOMPARE(connect.value("server_id"), QJsonValue(104));
         QCOMPARE(connect.value("platform").toString(), reportPlatform());
-        QCOMPARE(connect.value("device_id").toString(), world.device.id);
+        QCOMPARE(connect.value("device_id").toString(), *world.device.id);
         QCOMPARE(connect.value("device_name").toString(), world.device.name);
         QCOMPARE(connect.value("country_name").toString(), QStringLiteral("Germany"));
 
@@ -56,7 +56,7 @@ private slots:
         startDetached("test", world.connection().onTryConnect());
         QVERIFY(world.runUntil([&] { return world.reportsOf("disconnect") == 1; }));
         const QJsonObject disconnect = world.backend.service().connectionReports().last().body;
-        QCOMPARE(disconnect, (QJsonObject{{"connection_id", id}, {"device_id", world.device.id}}));
+        QCOMPARE(disconnect, (QJsonObject{{"connection_id", id}, {"device_id", *world.device.id}}));
         QVERIFY(!world.connection().connectionId());
     }
 

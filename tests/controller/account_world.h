@@ -42,7 +42,7 @@ struct AccountWorld {
                                             {"email", userName + QStringLiteral("@example.com")},
                                             {"display_name", userName},
                                             {"password", password},
-                                            {"device_id", device.id}})
+                                            {"device_id", device.id.value_or(QString())}})
                                      .json()
                                      .value("data")
                                      .toObject();

@@ -26,7 +26,7 @@ private slots:
         QVERIFY(!token.isEmpty());
         QCOMPARE(world.preferences.textValue(PrefKey::bearerToken), token);
         QCOMPARE(world.api->currentToken(), token);
-        QCOMPARE(world.lastBodyTo("api/login").value("device_id").toString(), world.device.id);
+        QCOMPARE(world.lastBodyTo("api/login").value("device_id").toString(), *world.device.id);
         QCOMPARE(busy.count(), 2);
         QVERIFY(!auth.isLoading());
     }
