@@ -57,6 +57,9 @@ std::optional<QJsonValue> PreferenceStore::read(QAnyStringView key) const {
 bool PreferenceStore::readBool(QAnyStringView key, bool fallback) const {
     if (const auto value = boolValue(key))
         return *value;
+    // Older writers stored this one switch as text.
+    if (QAnyStringView::equal(key, PrefKey::multiHop) && textValue(key) == QLatin1String("true"))
+        return true;
     const QJsonValue absent = PrefKey::absentValue(key);
     return absent.isBool() ? absent.toBool() : fallback;
 }

@@ -28,6 +28,7 @@ public:
     bool contains(QAnyStringView key) const { return read(key).has_value(); }
 
     /// Typed reads: the stored value when it has the type, else the key's absent value, else `fallback`.
+    /// readBool also takes the text "true" as on for "multi_hop".
     bool readBool(QAnyStringView key, bool fallback = false) const;
     qint64 readInt(QAnyStringView key, qint64 fallback = 0) const;
     QString readText(QAnyStringView key) const;

@@ -78,6 +78,26 @@ private slots:
         QCOMPARE(store.intValue(PrefKey::autoConnect), std::optional<qint64>());
     }
 
+    void multiHopAlsoAcceptsTheTextTrue_data() {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("boolean true") << QJsonValue(true) << true;
+        QTest::newRow("text true") << QJsonValue(QStringLiteral("true")) << true;
+        QTest::newRow("text yes") << QJsonValue(QStringLiteral("yes")) << false;
+        QTest::newRow("number 1") << QJsonValue(1) << false;
+    }
+    void multiHopAlsoAcceptsTheTextTrue() {
+        QFETCH(QJsonValue, stored);
+        QFETCH(bool, on);
+        PreferenceStore store(file(), m_protection);
+        store.open();
+        store.write(PrefKey::multiHop, stored);
+        QCOMPARE(store.readBool(PrefKey::multiHop), on);
+        // Only that one switch reads text as a flag.
+        store.write(PrefKey::killSwitch, QStringLiteral("true"));
+        QCOMPARE(store.readBool(PrefKey::killSwitch), false);
+    }
+
     void removeAndWipeMakeKeysAbsent() {
         PreferenceStore store(file(), m_protection);
         store.open();

@@ -42,8 +42,7 @@ QString chainText(const std::vector<Server>& chain) {
 } // namespace
 
 bool ConnectionController::multiHopOn() const {
-    const std::optional<QJsonValue> value = m_preferences.read(PrefKey::multiHop);
-    return value && (*value == QJsonValue(true) || *value == QJsonValue(QStringLiteral("true")));
+    return m_preferences.readBool(PrefKey::multiHop);
 }
 
 std::vector<qint64> ConnectionController::_parseMultiHopIds(const QJsonValue& value) {
