@@ -5,6 +5,7 @@
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
 #include "controller/home_lifecycle_actions.h"
+#include "controller/pref.h"
 #include "controller/theme_controller.h"
 #include "my_app.h"
 #include "service/desktop_notifier_impl.h"
@@ -63,8 +64,8 @@ QCoro::Task<> ClientStartup::registerNotificationChannels() {
 }
 
 bool ClientStartup::openBoxStore() {
-    m_context.boxStore = std::make_unique<BoxStore>(m_context.services->environment->documentsDir());
-    return m_context.boxStore->initialize();
+    m_context.boxStore = Pref::initializeBoxStore(*m_context.services->environment);
+    return m_context.boxStore != nullptr;
 }
 
 QCoro::Task<> ClientStartup::initializeFlagCache() {
