@@ -198,6 +198,115 @@ private slots:
         QCOMPARE(world.preferences.textValue(PrefKey::selectedServer), QString::fromUtf8(second.toJson().toJsonText()));
     }
 
+    void startWaitEndsAtItsLimit_data() {
+        QTest::addColumn<bool>("fromHold");
+        QTest::addColumn<int>("limitMs");
+        QTest::newRow("from disconnected") << false << 5000;
+        QTest::newRow("from the kill-switch hold") << true << 20000;
+    }
+    void startWaitEndsAtItsLimit() {
+        QFETCH(bool, fromHold);
+        QFETCH(int, limitMs);
+        ConnectionWorld world;
+        world.preferences.write(PrefKey::killSwitch, fromHold);
+        world.start();
+        if (fromHold) {
+            ConnectionController& connection = world.connection();
+            connection.saveSelectedServer(world.server(101));
+            QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+            startDetached("test", connection.onTryConnect());
+            QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::killSwitchActive); }));
+            world.run(Millis(2000));
+        } else {
+            world.select(world.server(101));
+            world.home.reset();
+            world.start(); // restores the stored server
+        }
+        // The tunnel never comes up, so startVpn does not return on its own.
+        world.host.hang("net", {"start"});
+        world.host.elevation = ElevationAnswer::Hang;
+        LogCapture log;
+        startDetached("test", world.connection().onTryConnect());
+        world.run(Millis(limitMs - 100));
+        QVERIFY(log.matching("startVpn timed out").isEmpty());
+        world.run(Millis(200));
+        QVERIFY(log.contains("[VPN] startVpn timed out (tunnel may still be starting)"));
+        QVERIFY(world.connection().connectInFlight()); // the stages, not the wait, end the connect
+    }
+
+    void aSwitchThatNeverConnectsHoldsTheScreensFifteenSeconds() {
+        ConnectionWorld world;
+        ConnectionController& connection = world.start();
+        connection.saveSelectedServer(world.server(101));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        world.host.hang("net", {"start"});
+        world.host.elevation = ElevationAnswer::Hang;
+        LogCapture log;
+        connection.saveSelectedServer(world.server(107));
+        world.run(Millis(14900));
+        QVERIFY(connection.holdConnectedUi());
+        QCOMPARE(connection.vpnState(), QStringLiteral("connected"));
+        world.run(Millis(200));
+        QVERIFY(log.contains("[VPN] Switch timeout — clearing isSwitchingServer"));
+        QVERIFY(!connection.holdConnectedUi());
+        connection.onStage(QStringLiteral("connecting"));
+        QCOMPARE(connection.vpnState(), QStringLiteral("connecting"));
+    }
+
+    void skipPinWindowEndsAfterTwoMinutesAndANewWindowKeepsTheKey() {
+        ConnectionWorld world;
+        ConnectionController& connection = world.start();
+        connection._beginSkipPinForVpnConnect();
+        world.run(Millis(119900));
+        QVERIFY(connection.skipPinActive());
+        world.run(Millis(200));
+        QVERIFY(!connection.skipPinActive());
+        QVERIFY(world.preferences.readBool(PrefKey::skipPinCheck));
+        world.run(Millis(3000));
+        QVERIFY(!world.preferences.readBool(PrefKey::skipPinCheck));
+
+        // A window opened within the 3 seconds after one closed keeps the key set past them.
+        connection._beginSkipPinForVpnConnect();
+        connection._endSkipPinForVpnConnect();
+        world.run(Millis(1000));
+        connection._beginSkipPinForVpnConnect();
+        world.run(Millis(2500));
+        QVERIFY(world.preferences.readBool(PrefKey::skipPinCheck));
+        connection._endSkipPinForVpnConnect();
+        world.run(Millis(2900));
+        QVERIFY(world.preferences.readBool(PrefKey::skipPinCheck));
+        world.run(Millis(200));
+        QVERIFY(!world.preferences.readBool(PrefKey::skipPinCheck));
+    }
+
+    void publicIpText_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("answered") << ""
+                                  << "127.0.0.1";
+        QTest::newRow("error status") << "status"
+                                      << "";
+        QTest::newRow("unreachable") << "drop"
+                                     << "";
+    }
+    void publicIpText() {
+        QFETCH(QString, fault);
+        QFETCH(QString, text);
+        ConnectionWorld world;
+        if (fault == "status")
+            world.backend.service().setFault("ip", demo::Fault::answer(503, "{}"));
+        else if (fault == "drop")
+            world.backend.service().setFault("ip", demo::Fault::dropConnection());
+        world.start();
+        std::optional<QString> answer;
+        auto ask = [](ConnectionController& connection, std::optional<QString>* out) -> QCoro::Task<> {
+            *out = co_await connection.getIPText();
+        };
+        ask(world.connection(), &answer);
+        QVERIFY(world.waitReal([&] { return answer.has_value(); }));
+        QCOMPARE(*answer, text);
+    }
+
     void sameServerWhileConnectedIsIgnored() {
         ConnectionWorld world;
         ConnectionController& connection = world.start();

@@ -70,6 +70,30 @@ private slots:
         QVERIFY(world.waitReal([&] { return world.connection().connectionId() == 42; }));
     }
 
+    void unansweredReportsEndAtTheirLimits() {
+        ConnectionWorld world;
+        world.signIn();
+        world.backend.service().setFault("api/connection/connect", demo::Fault::hangForever());
+        world.backend.service().setFault("api/connection/disconnect", demo::Fault::hangForever());
+        LogCapture log;
+        world.start();
+        const QDateTime tapped = world.clock.now();
+        world.connection().saveSelectedServer(world.server(101));
+        const QString connectTimedOut = QStringLiteral("[Analytics] Connect log failed: 408 timeout");
+        QVERIFY(world.runUntil([&] { return log.contains(connectTimedOut); }));
+        QVERIFY(qAbs(tapped.msecsTo(world.clock.now()) - 15000) <= 50);
+        QVERIFY(world.connection().analyticsRetryPending());
+
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
+        world.run(Millis(30000)); // the connect reports started so far have all timed out
+        startDetached("test", world.connection().onTryConnect());
+        // The disconnect report goes out when the state reaches "disconnected".
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::disconnected; }));
+        const QDateTime disconnected = world.clock.now();
+        QVERIFY(world.runUntil([&] { return log.contains("[Analytics] Disconnect log failed: 408"); }));
+        QVERIFY(qAbs(disconnected.msecsTo(world.clock.now()) - 12000) <= 50);
+    }
+
     void aFailingBackendGetsExactlyEightRetries() {
         ConnectionWorld world;
         world.signIn();

@@ -47,6 +47,26 @@ private slots:
         QCOMPARE(world.preferences.boolValue(PrefKey::vpnCleanShutdown), false);
     }
 
+    void aTunnelFromAnEarlierProcessIsTakenOverByTheNextConnect() {
+        ConnectionWorld world;
+        leaveTunnelUp(world);
+        const int prompts = world.host.elevationPrompts;
+        // A new process has a new engine, whose stage starts at "disconnected" whatever the host runs.
+        WindowsWireguardEngine::install(std::make_unique<WindowsWireguardEngine>(
+            EngineSeams{world.clock, world.host, world.host, world.host, world.host, world.preferences}));
+        LogCapture log;
+        ConnectionController& connection = world.start();
+        QVERIFY(world.runUntil([&] { return !world.states.isEmpty(); }));
+        QCOMPARE(world.states, QStringList{"disconnected"});
+        QVERIFY(world.host.tunnelRunning());
+        QVERIFY(log.matching("Orphaned tunnel").isEmpty());
+
+        startDetached("test", connection.onTryConnect());
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
+        QVERIFY(log.contains("[WG] Fast server switch successful!"));
+        QCOMPARE(world.host.elevationPrompts, prompts);
+    }
+
     void autoConnect_data() {
         QTest::addColumn<bool>("autoConnect");
         QTest::addColumn<bool>("saveLastServer");

@@ -93,6 +93,20 @@ private slots:
         QVERIFY(missing && !*missing);
     }
 
+    void aDownloadWithNoAnswerGivesUpAfterFiveSeconds() {
+        DemoServiceFixture backend;
+        backend.service().setFault("flags/de.png", demo::Fault::hangForever());
+        ManualClock clock;
+        const FlagCache::Downloader download = makeFlagDownloader(clock);
+        auto probe = startTask(download(backend.url("flags/de.png").toString()));
+        QTest::qWait(200); // the request reaches the service, which never answers
+        clock.advance(Millis(4900));
+        QVERIFY(!probe.done());
+        clock.advance(Millis(200));
+        QTRY_VERIFY(probe.done());
+        QVERIFY(!*probe.value());
+    }
+
     void aWaitingDisplayFallsBackAfterAboutEightSeconds() {
         ManualClock clock;
         auto files = makeSystemFileSystem();

@@ -67,15 +67,27 @@ private slots:
         QVERIFY(!world.host.tunnelRunning());
     }
 
-    void tooShortAChainRefusesTheConnect() {
+    void aChainThatCannotBeMadeRefusesTheConnect_data() {
+        QTest::addColumn<QJsonArray>("hops");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one hop") << QJsonArray{101} << "Select at least 2 servers in Settings → Multi-Hop.";
+        QTest::newRow("unknown server") << QJsonArray{101, 999}
+                                        << "Hop server not found. Open Multi-Hop settings and re-select servers.";
+        QTest::newRow("no configuration") << QJsonArray{101, 122} << "No VPN config for France. Pick another server.";
+    }
+    void aChainThatCannotBeMadeRefusesTheConnect() {
+        QFETCH(QJsonArray, hops);
+        QFETCH(QString, message);
         ConnectionWorld world;
         world.preferences.write(PrefKey::multiHop, true);
-        world.preferences.write(PrefKey::multiHopServers, QJsonArray{101});
+        world.preferences.write(PrefKey::multiHopServers, hops);
         ConnectionController& connection = world.start();
         connection.saveSelectedServer(world.server(101));
         world.run(Millis(1000));
-        QCOMPARE(world.ui.messages(), QStringList{"Select at least 2 servers in Settings → Multi-Hop."});
+        QCOMPARE(world.ui.messages(), QStringList{message});
+        QCOMPARE(world.ui.snackBars.first().title, QStringLiteral("Multi-Hop"));
         QVERIFY(!connection.connectInFlight());
+        QVERIFY(!connection.skipPinActive());
         QCOMPARE(world.states, QStringList{"disconnected"});
     }
 

@@ -79,6 +79,12 @@ QCoro::Task<> ConnectionController::reportAnalyticsConnect() {
             logEvent("Analytics", QStringLiteral("Connect log error: %1").arg(QString::fromUtf8(error.what())));
             _scheduleAnalyticsRetry();
         }
+    } catch (...) {
+        // Any other error must not leave the in-flight flag set, or no connect report would go out again.
+        if (self) {
+            logEvent("Analytics", QStringLiteral("Connect log error: unknown error"));
+            _scheduleAnalyticsRetry();
+        }
     }
     if (self)
         m_analyticsInFlight = false;
