@@ -117,6 +117,8 @@ private:
     QCoro::Task<ProcessResult> _runSilent(QString program, QStringList arguments,
                                           std::chrono::milliseconds limit = std::chrono::seconds(30));
     QCoro::Task<ProcessResult> _runPsSilent(QString script, std::chrono::milliseconds limit);
+    /// Why the program could not be started at all; nothing when it ran (or ran past its limit).
+    static std::optional<QString> _runError(const ProcessResult& result);
     /// The service's one-line answer, or nothing when there was none usable.
     QCoro::Task<std::optional<QString>> _sendServiceCommand(QString command);
 

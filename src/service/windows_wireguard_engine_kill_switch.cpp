@@ -70,6 +70,10 @@ QCoro::Task<bool> WindowsWireguardEngine::_runKsTask(QString name) {
     const ProcessResult result = co_await _runSilent(QStringLiteral("schtasks"), run, 15s);
     if (!self)
         co_return false;
+    if (const auto error = _runError(result)) {
+        logEvent("WG", QStringLiteral("schtasks run error: ") + *error);
+        co_return false;
+    }
     // The task runs on its own; give the firewall change a moment before relying on it.
     co_await m_seams.clock.sleep(900ms);
     co_return result.exitCode == 0;

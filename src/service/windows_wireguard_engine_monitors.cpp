@@ -10,6 +10,8 @@
 #include "utils/clock.h"
 #include "utils/log.h"
 
+#include <exception>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -19,6 +21,15 @@ void cancel(QPointer<ClockTimer>& timer) {
     timer->stop();
     timer->deleteLater();
     timer.clear();
+}
+
+/// Nobody awaits the stop that follows a drop, so its failure is reported here.
+QCoro::Task<> stopAfterDrop(QCoro::Task<> stop) {
+    try {
+        co_await std::move(stop);
+    } catch (const std::exception& error) {
+        logEvent("WG", QStringLiteral("Monitor error: ") + QString::fromLocal8Bit(error.what()));
+    }
 }
 } // namespace
 
@@ -61,7 +72,7 @@ void WindowsWireguardEngine::_onConnectionMonitorTick() {
                        .arg(_killSwitchEnabled ? QStringLiteral("true") : QStringLiteral("false")));
     // Cancelled first, so no later tick starts the same stop again.
     cancel(_monitorTimer);
-    QCoro::connect(stopVpn(_killSwitchEnabled), this, [] {});
+    stopAfterDrop(stopVpn(_killSwitchEnabled));
 }
 
 void WindowsWireguardEngine::_onStatusTick() {

@@ -46,6 +46,10 @@ QCoro::Task<bool> WindowsWireguardEngine::_switchTunnel(QString text) {
     const ProcessResult started = co_await _runSilent(QStringLiteral("net"), serviceCommand("start"), 8s);
     if (!self)
         co_return false;
+    if (const auto error = _runError(started)) {
+        logEvent("WG", QStringLiteral("Fast switch: start failed: ") + *error);
+        co_return false;
+    }
     logEvent("WG", QStringLiteral("Fast switch: net start exit=%1").arg(started.exitCode));
     if (!startSucceeded(started))
         co_return false;
@@ -67,6 +71,10 @@ QCoro::Task<bool> WindowsWireguardEngine::_connectViaService(QString text) {
     const ProcessResult started = co_await _runSilent(QStringLiteral("net"), serviceCommand("start"), 10s);
     if (!self)
         co_return false;
+    if (const auto error = _runError(started)) {
+        logEvent("WG", QStringLiteral("net start error: ") + *error);
+        co_return false;
+    }
     logEvent("WG", QStringLiteral("net start exit=%1: %2").arg(started.exitCode).arg(started.stdOut.trimmed()));
     if (!startSucceeded(started)) {
         logEvent("WG", QStringLiteral("net start failed: ") + started.stdErr.trimmed());

@@ -74,7 +74,10 @@ QCoro::Task<> WindowsWireguardEngine::_disconnectViaService() {
     const ProcessResult stopped = co_await _runSilent(QStringLiteral("net"), stop, 10s);
     if (!self)
         co_return;
-    logEvent("WG", QStringLiteral("net stop exit=%1").arg(stopped.exitCode));
+    if (const auto error = _runError(stopped))
+        logEvent("WG", QStringLiteral("net stop error: ") + *error);
+    else
+        logEvent("WG", QStringLiteral("net stop exit=%1").arg(stopped.exitCode));
     for (int attempt = 0; attempt < 20; ++attempt) {
         co_await m_seams.clock.sleep(300ms);
         if (!self || !_isTunnelActive())

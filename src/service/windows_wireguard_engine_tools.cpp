@@ -20,6 +20,12 @@ QCoro::Task<ProcessResult> WindowsWireguardEngine::_runPsSilent(QString script, 
     co_return co_await _runSilent(QStringLiteral("powershell"), PowerShellScripts::arguments(script), limit);
 }
 
+std::optional<QString> WindowsWireguardEngine::_runError(const ProcessResult& result) {
+    if (result.exitCode != -1 || result.isTimeout())
+        return std::nullopt;
+    return result.stdErr.trimmed();
+}
+
 QCoro::Task<std::optional<QString>> WindowsWireguardEngine::_sendServiceCommand(QString command) {
     const ProcessResult result = co_await _runPsSilent(PowerShellScripts::pipeClient(command), 4s);
     const QString reply = result.stdOut.trimmed();

@@ -43,6 +43,26 @@ QStringList expectedOffScript() {
            QStringList{QStringLiteral("netsh advfirewall set allprofiles firewallpolicy blockinbound,allowoutbound")};
 }
 
+ElevatedScriptPaths scriptPaths(const QString& appDir) {
+    return {temp + QStringLiteral("\\wg_pending.conf"),
+            temp + QStringLiteral("\\wg_elevated.log"),
+            confDir,
+            confDir + QStringLiteral("\\KorvaneVPN.conf"),
+            wireguardExe,
+            dataDir,
+            dataDir + QStringLiteral("\\ks_on.cmd"),
+            dataDir + QStringLiteral("\\ks_off.cmd"),
+            appDir};
+}
+
+QStringList echoed(const QStringList& scriptLines) {
+    QStringList lines{QStringLiteral("echo @echo off")};
+    for (QString line : scriptLines.mid(1))
+        lines << QStringLiteral("echo ") + line.replace(QLatin1Char('>'), QStringLiteral("^>"))
+                                               .replace(QLatin1Char('&'), QStringLiteral("^&"));
+    return lines;
+}
+
 QStringList scriptLines(const QString& text) {
     QStringList lines = text.split(QStringLiteral("\r\n"));
     if (lines.last().isEmpty())
@@ -54,6 +74,7 @@ QStringList scriptLines(const QString& text) {
 class EngineElevatedTest : public QObject {
     Q_OBJECT
 private slots:
+    void scriptLinesAreExact();
     void scriptSetsUpTheMachineAndRunsTwiceCleanly_data();
     void scriptSetsUpTheMachineAndRunsTwiceCleanly();
     void firstConnectPromptsOnceAndLaterStartsDoNot();
@@ -61,30 +82,96 @@ private slots:
     void withoutTempTheFilesGoToCTemp();
 };
 
+void EngineElevatedTest::scriptLinesAreExact() {
+    const QString log = temp + QStringLiteral("\\wg_elevated.log");
+    const QString toLog = QStringLiteral(" >> \"%1\" 2>&1").arg(log);
+    const QString ksOn = dataDir + QStringLiteral("\\ks_on.cmd");
+    const QString ksOff = dataDir + QStringLiteral("\\ks_off.cmd");
+    const QString script = ElevatedScript::build(scriptPaths(QStringLiteral("C:\\Program Files\\KorvaneVPN")));
+    QVERIFY(script.endsWith(QStringLiteral(")\r\n")));
+    QCOMPARE(script.count(QLatin1Char('\n')), script.count(QStringLiteral("\r\n")));
+    const QStringList expected =
+        QStringList{
+            QStringLiteral("@echo off"),
+            QStringLiteral("echo [%date% %time%] Starting elevated connect > \"%1\"").arg(log),
+            QStringLiteral("if not exist \"%1\" mkdir \"%1\"").arg(confDir),
+            QStringLiteral("copy /Y \"%1\\wg_pending.conf\" \"%2\\KorvaneVPN.conf\" >nul").arg(temp, confDir),
+            QStringLiteral("\"%1\" /uninstalltunnelservice \"KorvaneVPN\" 2>nul").arg(wireguardExe),
+            QStringLiteral("ping 127.0.0.1 -n 2 >nul"),
+            QStringLiteral("\"%1\" /installtunnelservice \"%2\\KorvaneVPN.conf\"").arg(wireguardExe, confDir) + toLog,
+            QStringLiteral("echo installtunnelservice exit=%errorlevel% >> \"%1\"").arg(log),
+            QStringLiteral("ping 127.0.0.1 -n 2 >nul"),
+            QStringLiteral("sc sdset \"WireGuardTunnel$KorvaneVPN\" D:^(A;;CCLCSWRPWPDTLOCRRC;;;SY^)"
+                           "^(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA^)^(A;;CCLCSWRPWPDTLOCRRC;;;IU^)") +
+                toLog,
+            QStringLiteral("echo sc_sdset exit=%errorlevel% >> \"%1\"").arg(log),
+            QStringLiteral("icacls \"%1\" /grant *S-1-5-4:^(OI^)^(CI^)M /T").arg(confDir) + toLog,
+            QStringLiteral("echo icacls exit=%errorlevel% >> \"%1\"").arg(log),
+            QStringLiteral("if not exist \"%1\" mkdir \"%1\"").arg(dataDir),
+            // The data folder is locked before the scripts that SYSTEM runs are written into it.
+            QStringLiteral("icacls \"%1\" /setowner *S-1-5-32-544 /T /C").arg(dataDir) + toLog,
+            QStringLiteral("icacls \"%1\" /reset /T /C").arg(dataDir) + toLog,
+            QStringLiteral("icacls \"%1\" /inheritance:r /grant:r *S-1-5-18:^(OI^)^(CI^)F *S-1-5-32-544:^(OI^)^(CI^)F "
+                           "*S-1-5-4:^(OI^)^(CI^)RX /T /C")
+                    .arg(dataDir) +
+                toLog,
+            QStringLiteral("(")} +
+        echoed(expectedOnScript()) + QStringList{QStringLiteral(") > \"%1\"").arg(ksOn), QStringLiteral("(")} +
+        echoed(expectedOffScript()) +
+        QStringList{
+            QStringLiteral(") > \"%1\"").arg(ksOff),
+            QStringLiteral("schtasks /Create /F /TN \"KorvaneVPN_KillSwitchOn\" /RU SYSTEM /RL HIGHEST /SC ONCE "
+                           "/ST 00:00 /TR \"\\\"%1\\\"\"")
+                    .arg(ksOn) +
+                toLog,
+            QStringLiteral("schtasks /Create /F /TN \"KorvaneVPN_KillSwitchOff\" /RU SYSTEM /RL HIGHEST /SC ONCE "
+                           "/ST 00:00 /TR \"\\\"%1\\\"\"")
+                    .arg(ksOff) +
+                toLog,
+            QStringLiteral("icacls \"C:\\Windows\\System32\\Tasks\\KorvaneVPN_KillSwitchOn\" /grant:r *S-1-5-4:RX") +
+                toLog,
+            QStringLiteral("icacls \"C:\\Windows\\System32\\Tasks\\KorvaneVPN_KillSwitchOff\" /grant:r *S-1-5-4:RX") +
+                toLog,
+            QStringLiteral("echo ks_tasks_done >> \"%1\"").arg(log),
+            QStringLiteral("set SVCEXE=C:\\Program Files\\KorvaneVPN\\korvanevpn_service.exe"),
+            QStringLiteral("if exist \"%SVCEXE%\" ("),
+            QStringLiteral("  \"%SVCEXE%\" --remove 2>nul"),
+            QStringLiteral("  ping 127.0.0.1 -n 2 >nul"),
+            QStringLiteral("  \"%SVCEXE%\" --install") + toLog,
+            QStringLiteral("  net start KorvaneVPNService") + toLog,
+            QStringLiteral("  echo service_started >> \"%1\"").arg(log),
+            QStringLiteral(")")};
+    QCOMPARE(scriptLines(script), expected);
+    QCOMPARE(expected.size(), 55 + 3); // and the three that lock the data folder
+    QCOMPARE(expected.at(19), QStringLiteral("echo netsh advfirewall firewall delete rule "
+                                             "name=KorvaneVPN_KillSwitch_AllowVPN ^>nul 2^>^&1"));
+}
+
 void EngineElevatedTest::scriptSetsUpTheMachineAndRunsTwiceCleanly_data() {
     QTest::addColumn<bool>("serviceProgram");
-    QTest::newRow("privileged service beside the client") << true;
-    QTest::newRow("no privileged service") << false;
+    QTest::addColumn<bool>("plantedByUser");
+    QTest::newRow("privileged service beside the client") << true << false;
+    QTest::newRow("no privileged service") << false << false;
+    QTest::newRow("data folder made first by a user") << false << true;
 }
 
 void EngineElevatedTest::scriptSetsUpTheMachineAndRunsTwiceCleanly() {
     QFETCH(bool, serviceProgram);
+    QFETCH(bool, plantedByUser);
     EngineFixture f;
     if (serviceProgram)
         f.host.placePrivilegedServiceProgram();
-    const ElevatedScriptPaths paths{temp + QStringLiteral("\\wg_pending.conf"),
-                                    temp + QStringLiteral("\\wg_elevated.log"),
-                                    confDir,
-                                    confDir + QStringLiteral("\\KorvaneVPN.conf"),
-                                    wireguardExe,
-                                    dataDir,
-                                    dataDir + QStringLiteral("\\ks_on.cmd"),
-                                    dataDir + QStringLiteral("\\ks_off.cmd"),
-                                    f.host.applicationDir()};
+    const ElevatedScriptPaths paths = scriptPaths(f.host.applicationDir());
+    if (plantedByUser) {
+        // A user who creates the folder first owns it and can leave entries that let anyone write to it.
+        const SimAcl open{
+            QStringLiteral("S-1-5-21-1000"), true, {{QStringLiteral("S-1-1-0"), QStringLiteral("(OI)(CI)F")}}};
+        QVERIFY(f.host.makePath(dataDir));
+        f.host.setAcl(dataDir, open);
+        QVERIFY(f.host.writeFile(paths.ksOn, "@echo off\r\nnet user mallory /add\r\n"));
+        f.host.setAcl(paths.ksOn, open);
+    }
     const QString script = ElevatedScript::build(paths);
-    QVERIFY(script.endsWith(QStringLiteral(")\r\n")));
-    QCOMPARE(script.count(QStringLiteral("\r\n")), 57); // 55 lines and the two that lock the data folder
-    QCOMPARE(script.count(QLatin1Char('\n')), 57);
     const QString batch = temp + QStringLiteral("\\wg_connect.bat");
     QVERIFY(f.host.writeFile(batch, script.toUtf8()));
     QVERIFY(f.host.writeFile(paths.pending, kServerConfig.toUtf8()));

@@ -96,8 +96,11 @@ void EngineKillSwitchTest::droppedTunnelIsNoticed() {
     EngineFixture f;
     f.setUpMachine(false);
     QVERIFY(f.connect(kServerConfig, killSwitch));
+    LogCapture log;
     f.host.stopTunnelOutside();
     f.clock.advance(Millis(5000));
+    QVERIFY(log.contains(QStringLiteral("[WG] Connection dropped (killSwitch=%1)")
+                             .arg(killSwitch ? QStringLiteral("true") : QStringLiteral("false"))));
     f.clock.advance(Millis(20000)); // the stop itself runs its tools
     QCOMPARE(f.engine->stage(), stage);
     QCOMPARE(f.host.outboundBlocked(), killSwitch);

@@ -34,6 +34,8 @@ private slots:
     void unusablePipeRepliesCountAsNone();
     void wireGuardInstallation_data();
     void wireGuardInstallation();
+    void toolThatCannotStartIsLoggedAndPassedBy_data();
+    void toolThatCannotStartIsLoggedAndPassedBy();
     void noConfigurationTextInAnyLogLine();
 };
 
@@ -114,10 +116,15 @@ void EngineLadderTest::alreadyStartedCountsAsStarted() {
     EngineFixture f;
     f.host.installTunnelService(kServerConfig, false);
     QVERIFY(f.connect());
-    f.host.answer(QStringLiteral("net"), {QStringLiteral("start")},
-                  ProcessResult{2, QStringLiteral("The requested service has already been started.\r\n"), QString()});
+    f.stages.clear();
+    // The stop is swallowed, so the service is still running and net start answers "already been started" (exit 2).
+    f.host.answer(QStringLiteral("net"), {QStringLiteral("stop")}, ProcessResult{0, QString(), QString()});
+    LogCapture log;
     QVERIFY(f.connect(kOtherServerConfig));
-    QCOMPARE(f.engine->stage(), QStringLiteral("connected")); // the net stop was ignored; the adapter never went away
+    QCOMPARE(f.stages, (QStringList{QStringLiteral("connecting"), QStringLiteral("connected")}));
+    QVERIFY(log.contains(QStringLiteral("[WG] Fast switch: net start exit=2")));
+    QVERIFY(log.contains(QStringLiteral("[WG] Fast server switch successful!")));
+    QCOMPARE(f.host.elevationPrompts, 0);
 }
 
 void EngineLadderTest::scQueryFailingWithServiceNameCountsAsExisting() {
@@ -252,6 +259,39 @@ void EngineLadderTest::wireGuardInstallation() {
     QVERIFY(!f.host.exists(installer));
     const int prompts = offered && (signer == QString::fromUtf8(BuildSettings::wireGuardPublisher)) ? 1 : 0;
     QCOMPARE(f.host.elevationPrompts, prompts);
+    QVERIFY2(f.host.problems.isEmpty(), qPrintable(f.host.problems.join(QLatin1Char('\n'))));
+}
+
+void EngineLadderTest::toolThatCannotStartIsLoggedAndPassedBy_data() {
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<QString>("stage");
+    QTest::newRow("net start") << QStringList{QStringLiteral("net"), QStringLiteral("start")}
+                               << QStringList{QStringLiteral("[WG] Fast switch: start failed: "),
+                                              QStringLiteral("[WG] net start error: ")}
+                               << QStringLiteral("connected"); // behind the prompt, which runs no net
+    QTest::newRow("net stop") << QStringList{QStringLiteral("net"), QStringLiteral("stop")}
+                              << QStringList{QStringLiteral("[WG] net stop error: ")} << QStringLiteral("connected");
+    QTest::newRow("schtasks /Run") << QStringList{QStringLiteral("schtasks"), QStringLiteral("/Run")}
+                                   << QStringList{QStringLiteral("[WG] schtasks run error: ")}
+                                   << QStringLiteral("connected");
+}
+
+void EngineLadderTest::toolThatCannotStartIsLoggedAndPassedBy() {
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, logged);
+    QFETCH(QString, stage);
+    EngineFixture f;
+    f.setUpMachine(false);
+    QVERIFY(f.connect());
+    const QString reason = QStringLiteral("The system cannot find the file specified.");
+    f.host.answer(command.at(0), command.mid(1), ProcessResult{-1, QString(), reason});
+    LogCapture log;
+    QVERIFY(f.connect(kOtherServerConfig, true));
+    QCOMPARE(f.engine->stage(), stage);
+    QVERIFY(f.stop());
+    for (const QString& line : logged)
+        QVERIFY2(log.contains(line + reason), qPrintable(log.lines().join(QLatin1Char('\n'))));
     QVERIFY2(f.host.problems.isEmpty(), qPrintable(f.host.problems.join(QLatin1Char('\n'))));
 }
 

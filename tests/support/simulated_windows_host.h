@@ -72,6 +72,7 @@ public:
     /// Ends a process; watchdogs waiting for it act.
     void endProcess(qint64 pid);
     void denyUserWrite(const QString& path) { m_deniedWrites.insert(key(path)); }
+    void setAcl(const QString& path, SimAcl acl) { m_acls.insert(key(path), std::move(acl)); }
     void hang(const QString& program, const QStringList& leadingArguments = {});
     void hangScript(const QString& scriptContains);
     void answer(const QString& program, const QStringList& leadingArguments, ProcessResult result);

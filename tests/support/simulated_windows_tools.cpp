@@ -176,7 +176,11 @@ ProcessResult SimulatedWindowsHost::icacls(const QStringList& arguments, bool el
         const QString option = arguments.at(i);
         if (option == QLatin1String("/T") || option == QLatin1String("/C"))
             continue;
-        if (option == QLatin1String("/inheritance:r")) {
+        if (option == QLatin1String("/reset")) {
+            // Explicit entries go; what is left is what the parent passes down.
+            for (const QString& target : targets)
+                m_acls[target] = SimAcl{m_acls.value(target).owner, true, m_acls.value(key(parentOf(target))).grants};
+        } else if (option == QLatin1String("/inheritance:r")) {
             for (const QString& target : targets)
                 m_acls[target].inherits = false;
         } else if (option == QLatin1String("/setowner")) {

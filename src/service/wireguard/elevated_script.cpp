@@ -59,8 +59,10 @@ QString build(const ElevatedScriptPaths& p) {
           << QStringLiteral("echo icacls exit=%errorlevel% >> \"%1\"").arg(log)
           << QStringLiteral("if not exist \"%1\" mkdir \"%1\"").arg(p.dataDir)
           // The kill switch scripts below run as SYSTEM from the tasks: only SYSTEM and Administrators may own
-          // or change the folder and anything already in it, or a user could plant what SYSTEM runs.
+          // or change the folder and anything already in it, or a user could plant what SYSTEM runs. The reset
+          // drops explicit entries that whoever created the folder first may have added.
           << QStringLiteral("icacls \"%1\" /setowner *S-1-5-32-544 /T /C >> \"%2\" 2>&1").arg(p.dataDir, log)
+          << QStringLiteral("icacls \"%1\" /reset /T /C >> \"%2\" 2>&1").arg(p.dataDir, log)
           << QStringLiteral("icacls \"%1\" /inheritance:r /grant:r *S-1-5-18:^(OI^)^(CI^)F "
                             "*S-1-5-32-544:^(OI^)^(CI^)F *S-1-5-4:^(OI^)^(CI^)RX /T /C >> \"%2\" 2>&1")
                  .arg(p.dataDir, log);
