@@ -12,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 class RecordingUrlLauncher : public UrlLauncher {
@@ -86,6 +88,34 @@ private slots:
         QCOMPARE(second.value(), std::optional<bool>(true));
         QCOMPARE(DialogService::instance().opened().size(), shownBefore);
         QVERIFY(world.navigator->dialogs().isEmpty());
+    }
+
+    void theBodyScrollsOnlyWhenTheWindowIsTooShort_data() {
+        QTest::addColumn<int>("windowHeight");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("the window's own size") << 720 << false;
+        QTest::newRow("a short window") << 400 << true;
+    }
+    void theBodyScrollsOnlyWhenTheWindowIsTooShort() {
+        QFETCH(int, windowHeight);
+        QFETCH(bool, scrolls);
+        ShellWorld world;
+        world.window.resize(1000, windowHeight);
+        world.navigator->resize(world.window.size());
+        world.show();
+        TaskProbe<bool> answer = startTask(ConsentDialogPrompt::ensureConsentForClient());
+        ConsentDialog* dialog = shownConsentDialog(world.navigator);
+        QVERIFY(dialog);
+        QApplication::processEvents();
+        auto* body = dialog->findChild<QScrollArea*>(QStringLiteral("consentBody"));
+        QVERIFY(body->height() <= windowHeight * 6 / 10);
+        QCOMPARE(body->verticalScrollBar()->maximum() > 0, scrolls);
+        if (!scrolls) { // the consent line is in view, not cut off below the scrolling edge
+            auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("consentCheckbox"));
+            const QRect boxInBody(box->mapTo(body->viewport(), QPoint(0, 0)), box->size());
+            QVERIFY(body->viewport()->rect().contains(boxInBody));
+        }
+        dialog->dismiss();
     }
 
     void legalLinksOpenTheStoredAddressesAndKeepTheDialog() {

@@ -25,13 +25,36 @@ QLabel* paragraph(const QString& text, QWidget* parent) {
     return label;
 }
 
-QLabel* bullet(const QString& text, const Theme& theme, QWidget* parent) {
-    QLabel* label = paragraph(QStringLiteral("<span style=\"color:%1\">&bull;&nbsp;&nbsp;</span>%2")
-                                  .arg(theme.accent.name(), text.toHtmlEscaped()),
-                              parent);
-    label->setTextFormat(Qt::RichText);
-    return label;
+// The mark in its own column, so that a wrapped line starts under the text rather than under the mark.
+QLayout* bullet(const QString& text, const Theme& theme, QWidget* parent) {
+    QLabel* mark = paragraph(QStringLiteral("\u2022  "), parent);
+    mark->setWordWrap(false);
+    mark->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(theme.accent.name()));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(mark, 0, Qt::AlignTop);
+    row->addWidget(paragraph(text, parent), 1);
+    return row;
 }
+
+// A scrolling body as tall as its content at the width it is given, up to its maximum height; only what does
+// not fit then scrolls.
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    bool hasHeightForWidth() const override { return widget() != nullptr; }
+    int heightForWidth(int width) const override {
+        const int frame = 2 * frameWidth();
+        int content = widget()->heightForWidth(width - frame);
+        if (content < 0)
+            content = widget()->sizeHint().height();
+        return qMin(content + frame, maximumHeight());
+    }
+    QSize sizeHint() const override {
+        const int width = QScrollArea::sizeHint().width();
+        return QSize(width, heightForWidth(width));
+    }
+};
 
 QString link(const QString& target, const QString& text, const Theme& theme) {
     return QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:underline\">%3</a>")
@@ -51,7 +74,7 @@ ConsentDialog::ConsentDialog(PreferenceStore& preferences, UrlLauncher& links, Q
     heading->setFont(MyFont::outfitBold(20));
     heading->setWordWrap(true);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new FittingScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("consentBody"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -61,7 +84,8 @@ ConsentDialog::ConsentDialog(PreferenceStore& preferences, UrlLauncher& links, Q
         declineLabel, Qt::transparent, [this] { done(false); }, this);
     decline->setObjectName(QStringLiteral("consentDecline"));
     decline->setLabelFont(MyFont::outfitMedium(15));
-    decline->setLabelColor(theme.secondaryText);
+    // Always enabled, so it must not look like the greyed-out "Agree & Continue".
+    decline->setLabelColor(theme.dark ? QColor(0xBD, 0xBD, 0xBD) : QColor(0x61, 0x61, 0x61));
     m_agree = new PlainBtn(
         agreeLabel, theme.accent, [this] { agree(); }, this);
     m_agree->setObjectName(QStringLiteral("consentAgree"));
@@ -100,7 +124,7 @@ QWidget* ConsentDialog::buildBody() {
                                 QStringLiteral("Device type and app version for support and security"),
                                 QStringLiteral("VPN connection metadata (server selected, connect/disconnect times)"),
                                 QStringLiteral("Push notification token if you enable notifications")})
-        column->addWidget(bullet(item, theme, body));
+        column->addLayout(bullet(item, theme, body));
     column->addWidget(paragraph(
         QStringLiteral("We use this data only to operate the VPN, authenticate your account, prevent abuse and "
                        "improve reliability. We do not sell your personal data. Limited data may be shared with "
@@ -125,6 +149,10 @@ QWidget* ConsentDialog::buildBody() {
     m_checkBox = new QCheckBox(body);
     m_checkBox->setObjectName(QStringLiteral("consentCheckbox"));
     m_checkBox->setChecked(false);
+    // The box's edge is drawn from the window colour, which would leave it all but invisible on a dark dialog.
+    QPalette boxPalette = m_checkBox->palette();
+    boxPalette.setColor(QPalette::Window, theme.secondaryText);
+    m_checkBox->setPalette(boxPalette);
     connect(m_checkBox, &QCheckBox::toggled, this, &ConsentDialog::updateAgreeButton);
     QLabel* consentText = paragraph(QStringLiteral("I consent to this data collection before using KorvaneVPN, "
                                                    "creating an account, or connecting to the VPN."),
