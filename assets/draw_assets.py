@@ -114,12 +114,14 @@ def logo(name, w, h, content):
 
 logo('korvanelogo', 64, 64, mark(0, 0, 64))
 logo('korvane_window', 256, 256, mark(8, 8, 240, 0.2))
-def wordmark(textColour):
+def wordmark(textColour, accentColour):
     return (mark(0, 0, 48) +
             f'<text x="60" y="34" font-family="Outfit, Arial, sans-serif" font-size="26" font-weight="700" fill="{textColour}">Korvane'
-            f'<tspan fill="#38C6BE">VPN</tspan></text>\n')
-logo('korvanelight', 264, 48, wordmark('#1E1E1E'))
-logo('korvanedark', 264, 48, wordmark('#FFFFFF'))
+            f'<tspan fill="{accentColour}">VPN</tspan></text>\n')
+# The light wordmark also stands on the splash's teal, where the accent itself would vanish: a deep teal reads on
+# both that and white.
+logo('korvanelight', 264, 48, wordmark('#1E1E1E', '#134E4A'))
+logo('korvanedark', 264, 48, wordmark('#FFFFFF', '#38C6BE'))
 
 files = sorted(os.listdir(f'{out}/icons'))
 qrc = '<RCC>\n  <qresource prefix="/">\n'
