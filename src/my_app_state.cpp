@@ -7,11 +7,11 @@
 #include "my_app_actions.h"
 #include "service/notification_inbox.h"
 #include "utils/app_navigator.h"
+#include "utils/detached_task.h"
 #include "utils/log.h"
 #include "utils/my_font.h"
 
 #include <QApplication>
-#include <QCoroTask>
 #include <QEvent>
 #include <QLocale>
 #include <QPointer>
@@ -120,9 +120,8 @@ void MyAppState::refreshSignedInUser() {
         auto* actions = m_context.registry.find<AppLifecycleActions>();
         if (!actions || !actions->refreshAccount())
             return;
-        if (auto* inbox = m_context.registry.find<NotificationInbox>()) {
-            QCoro::Task<> fetching = inbox->fetch(); // runs on; not awaited
-        }
+        if (auto* inbox = m_context.registry.find<NotificationInbox>())
+            startDetached("Lifecycle", inbox->fetch());
     } catch (...) {
         // A failed refresh is silent; the next return tries again.
     }

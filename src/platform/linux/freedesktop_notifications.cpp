@@ -4,6 +4,7 @@
 
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QPointer>
 #include <QtDBus/QDBusError>
 
 #include <QCoroSignal>
@@ -38,8 +39,11 @@ QCoro::Task<NotificationSetupResult> FreedesktopNotifications::initialize(Deskto
                                                                           ClickHandler onClick) {
     if (!m_proxy->connection().isConnected())
         co_return NotificationSetupResult{std::nullopt, QStringLiteral("no session bus")};
+    QPointer<FreedesktopNotifications> self(this);
     QDBusPendingCall call = m_proxy->getServerInformation();
     co_await finished(call);
+    if (!self)
+        co_return NotificationSetupResult{std::nullopt, QStringLiteral("shut down")};
     if (call.isError())
         co_return NotificationSetupResult{std::nullopt, describe(call.error())};
     m_settings = std::move(settings);
@@ -57,7 +61,10 @@ QCoro::Task<std::optional<QString>> FreedesktopNotifications::show(int id, QStri
     const uint replaces = m_serverIdByToastId.value(id, 0);
     QDBusPendingReply<uint> reply = m_proxy->notify(m_settings.applicationName, replaces, m_settings.iconPath, title,
                                                     body, {defaultAction, QStringLiteral("Open")}, QVariantMap(), -1);
+    QPointer<FreedesktopNotifications> self(this);
     co_await finished(reply);
+    if (!self)
+        co_return QStringLiteral("shut down");
     if (reply.isError())
         co_return describe(reply.error());
     const uint serverId = reply.value();
