@@ -1,6 +1,7 @@
 // Build step: draws the application icon from its SVG into an .ico with the sizes 16, 24, 32, 48, 64, 128 and 256,
-// each image stored as PNG (which Windows reads for every size since Vista).
-// Usage: korvane_icon_maker <source.svg> <target.ico>
+// each image stored as PNG (which Windows reads for every size since Vista); or, for a .png target, the 256 px
+// picture alone (the toasts' picture).
+// Usage: korvane_icon_maker <source.svg> <target.ico|target.png>
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
@@ -40,12 +41,21 @@ void appendLittle32(QByteArray& out, quint32 value) {
     out.append(reinterpret_cast<const char*>(&little), sizeof little);
 }
 
+bool writeFile(const QString& path, const QByteArray& content) {
+    QFile target(path);
+    if (!target.open(QIODevice::WriteOnly) || target.write(content) != content.size()) {
+        std::fputs("the icon file cannot be written\n", stderr);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QGuiApplication application(argc, argv);
     if (argc != 3) {
-        std::fputs("usage: korvane_icon_maker <source.svg> <target.ico>\n", stderr);
+        std::fputs("usage: korvane_icon_maker <source.svg> <target.ico|target.png>\n", stderr);
         return 2;
     }
     QSvgRenderer renderer(QString::fromLocal8Bit(argv[1]));
@@ -53,6 +63,10 @@ int main(int argc, char* argv[]) {
         std::fputs("the source is not a readable SVG\n", stderr);
         return 1;
     }
+    const QString targetPath = QString::fromLocal8Bit(argv[2]);
+    if (targetPath.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return writeFile(targetPath, pngOf(renderer, iconSizes.back())) ? 0 : 1;
+
     QList<QByteArray> images;
     for (int size : iconSizes)
         images.append(pngOf(renderer, size));
@@ -77,10 +91,5 @@ int main(int argc, char* argv[]) {
     for (const QByteArray& image : images)
         ico.append(image);
 
-    QFile target(QString::fromLocal8Bit(argv[2]));
-    if (!target.open(QIODevice::WriteOnly) || target.write(ico) != ico.size()) {
-        std::fputs("the icon file cannot be written\n", stderr);
-        return 1;
-    }
-    return 0;
+    return writeFile(targetPath, ico) ? 0 : 1;
 }
