@@ -229,13 +229,19 @@ private slots:
 
     void failsToConnect_data() {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("nothing listening") << "closed port";
-        QTest::newRow("dropped before answering") << "drop";
-        QTest::newRow("dropped halfway through the body") << "truncate";
-        QTest::newRow("garbage instead of HTTP") << "garbage";
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("nothing listening") << "closed port" << false;
+        QTest::newRow("dropped before answering") << "drop" << false;
+        QTest::newRow("dropped halfway through the body") << "truncate" << false;
+        QTest::newRow("garbage instead of HTTP") << "garbage" << false;
+        // The upload must not sit out its time limit waiting for an answer that can no longer start.
+        QTest::newRow("upload, nothing listening") << "closed port" << true;
+        QTest::newRow("upload, dropped before answering") << "drop" << true;
     }
     void failsToConnect() {
         QFETCH(QString, fault);
+        QFETCH(bool, upload);
+        m_preferences->write(PrefKey::bearerToken, QJsonValue(storedToken));
         QString baseUrl = m_server->baseUrl();
         if (fault == u"closed port") {
             RawHttpServer gone;
@@ -252,7 +258,8 @@ private slots:
             m_server->answerWith("NOT HTTP AT ALL\r\n\r\n");
         }
         ApiClient client(*m_preferences, m_clock, baseUrl);
-        const auto response = runTask(client.getData(QString(Endpoint::products)));
+        const auto response = runTask(upload ? client.postMultipartData({}, writePicture("png"))
+                                             : client.getData(QString(Endpoint::products)));
         QVERIFY(response);
         QCOMPARE(*response, (ApiResponse{503, ApiClient::connectionFailed}));
     }

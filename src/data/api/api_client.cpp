@@ -151,6 +151,8 @@ QCoro::Task<std::optional<RawHttpAnswer>> ApiClient::receive(QNetworkReply* netw
     const auto waitFor = [&](auto signal) -> QCoro::Task<bool> {
         SignalLatch latch;
         connect(owner.reply, signal, &latch, &SignalLatch::release);
+        // A reply that fails finishes without its answer ever starting.
+        connect(owner.reply, &QNetworkReply::finished, &latch, &SignalLatch::release);
         connect(owner.reply, &QObject::destroyed, &latch, &SignalLatch::release);
         connect(limit.get(), &ClockTimer::timeout, &latch, &SignalLatch::release);
         limit->start(timeLimit);
