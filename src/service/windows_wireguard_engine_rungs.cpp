@@ -15,7 +15,9 @@ QStringList serviceCommand(const char* verb) {
 }
 
 bool startSucceeded(const ProcessResult& result) {
-    return result.exitCode == 0 || result.stdOut.contains(QLatin1String("already been started"));
+    // Where Windows prints this message is not certain, so both outputs count.
+    const QLatin1String alreadyStarted("already been started");
+    return result.exitCode == 0 || result.stdOut.contains(alreadyStarted) || result.stdErr.contains(alreadyStarted);
 }
 } // namespace
 

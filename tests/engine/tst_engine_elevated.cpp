@@ -80,6 +80,7 @@ private slots:
     void firstConnectPromptsOnceAndLaterStartsDoNot();
     void declinedPromptFailsAboutFourteenSecondsLater();
     void withoutTempTheFilesGoToCTemp();
+    void anApostropheInTempIsQuotedForPowerShell();
 };
 
 void EngineElevatedTest::scriptLinesAreExact() {
@@ -261,6 +262,17 @@ void EngineElevatedTest::withoutTempTheFilesGoToCTemp() {
                          QStringLiteral("Bypass"), QStringLiteral("-Command"), elevated}),
         1);
     QVERIFY(f.host.listFiles(QStringLiteral("C:\\Temp")).isEmpty());
+}
+
+void EngineElevatedTest::anApostropheInTempIsQuotedForPowerShell() {
+    EngineFixture f;
+    const QString temp = QStringLiteral("C:\\Users\\O'Brien\\AppData\\Local\\Temp");
+    f.host.environmentVariables.insert(QStringLiteral("TEMP"), temp);
+    f.host.makePath(temp);
+    QVERIFY(f.connect());
+    QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+    QCOMPARE(f.host.elevationPrompts, 1);
+    QVERIFY(f.host.problems.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(EngineElevatedTest)

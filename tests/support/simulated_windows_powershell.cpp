@@ -50,6 +50,11 @@ const QStringList hiddenPowerShell{QStringLiteral("-NoProfile"),       QStringLi
                                    QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
                                    QStringLiteral("-Command")};
 
+/// The text of a single-quoted PowerShell literal: a doubled quote stands for one.
+QString literal(QString quoted) {
+    return quoted.replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
 ProcessResult printed(const QString& line) {
     return {0, line + QStringLiteral("\r\n"), QString()};
 }
@@ -87,18 +92,18 @@ QCoro::Task<ProcessResult> SimulatedWindowsHost::powershell(QStringList argument
         co_return printed(QStringLiteral("OK"));
     }
     if (const auto signature = matchScript(signatureScript, script)) {
-        const QString file = QString(signature->at(0)).replace(QStringLiteral("''"), QStringLiteral("'"));
+        const QString file = literal(signature->at(0));
         if (!isFile(file))
             co_return ProcessResult{1, QString(), QStringLiteral("Cannot find path because it does not exist.")};
         const QString signer = m_signatures.value(key(file));
         co_return printed(signer.isEmpty() ? QStringLiteral("INVALID:NotSigned") : QStringLiteral("SIGNER:") + signer);
     }
     if (const auto installer = matchScript(installerScript, script))
-        co_return co_await elevatedStart(QStringLiteral("installer"), installer->at(0), limit);
+        co_return co_await elevatedStart(QStringLiteral("installer"), literal(installer->at(0)), limit);
     if (const auto batch = matchScript(batchScript, script))
-        co_return co_await elevatedStart(QStringLiteral("cmd"), batch->at(0), limit);
+        co_return co_await elevatedStart(QStringLiteral("cmd"), literal(batch->at(0)), limit);
     if (const auto killSwitch = matchScript(killSwitchScript, script))
-        co_return co_await elevatedStart(QStringLiteral("cmd"), killSwitch->at(0), limit);
+        co_return co_await elevatedStart(QStringLiteral("cmd"), literal(killSwitch->at(0)), limit);
     problems << QStringLiteral("powershell script: ") + script;
     co_return ProcessResult{1, QString(), QStringLiteral("unrecognised script")};
 }

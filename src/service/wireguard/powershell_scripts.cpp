@@ -36,17 +36,17 @@ QString signatureCheck(const QString& file) {
 }
 
 QString runInstallerElevated(const QString& file) {
-    return QStringLiteral("Start-Process -FilePath '%1' -Verb RunAs -Wait").arg(file);
+    return QStringLiteral("Start-Process -FilePath %1 -Verb RunAs -Wait").arg(singleQuoted(file));
 }
 
 QString runBatchElevated(const QString& batchFile) {
-    return QStringLiteral("Start-Process cmd -Verb RunAs -Wait -WindowStyle Hidden -ArgumentList '/c','\"%1\"'")
-        .arg(batchFile);
+    return QStringLiteral("Start-Process cmd -Verb RunAs -Wait -WindowStyle Hidden -ArgumentList '/c',%1")
+        .arg(singleQuoted(QLatin1Char('"') + batchFile + QLatin1Char('"')));
 }
 
 QString runKillSwitchScriptElevated(const QString& script) {
-    return QStringLiteral("Start-Process cmd -ArgumentList '/c','\"%1\"' -Verb RunAs -WindowStyle Hidden -Wait")
-        .arg(script);
+    return QStringLiteral("Start-Process cmd -ArgumentList '/c',%1 -Verb RunAs -WindowStyle Hidden -Wait")
+        .arg(singleQuoted(QLatin1Char('"') + script + QLatin1Char('"')));
 }
 
 QString watchdog(qint64 pid, const QString& service) {
