@@ -21,11 +21,11 @@ std::optional<Seed> Seed::fromJson(const QByteArray& json, QString* error) {
     seed.servers = root.value("servers").toArray();
     const QJsonObject images = root.value("images").toObject();
     for (auto it = images.constBegin(); it != images.constEnd(); ++it) {
-        const QJsonObject spec = it.value().toObject();
-        StripeSpec stripes;
-        for (const QJsonValue& colour : spec.value("stripes").toArray())
+        const QJsonObject image = it.value().toObject();
+        StripePattern stripes;
+        for (const QJsonValue& colour : image.value("stripes").toArray())
             stripes.colours.append(parseColour(colour.toString()));
-        if (spec.value("direction").toString() == QLatin1String("vertical"))
+        if (image.value("direction").toString() == QLatin1String("vertical"))
             stripes.direction = StripeDirection::Vertical;
         seed.images.insert(it.key(), stripes);
     }

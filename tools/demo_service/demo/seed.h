@@ -14,7 +14,7 @@
 
 namespace demo {
 
-struct StripeSpec {
+struct StripePattern {
     QList<quint32> colours;
     StripeDirection direction = StripeDirection::Horizontal;
 };
@@ -28,8 +28,8 @@ struct Seed {
     QJsonObject appSettings;
     QJsonArray products;
     QJsonArray servers;
-    QHash<QString, StripeSpec> images; // served path ("flags/de.png") -> picture
-    QHash<QString, Page> pages;        // slug of "page/{slug}" -> page
+    QHash<QString, StripePattern> images; // served path ("flags/de.png") -> picture
+    QHash<QString, Page> pages;           // slug of "page/{slug}" -> page
 
     /// None, with `error` set, when `json` is not a seed object.
     static std::optional<Seed> fromJson(const QByteArray& json, QString* error = nullptr);
