@@ -7,7 +7,7 @@
 #include "service/desktop_notifier.h"
 #include "utils/clock.h"
 #include "utils/log.h"
-#include "utils/signal_latch.h"
+#include "utils/time_limit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,28 +16,6 @@
 #include <exception>
 
 namespace {
-
-struct PendingAnswer {
-    std::optional<ApiResponse> answer;
-    SignalLatch latch;
-};
-
-QCoro::Task<> settle(QCoro::Task<ApiResponse> call, std::shared_ptr<PendingAnswer> pending) {
-    pending->answer = co_await std::move(call);
-    pending->latch.release();
-}
-
-/// The call's answer, or nothing when `limit` passes first (the call itself is left to finish unobserved).
-QCoro::Task<std::optional<ApiResponse>> within(Clock& clock, Millis limit, QCoro::Task<ApiResponse> call) {
-    auto pending = std::make_shared<PendingAnswer>();
-    settle(std::move(call), pending);
-    std::unique_ptr<ClockTimer> timer = clock.createTimer();
-    timer->setSingleShot(true);
-    QObject::connect(timer.get(), &ClockTimer::timeout, &pending->latch, &SignalLatch::release);
-    timer->start(limit);
-    co_await pending->latch.wait();
-    co_return pending->answer;
-}
 
 std::optional<qint64> idOf(const QJsonObject& notification) {
     const QJsonValue id = notification.value(QLatin1String("id"));
@@ -122,7 +100,7 @@ QCoro::Task<> NotificationInbox::fetch() {
     try {
         m_api.updateHeader(true);
         const std::optional<ApiResponse> answer =
-            co_await within(m_clock, requestLimit, m_api.getData(QString(Endpoint::notifications)));
+            co_await awaitWithin(m_clock, m_api.getData(QString(Endpoint::notifications)), requestLimit);
         if (!self)
             co_return;
         const std::optional<QJsonObject> data = listData(answer);
@@ -179,7 +157,7 @@ QCoro::Task<> NotificationInbox::loadHistory() {
     try {
         m_api.updateHeader(true);
         const std::optional<ApiResponse> answer =
-            co_await within(m_clock, requestLimit, m_api.getData(QString(Endpoint::notificationHistory)));
+            co_await awaitWithin(m_clock, m_api.getData(QString(Endpoint::notificationHistory)), requestLimit);
         if (!self)
             co_return;
         if (const std::optional<QJsonObject> data = listData(answer)) {

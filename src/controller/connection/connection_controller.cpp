@@ -1,10 +1,10 @@
 #include "controller/connection/connection_controller.h"
 
-#include "utils/detached_task.h"
 #include "controller/pref_keys.h"
 #include "controller/preference_store.h"
 #include "service/unified_vpn_engine.h"
 #include "service/vpn_stage.h"
+#include "utils/detached_task.h"
 #include "utils/log.h"
 #include "utils/signal_latch.h"
 

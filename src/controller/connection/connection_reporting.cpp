@@ -2,9 +2,7 @@
 
 #include "controller/connection/connection_controller.h"
 
-#include "utils/detached_task.h"
 #include "controller/connection/report_body.h"
-#include "controller/connection/time_limit.h"
 #include "controller/device_id.h"
 #include "controller/pref_keys.h"
 #include "controller/preference_store.h"
@@ -12,7 +10,9 @@
 #include "data/api/endpoints.h"
 #include "platform/device_info.h"
 #include "service/vpn_stage.h"
+#include "utils/detached_task.h"
 #include "utils/log.h"
+#include "utils/time_limit.h"
 
 #include <QJsonDocument>
 

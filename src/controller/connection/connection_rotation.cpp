@@ -3,10 +3,10 @@
 
 #include "controller/connection/connection_controller.h"
 
-#include "utils/detached_task.h"
 #include "controller/pref_keys.h"
 #include "controller/preference_store.h"
 #include "service/vpn_stage.h"
+#include "utils/detached_task.h"
 #include "utils/log.h"
 
 namespace {

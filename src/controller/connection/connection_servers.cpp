@@ -2,7 +2,6 @@
 
 #include "controller/connection/connection_controller.h"
 
-#include "utils/detached_task.h"
 #include "controller/pref_keys.h"
 #include "controller/preference_store.h"
 #include "data/api/api_client.h"
@@ -10,6 +9,7 @@
 #include "model/json_fields.h"
 #include "model/server_model.h"
 #include "service/vpn_stage.h"
+#include "utils/detached_task.h"
 #include "utils/log.h"
 
 #include <exception>
