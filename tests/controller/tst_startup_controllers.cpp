@@ -9,6 +9,9 @@
 #include "controller/pref_keys.h"
 #include "controller/theme_controller.h"
 #include "main.h"
+#include "my_app_actions.h"
+#include "controller/connection/connection_ui.h"
+#include "service/windows_wireguard_engine.h"
 #include "service/notification_inbox.h"
 #include "view/widgets/vpn_data_consent.h"
 
@@ -32,6 +35,10 @@ struct Context {
     Context() {
         app.services = std::make_unique<PlatformServices>();
         app.services->clock = std::make_unique<ManualClock>();
+        app.services->processes = std::make_unique<RefusingProcessRunner>();
+        app.services->files = makeSystemFileSystem();
+        app.services->environment = std::make_unique<FixedEnvironment>();
+        app.services->interfaces = std::make_unique<FakeNetworkInterfaces>();
         app.services->device = std::make_unique<FixedDeviceInfo>();
         app.services->protection = std::make_unique<FakeDataProtection>();
         app.preferences = std::make_unique<PreferenceStore>(folder.filePath(QStringLiteral("preferences.json")),
@@ -39,7 +46,10 @@ struct Context {
         app.preferences->open();
         AppContext::setCurrent(&app);
     }
-    ~Context() { AppContext::setCurrent(nullptr); }
+    ~Context() {
+        WindowsWireguardEngine::install(nullptr);
+        AppContext::setCurrent(nullptr);
+    }
 };
 
 } // namespace
@@ -64,6 +74,12 @@ private slots:
         QVERIFY(registry.find<AuthController>());
         ThemeController* theme = registry.find<ThemeController>();
         QVERIFY(theme && theme->isDarkMode());
+
+        // The tunnel engine, the connection side's questions and the resume actions come with the controllers.
+        QVERIFY(WindowsWireguardEngine::hasInstance());
+        QVERIFY(registry.find<ConnectionUi>());
+        QVERIFY(registry.find<AppLifecycleActions>());
+        QVERIFY(registry.find<HomeController>());
 
         NotificationInbox* inbox = registry.find<NotificationInbox>();
         QVERIFY(inbox);

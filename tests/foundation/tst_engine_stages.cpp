@@ -22,20 +22,10 @@ public:
 };
 
 namespace {
-// Stage publishing needs nothing from the machine; these seams are never reached.
-class UnusedRunner : public ProcessRunner {
-public:
-    QCoro::Task<ProcessResult> run(QString, QStringList, std::chrono::milliseconds) override {
-        co_return ProcessResult::timeout();
-    }
-    std::optional<qint64> startDetached(const QString&, const QStringList&) override { return std::nullopt; }
-    bool kill(qint64) override { return false; }
-};
-
 struct EngineFixture {
     QTemporaryDir dir;
     ManualClock clock;
-    UnusedRunner runner;
+    RefusingProcessRunner runner; // stage publishing needs nothing from the machine
     std::unique_ptr<FileSystem> files = makeSystemFileSystem();
     FixedEnvironment environment;
     FakeNetworkInterfaces interfaces;

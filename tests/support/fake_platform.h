@@ -5,6 +5,7 @@
 #include "platform/device_info.h"
 #include "platform/environment.h"
 #include "platform/network_interfaces.h"
+#include "platform/process_runner.h"
 
 #include <QMap>
 
@@ -46,4 +47,14 @@ public:
             return std::nullopt;
         return adapters.value(name);
     }
+};
+
+/// A machine where no program can be started; for code that must not depend on one.
+class RefusingProcessRunner : public ProcessRunner {
+public:
+    QCoro::Task<ProcessResult> run(QString program, QStringList, std::chrono::milliseconds) override {
+        co_return ProcessResult{-1, QString(), QStringLiteral("Failed to start ") + program};
+    }
+    std::optional<qint64> startDetached(const QString&, const QStringList&) override { return std::nullopt; }
+    bool kill(qint64) override { return false; }
 };
