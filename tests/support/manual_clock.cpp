@@ -6,17 +6,26 @@
 
 class ManualClockTimer final : public ClockTimer {
 public:
-    explicit ManualClockTimer(ManualClock& clock) : m_clock(clock) {}
-    ~ManualClockTimer() override { m_clock.unschedule(this); }
+    explicit ManualClockTimer(ManualClock& clock) : m_clock(&clock) {}
+    ~ManualClockTimer() override {
+        if (m_clock)
+            m_clock->forget(this);
+    }
 
     void start(Millis interval) override {
         m_interval = interval.count();
-        m_active = true;
-        m_clock.schedule(this, m_clock.m_elapsedMs + m_interval);
+        m_active = m_clock != nullptr;
+        if (m_clock)
+            m_clock->schedule(this, m_clock->m_elapsedMs + m_interval);
     }
     void stop() override {
         m_active = false;
-        m_clock.unschedule(this);
+        if (m_clock)
+            m_clock->unschedule(this);
+    }
+    void detach() {
+        m_clock = nullptr;
+        m_active = false;
     }
     bool isActive() const override { return m_active; }
     void setSingleShot(bool singleShot) override { m_singleShot = singleShot; }
@@ -25,12 +34,12 @@ public:
         if (m_singleShot)
             m_active = false;
         else
-            m_clock.schedule(this, m_clock.m_elapsedMs + std::max<qint64>(m_interval, 1));
+            m_clock->schedule(this, m_clock->m_elapsedMs + std::max<qint64>(m_interval, 1));
         emit timeout();
     }
 
 private:
-    ManualClock& m_clock;
+    ManualClock* m_clock;
     qint64 m_interval = 0;
     bool m_singleShot = false;
     bool m_active = false;
@@ -38,12 +47,24 @@ private:
 
 ManualClock::ManualClock(QDateTime start) : m_epochMs(start.toMSecsSinceEpoch()) {}
 
+ManualClock::~ManualClock() {
+    for (ManualClockTimer* timer : std::as_const(m_timers))
+        timer->detach();
+}
+
+void ManualClock::forget(ManualClockTimer* timer) {
+    unschedule(timer);
+    m_timers.removeOne(timer);
+}
+
 QDateTime ManualClock::now() const {
     return QDateTime::fromMSecsSinceEpoch(m_epochMs).toLocalTime();
 }
 
 std::unique_ptr<ClockTimer> ManualClock::createTimer() {
-    return std::make_unique<ManualClockTimer>(*this);
+    auto timer = std::make_unique<ManualClockTimer>(*this);
+    m_timers.append(timer.get());
+    return timer;
 }
 
 void ManualClock::schedule(ClockTimer* timer, qint64 due) {

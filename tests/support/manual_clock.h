@@ -7,9 +7,13 @@
 #include <QList>
 #include <QPointer>
 
+class ManualClockTimer;
+
 class ManualClock : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC));
+    /// Timers still alive (a deferred delete, a coroutine frame) are cut loose and never fire.
+    ~ManualClock() override;
 
     QDateTime now() const override;
     qint64 epochMs() const override { return m_epochMs; }
@@ -32,10 +36,12 @@ private:
         quint64 order = 0;
     };
     void schedule(ClockTimer* timer, qint64 due);
+    void forget(ManualClockTimer* timer);
     void unschedule(ClockTimer* timer);
 
     qint64 m_epochMs;
     qint64 m_elapsedMs = 0;
     quint64 m_nextOrder = 0;
     QList<Scheduled> m_scheduled;
+    QList<ManualClockTimer*> m_timers;
 };
