@@ -112,12 +112,8 @@ void ClientStartup::registerControllers() {
 void ClientStartup::installNotificationTapHandler() {
     DependencyRegistry& registry = m_context.registry;
     DesktopNotifierImpl::instanceIn(m_context).setTapHandler([&registry](const QString&) {
-        if (QWidget* window = registry.find<MyApp>()) {
-            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-            window->show();
-            window->raise();
-            window->activateWindow();
-        }
+        if (MyApp* window = registry.find<MyApp>())
+            window->showAndFocus();
         NotificationsRouting::instance().requestOpenNotifications();
     });
 }
