@@ -133,17 +133,22 @@ private slots:
 
     void aPickDuringAConnectThatFailsLeavesNothingStuck() {
         ConnectionWorld world;
-        world.host.elevation = ElevationAnswer::Decline;
         ConnectionController& connection = world.start();
+        // WireGuard is missing and its download never answers: the connect shows "connecting" for two minutes,
+        // then fails.
+        world.host.removeWireGuard();
+        world.host.hangScript(QStringLiteral("Invoke-WebRequest"));
         connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::authenticating); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connecting); }));
+        world.run(Millis(110000));
+        // The second pick comes shortly before the first connect fails.
         const Server second = world.server(107);
         connection.saveSelectedServer(second);
         QVERIFY(
-            world.runUntil([&] { return isState(connection, VpnStage::denied) && settled(world); }, Millis(120000)));
+            world.runUntil([&] { return isState(connection, VpnStage::denied) && settled(world); }, Millis(300000)));
         QVERIFY(!connection.checkConnecting());
 
-        world.host.elevation = ElevationAnswer::Accept;
+        world.host.installWireGuard();
         tapAndExpect(world, VpnStage::connected);
         QCOMPARE(activeConfig(world), configOf(second));
     }
