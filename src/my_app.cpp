@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -69,6 +70,34 @@ void MyApp::showAndFocus() {
         show();
     raise();
     activateWindow();
+    watchForFirstFrame();
+}
+
+// The first expose draws and flushes the window; the line that says so is how start-up time is measured.
+void MyApp::watchForFirstFrame() {
+    if (m_firstFrameDrawn || !windowHandle())
+        return;
+    windowHandle()->removeEventFilter(this);
+    windowHandle()->installEventFilter(this);
+}
+
+bool MyApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !m_firstFrameDrawn &&
+        windowHandle()->isExposed()) {
+        m_firstFrameDrawn = true;
+        windowHandle()->removeEventFilter(this);
+        // Queued, so that it runs once the expose has been painted and flushed.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QWidget* top = m_navigator->top();
+                logEvent(
+                    "App",
+                    QStringLiteral("First frame drawn: %1").arg(top ? top->objectName() : QStringLiteral("no page")));
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 MyApp::Forward MyApp::bringToFront() {

@@ -40,9 +40,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void watchForFirstFrame();
+
     ProcessEnd m_endProcess;
     Navigator* m_navigator;
     MyAppState* m_state = nullptr;
+    bool m_firstFrameDrawn = false;
 };
