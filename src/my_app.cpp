@@ -36,7 +36,6 @@ MyApp::MyApp(ProcessEnd endProcess) : m_endProcess(std::move(endProcess)), m_nav
     if (!m_endProcess)
         m_endProcess = [](int exitCode) { std::_Exit(exitCode); };
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowIcon(Icon::appIcon());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);
@@ -86,14 +85,16 @@ bool MyApp::eventFilter(QObject* watched, QEvent* event) {
         windowHandle()->isExposed()) {
         m_firstFrameDrawn = true;
         windowHandle()->removeEventFilter(this);
-        // Queued, so that it runs once the expose has been painted and flushed.
+        // What this expose paints; said once it has been painted and flushed.
+        const QWidget* top = m_navigator->top();
+        const QString shown = top ? top->objectName() : QStringLiteral("no page");
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                const QWidget* top = m_navigator->top();
-                logEvent(
-                    "App",
-                    QStringLiteral("First frame drawn: %1").arg(top ? top->objectName() : QStringLiteral("no page")));
+            [this, shown] {
+                logEvent("App", QStringLiteral("First frame drawn: %1").arg(shown));
+                // Not on the first frame: the icon brings the SVG icon engine with it.
+                setWindowIcon(Icon::appIcon());
+                emit firstFrameDrawn();
             },
             Qt::QueuedConnection);
     }
@@ -105,6 +106,11 @@ MyApp::Forward MyApp::bringToFront() {
         return Forward::leftHidden;
     showAndFocus();
     return Forward::raised;
+}
+
+void MyApp::showLaunchScreen() {
+    m_navigator->replaceAll(brandPage());
+    showAndFocus();
 }
 
 void MyApp::run(AppContext& context) {
