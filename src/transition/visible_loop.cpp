@@ -3,6 +3,7 @@
 #include "transition/animation_policy.h"
 #include "utils/app_navigator.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -13,8 +14,15 @@ VisibleLoop::VisibleLoop(QWidget* owner, std::chrono::milliseconds period)
     m_turn->setEndValue(360);
     m_turn->setDuration(int(period.count()));
     m_turn->setLoopCount(-1);
-    connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_angle = value.toInt() % 360;
+    connect(m_turn, &QVariantAnimation::valueChanged, this, [this, period] {
+        // From one clock for the whole process, so that a spinner that takes over from another (the launch
+        // screen's, then the splash's) goes on where the first one was.
+        static const QElapsedTimer since = [] {
+            QElapsedTimer timer;
+            timer.start();
+            return timer;
+        }();
+        m_angle = int(since.elapsed() % period.count() * 360 / period.count());
         emit angleChanged(m_angle);
     });
     m_owner->installEventFilter(this);
