@@ -5,6 +5,7 @@
 #include "utils/icon.h"
 #include "utils/log.h"
 #include "view/screens/desktop/desktop_routes.h"
+#include "view/screens/desktop/splash_brand.h"
 #include "view/screens/route_table.h"
 
 #include <QCloseEvent>
@@ -120,7 +121,7 @@ MyApp::Forward MyApp::bringToFront() {
 }
 
 void MyApp::showLaunchScreen() {
-    m_navigator->replaceAll(brandPage());
+    m_navigator->replaceAll(new SplashBrand);
     showAndFocus();
 }
 
