@@ -33,13 +33,13 @@ QCoro::Task<> startClient(InstanceGuard& guard, std::unique_ptr<AppContext>& con
         co_return;
     }
     context = std::make_unique<AppContext>();
-    context->services = PlatformServices::makeSystem();
     AppContext::setCurrent(context.get());
     // The window with the splash's look is the first frame; every slow step of start-up comes after it.
     MyApp& window = context->registry.put(std::make_unique<MyApp>(), true);
     window.applyWindowSettings();
     window.showLaunchScreen();
     co_await qCoro(&window, &MyApp::firstFrameDrawn, firstFrameLimit);
+    context->services = PlatformServices::makeSystem();
     ClientStartup startup(*context);
     if (!co_await startup.run()) {
         QCoreApplication::exit(1);
