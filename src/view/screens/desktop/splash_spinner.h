@@ -1,22 +1,22 @@
 #pragma once
 // The splash screen's progress spinner: a turning arc in the colour that stands on the splash background. It
-// stands still while animations are off.
+// turns only while it can be seen (not under a dialog, not in a hidden or minimised window) and stands still
+// while animations are off.
 
 #include <QWidget>
 
-class QVariantAnimation;
+class VisibleLoop;
 
 class SplashSpinner : public QWidget {
     Q_OBJECT
 public:
     SplashSpinner(int side, QWidget* parent = nullptr);
 
+    bool isTurning() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    int m_angle = 90;
-    QVariantAnimation* m_turn;
+    VisibleLoop* m_turn;
 };
