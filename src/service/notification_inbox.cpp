@@ -7,12 +7,16 @@
 #include "service/desktop_notifier.h"
 #include "utils/clock.h"
 #include "utils/log.h"
+#include "utils/whole_number.h"
 #include "utils/time_limit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -21,7 +25,8 @@ std::optional<qint64> idOf(const QJsonObject& notification) {
     const QJsonValue id = notification.value(QLatin1String("id"));
     if (!id.isDouble())
         return std::nullopt;
-    return id.toInteger(qint64(id.toDouble()));
+    // A fractional id counts by its whole part; one outside the integer range is no id.
+    return wholeNumber(std::trunc(id.toDouble()));
 }
 
 /// The entry's "id" as the merge compares it; an absent id counts as null.
@@ -32,7 +37,7 @@ QJsonValue mergeKey(const QJsonObject& notification) {
 
 int countOf(const QJsonValue& value) {
     if (value.isDouble())
-        return int(value.toInteger(qint64(value.toDouble())));
+        return int(std::clamp<qint64>(wholeNumber(std::trunc(value.toDouble())).value_or(0), INT_MIN, INT_MAX));
     if (value.isString())
         return value.toString().trimmed().toInt();
     return 0;

@@ -1,6 +1,7 @@
 #include "service/wireguard/config_builder.h"
 
 #include "utils/log.h"
+#include "utils/whole_number.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,8 +29,8 @@ QString plainText(const QJsonValue& value) {
         return value.toString();
     if (value.isDouble()) {
         const double number = value.toDouble();
-        const auto whole = static_cast<qint64>(number);
-        return static_cast<double>(whole) == number ? QString::number(whole) : QString::number(number);
+        const std::optional<qint64> whole = wholeNumber(number);
+        return whole ? QString::number(*whole) : QString::number(number);
     }
     if (value.isBool())
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
