@@ -1,6 +1,7 @@
 // The demo service's refusals, fault injection, and the state it keeps for tests to read back.
 
 #include "demo_service_fixture.h"
+#include "log_capture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -50,6 +51,7 @@ private slots:
     void oneClientCannotHoldTheServiceDown_data();
     void oneClientCannotHoldTheServiceDown();
     void theRequestLogKeepsOnlyTheNewest();
+    void logsCarryNoTokenAndNoSecret();
 
 private:
     std::unique_ptr<DemoServiceFixture> m_fixture;
@@ -447,6 +449,13 @@ void TestDemoServiceAnswers::theRequestLogKeepsOnlyTheNewest() {
     m_fixture->call("POST", "api/user/pin/verify", {{"pin", QString(800, u'1')}}, m_token);
     m_fixture->call("POST", "api/user/pin/verify", {{"pin", QString(800, u'2')}}, m_token);
     QCOMPARE(m_fixture->service().requests().size(), 1);
+}
+
+void TestDemoServiceAnswers::logsCarryNoTokenAndNoSecret() {
+    LogCapture log;
+    QCOMPARE(m_fixture->call("POST", "api/user/pin/verify", {{"pin", "111111"}}, m_token).status, 200);
+    QVERIFY(log.matching(m_token).isEmpty());
+    QVERIFY(log.matching(QStringLiteral("111111")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDemoServiceAnswers)
