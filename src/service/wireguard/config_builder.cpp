@@ -77,11 +77,9 @@ bool anyLineStartsWith(const QStringList& lines, QLatin1StringView prefix) {
     return false;
 }
 
-QString leftTrimmed(const QString& text) {
-    qsizetype start = 0;
-    while (start < text.size() && text.at(start).isSpace())
-        ++start;
-    return text.mid(start);
+bool isSectionHeader(const QString& line) {
+    const QString trimmed = line.trimmed();
+    return trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'));
 }
 
 } // namespace
@@ -145,7 +143,8 @@ QString ensureKeepalive(const QString& text) {
     QStringList result;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         result << lines.at(i);
-        const bool closesSection = i == lines.size() - 1 || leftTrimmed(lines.at(i + 1)).startsWith(QLatin1Char('['));
+        // Only a header as sectionAt reads it ends a section: a stray "[" line must not add a second keepalive.
+        const bool closesSection = i == lines.size() - 1 || isSectionHeader(lines.at(i + 1));
         if (closesSection && sectionAt(lines, i).toLower() == QLatin1String("[peer]"))
             result << QStringLiteral("PersistentKeepalive = 25");
     }
@@ -155,9 +154,8 @@ QString ensureKeepalive(const QString& text) {
 
 QString sectionAt(const QStringList& lines, qsizetype index) {
     for (qsizetype i = std::min(index, lines.size() - 1); i >= 0; --i) {
-        const QString trimmed = lines.at(i).trimmed();
-        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']')))
-            return trimmed;
+        if (isSectionHeader(lines.at(i)))
+            return lines.at(i).trimmed();
     }
     return QString();
 }
