@@ -85,7 +85,10 @@ private slots:
         const int third = s.push("quinn", "Three").first();
         QVERIFY(runTask(s.inbox.fetch()));
         QCOMPARE(idsOf(s.inbox.history()), (QList<qint64>{third, second, first}));
-        QCOMPARE(s.notifier.shown, (QList<Shown>{{third, "Three", "Three body", QString::number(third)}}));
+        // Seen in the history first, One and Two are still new to the poll and are shown with Three.
+        QCOMPARE(s.notifier.shown, (QList<Shown>{{third, "Three", "Three body", QString::number(third)},
+                                                 {second, "Two", "Two body", QString::number(second)},
+                                                 {first, "One", "One body", QString::number(first)}}));
         QCOMPARE(s.inbox.unreadCount(), 3);
 
         // An answer repeating known and new ids: each id enters once, in answer order; every entry is shown.
