@@ -104,11 +104,13 @@ QCoro::Task<> NotificationInbox::fetch() {
     m_fetching = true;
     try {
         m_api.updateHeader(true);
+        const std::optional<QString> token = m_api.currentToken();
         const std::optional<ApiResponse> answer =
             co_await awaitWithin(m_clock, m_api.getData(QString(Endpoint::notifications)), requestLimit);
         if (!self)
             co_return;
-        const std::optional<QJsonObject> data = listData(answer);
+        // An answer for a session that has ended since is not shown or kept.
+        const std::optional<QJsonObject> data = m_api.isStoredToken(token) ? listData(answer) : std::nullopt;
         if (data) {
             setUnreadCount(countOf(data->value(QLatin1String("unread_count"))));
             const QList<QJsonObject> fetched = objectEntries(data->value(QLatin1String("notifications")).toArray());
@@ -161,11 +163,12 @@ QCoro::Task<> NotificationInbox::loadHistory() {
     setHistoryLoading(true);
     try {
         m_api.updateHeader(true);
+        const std::optional<QString> token = m_api.currentToken();
         const std::optional<ApiResponse> answer =
             co_await awaitWithin(m_clock, m_api.getData(QString(Endpoint::notificationHistory)), requestLimit);
         if (!self)
             co_return;
-        if (const std::optional<QJsonObject> data = listData(answer)) {
+        if (const std::optional<QJsonObject> data = m_api.isStoredToken(token) ? listData(answer) : std::nullopt) {
             setUnreadCount(countOf(data->value(QLatin1String("unread_count"))));
             const QJsonValue list = data->value(QLatin1String("notifications"));
             if (list.isArray())

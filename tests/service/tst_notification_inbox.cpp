@@ -105,6 +105,27 @@ private slots:
         QCOMPARE(s.inbox.unreadCount(), 7);
     }
 
+    void anAnswerArrivingAfterSignOutIsNeitherShownNorKept_data() {
+        QTest::addColumn<bool>("history");
+        QTest::newRow("poll") << false;
+        QTest::newRow("history") << true;
+    }
+    void anAnswerArrivingAfterSignOutIsNeitherShownNorKept() {
+        QFETCH(bool, history);
+        Setup s;
+        s.world.signUp(QStringLiteral("rita"));
+        s.push("rita", "Private");
+        s.world.backend.service().setFault(QStringLiteral("api/notifications"), demo::Fault::delay(300));
+
+        auto request = history ? startTask(s.inbox.loadHistory()) : startTask(s.inbox.fetch());
+        s.world.preferences.write(PrefKey::bearerToken, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(request.done(), 5000);
+
+        QVERIFY(s.inbox.history().isEmpty());
+        QVERIFY(s.notifier.shown.isEmpty());
+        QCOMPARE(s.inbox.unreadCount(), 0);
+    }
+
     void displayNeedsTitleOrBodyAndNumbersIdlessEntriesByTheClock() {
         Setup s;
         s.world.signIn(QStringLiteral("token"));
