@@ -53,8 +53,14 @@ QString HomeController::getDeviceId() const {
 QCoro::Task<> HomeController::getUsers() {
     QPointer<HomeController> self(this);
     m_api.updateHeader(true);
+    const std::optional<QString> token = m_api.currentToken();
     const ApiResponse answer = co_await m_api.getData(QString(Endpoint::user));
     if (!self)
+        co_return;
+    // Signed out, wiped or signed in again meanwhile: this answer belongs to a session that is gone. A refusal
+    // may have emptied the stored token itself just now; it still signs out, as no other session started.
+    const bool refused = answer.statusCode == 401 || answer.statusCode == 405;
+    if (!m_api.isStoredToken(token) && !(refused && m_api.isStoredToken(QString())))
         co_return;
     if (answer.isOk()) {
         // The record is read from "data" directly, so a "status" of any type does not lose it.
@@ -62,7 +68,7 @@ QCoro::Task<> HomeController::getUsers() {
             applyFetchedUser(*user);
         co_return;
     }
-    if (answer.statusCode == 401 || answer.statusCode == 405) {
+    if (refused) {
         setCurrentUser(std::nullopt);
         m_preferences.remove(PrefKey::cachedUser);
         clearToken();

@@ -19,8 +19,9 @@ QString HomeController::hashPin(const QString& pin) {
 QCoro::Task<bool> HomeController::postPin(QString path, QJsonObject body, QString hashKey, QString hashedPin) {
     QPointer<HomeController> self(this);
     m_api.updateHeader(true);
+    const std::optional<QString> token = m_api.currentToken();
     const ApiResponse answer = co_await m_api.postData(path, body);
-    if (!answer.isOk() || !self)
+    if (!answer.isOk() || !self || !m_api.isStoredToken(token))
         co_return false;
     m_preferences.write(hashKey, hashedPin);
     co_return true;
@@ -68,9 +69,10 @@ QCoro::Task<Outcome<PinVerification>> HomeController::pinVerify(QString pin) {
 QCoro::Task<Outcome<PinVerification>> HomeController::verifyOnBackend(QString pin) {
     QPointer<HomeController> self(this);
     m_api.updateHeader(true);
+    const std::optional<QString> token = m_api.currentToken();
     const QJsonObject body{{QStringLiteral("pin"), pin}};
     const ApiResponse answer = co_await m_api.postData(QString(Endpoint::pinVerify), body);
-    if (!self)
+    if (!self || !m_api.isStoredToken(token))
         co_return Outcome<PinVerification>::failure(incorrectPin);
     if (answer.isOk()) {
         // Any 200 is a match; only "data" must have a readable shape (an object or null).

@@ -3,6 +3,7 @@
 #include "controller/pref_keys.h"
 #include "platform/data_protection.h"
 #include "utils/log.h"
+#include "utils/whole_number.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,13 +26,22 @@ PreferenceStore::PreferenceStore(QString filePath, DataProtection& protection)
 void PreferenceStore::open() {
     m_values = {};
     m_disk = {};
+    m_unreadable = false;
     QFile file(m_filePath);
     if (!file.exists())
         return;
-    QJsonParseError error{};
-    const QJsonDocument document =
-        file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray content = opened ? file.readAll() : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        // Locked or not ours to read is no sign of damage: the file stays as it is, and so does every value in it.
+        m_unreadable = true;
+        logEvent("Prefs", QStringLiteral("Preference file cannot be read (%1); running on defaults without "
+                                         "writing over it")
+                              .arg(file.errorString()));
+        return;
+    }
     file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(content);
     if (!document.isObject()) {
         const QString aside =
             m_filePath + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentMSecsSinceEpoch());
@@ -86,10 +96,7 @@ std::optional<qint64> PreferenceStore::intValue(QAnyStringView key) const {
     const auto value = read(key);
     if (!value || !value->isDouble())
         return std::nullopt;
-    const double number = value->toDouble();
-    if (number != static_cast<double>(static_cast<qint64>(number)))
-        return std::nullopt;
-    return static_cast<qint64>(number);
+    return wholeNumber(value->toDouble());
 }
 
 std::optional<QString> PreferenceStore::textValue(QAnyStringView key) const {
@@ -103,8 +110,14 @@ bool PreferenceStore::write(QAnyStringView key, const QJsonValue& value) {
     const QString name = key.toString();
     if (value.isUndefined() || value.isNull())
         return remove(key);
+    const std::optional<QJsonValue> onDisk = toDisk(name, value);
+    if (!onDisk) {
+        // Storing an empty blob would lose the secret at the next start; the previous value stays.
+        logEvent("Prefs", QStringLiteral("Cannot protect the value of %1; it was not stored").arg(name));
+        return false;
+    }
     m_values.insert(name, value);
-    m_disk.insert(name, toDisk(name, value));
+    m_disk.insert(name, *onDisk);
     return persist();
 }
 
@@ -134,11 +147,13 @@ bool PreferenceStore::wipe() {
     return persist();
 }
 
-QJsonValue PreferenceStore::toDisk(const QString& key, const QJsonValue& value) const {
+std::optional<QJsonValue> PreferenceStore::toDisk(const QString& key, const QJsonValue& value) const {
     if (!PrefKey::isProtected(key))
         return value;
     const QByteArray plain = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     const QByteArray blob = m_protection.protect(plain, purposeFor(key));
+    if (blob.isEmpty())
+        return std::nullopt;
     return QJsonObject{{QLatin1String(protectedTag), QString::fromLatin1(blob.toBase64())}};
 }
 
@@ -157,6 +172,8 @@ std::optional<QJsonValue> PreferenceStore::fromDisk(const QString& key, const QJ
 }
 
 bool PreferenceStore::persist() {
+    if (m_unreadable)
+        return false;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {

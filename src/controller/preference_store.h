@@ -21,7 +21,8 @@ class PreferenceStore {
 public:
     PreferenceStore(QString filePath, DataProtection& protection);
 
-    /// Loads the file. A file that cannot be parsed is moved aside and the store starts empty.
+    /// Loads the file. A file that was read and is not valid JSON is moved aside and the store starts empty.
+    /// A file that cannot be read is left alone: the store runs on defaults and writes stay in memory.
     void open();
     QString filePath() const { return m_filePath; }
 
@@ -39,7 +40,7 @@ public:
     std::optional<qint64> intValue(QAnyStringView key) const;
     std::optional<QString> textValue(QAnyStringView key) const;
 
-    /// True when the write reached the disk.
+    /// True when the write reached the disk. A protected value that cannot be protected is not stored.
     bool write(QAnyStringView key, const QJsonValue& value);
     bool write(QAnyStringView key, const char* text) { return write(key, QJsonValue(QString::fromUtf8(text))); }
     /// Several keys as one durable replace of the file instead of one per key: what a caller writes together
@@ -49,12 +50,13 @@ public:
     bool wipe();
 
 private:
-    QJsonValue toDisk(const QString& key, const QJsonValue& value) const;
+    std::optional<QJsonValue> toDisk(const QString& key, const QJsonValue& value) const;
     std::optional<QJsonValue> fromDisk(const QString& key, const QJsonValue& stored) const;
     bool persist();
 
     QString m_filePath;
     DataProtection& m_protection;
-    QJsonObject m_values; // plain values, as readers see them
-    QJsonObject m_disk;   // what the file holds, protected where required
+    QJsonObject m_values;      // plain values, as readers see them
+    QJsonObject m_disk;        // what the file holds, protected where required
+    bool m_unreadable = false; // the file exists but could not be read: never written over
 };

@@ -48,6 +48,18 @@ std::optional<int> zoneOffset(QStringView text, qsizetype& pos) {
     return sign * (hours * 3600 + minutes * 60);
 }
 
+// A wall-clock time without a zone, in the local zone. One that the zone skips (a daylight-saving gap) does not
+// exist as a local time and would be written back as ""; it is moved forward by the gap, as a clock moved on
+// that night shows it, so that every accepted text reads back the same after it is written.
+QDateTime localDateTime(QDate date, QTime time) {
+    const QDateTime local(date, time, Qt::LocalTime);
+    if (local.isValid())
+        return local;
+    const QDateTime asUtc(date, time, Qt::UTC);
+    const int offsetBefore = asUtc.addDays(-1).toLocalTime().offsetFromUtc();
+    return asUtc.addSecs(-offsetBefore).toLocalTime();
+}
+
 } // namespace
 
 std::optional<QDateTime> parseDate(QStringView text) {
@@ -61,7 +73,7 @@ std::optional<QDateTime> parseDate(QStringView text) {
     if (year < 0 || month < 0 || day < 0 || !date.isValid())
         return std::nullopt;
     if (pos == text.size())
-        return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+        return localDateTime(date, QTime(0, 0));
     if (!skip(text, pos, u'T') && !skip(text, pos, u't') && !skip(text, pos, u' '))
         return std::nullopt;
 
@@ -88,7 +100,7 @@ std::optional<QDateTime> parseDate(QStringView text) {
     if (hour < 0 || minute < 0 || second < 0 || !time.isValid())
         return std::nullopt;
     if (pos == text.size())
-        return QDateTime(date, time, Qt::LocalTime);
+        return localDateTime(date, time);
     const auto offset = zoneOffset(text, pos);
     if (!offset || pos != text.size())
         return std::nullopt;

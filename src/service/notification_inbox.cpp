@@ -7,6 +7,7 @@
 #include "service/desktop_notifier.h"
 #include "utils/clock.h"
 #include "utils/log.h"
+#include "utils/whole_number.h"
 #include "utils/time_limit.h"
 
 #include <QJsonArray>
@@ -14,6 +15,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -22,7 +25,8 @@ std::optional<qint64> idOf(const QJsonObject& notification) {
     const QJsonValue id = notification.value(QLatin1String("id"));
     if (!id.isDouble())
         return std::nullopt;
-    return id.toInteger(qint64(id.toDouble()));
+    // A fractional id counts by its whole part; one outside the integer range is no id.
+    return wholeNumber(std::trunc(id.toDouble()));
 }
 
 /// The entry's "id" as the merge compares it; an absent id counts as null.
@@ -33,7 +37,7 @@ QJsonValue mergeKey(const QJsonObject& notification) {
 
 int countOf(const QJsonValue& value) {
     if (value.isDouble())
-        return int(value.toInteger(qint64(value.toDouble())));
+        return int(std::clamp<qint64>(wholeNumber(std::trunc(value.toDouble())).value_or(0), INT_MIN, INT_MAX));
     if (value.isString())
         return value.toString().trimmed().toInt();
     return 0;
@@ -100,11 +104,13 @@ QCoro::Task<> NotificationInbox::fetch() {
     m_fetching = true;
     try {
         m_api.updateHeader(true);
+        const std::optional<QString> token = m_api.currentToken();
         const std::optional<ApiResponse> answer =
             co_await awaitWithin(m_clock, m_api.getData(QString(Endpoint::notifications)), requestLimit);
         if (!self)
             co_return;
-        const std::optional<QJsonObject> data = listData(answer);
+        // An answer for a session that has ended since is not shown or kept.
+        const std::optional<QJsonObject> data = m_api.isStoredToken(token) ? listData(answer) : std::nullopt;
         if (data) {
             setUnreadCount(countOf(data->value(QLatin1String("unread_count"))));
             const QList<QJsonObject> fetched = objectEntries(data->value(QLatin1String("notifications")).toArray());
@@ -166,11 +172,12 @@ QCoro::Task<> NotificationInbox::loadHistory() {
     setHistoryLoading(true);
     try {
         m_api.updateHeader(true);
+        const std::optional<QString> token = m_api.currentToken();
         const std::optional<ApiResponse> answer =
             co_await awaitWithin(m_clock, m_api.getData(QString(Endpoint::notificationHistory)), requestLimit);
         if (!self)
             co_return;
-        if (const std::optional<QJsonObject> data = listData(answer)) {
+        if (const std::optional<QJsonObject> data = m_api.isStoredToken(token) ? listData(answer) : std::nullopt) {
             setUnreadCount(countOf(data->value(QLatin1String("unread_count"))));
             const QJsonValue list = data->value(QLatin1String("notifications"));
             if (list.isArray())

@@ -5,6 +5,8 @@
 #include "controller/pref_keys.h"
 #include "controller/preference_store.h"
 
+#include <QUrl>
+
 namespace {
 
 QString apiBaseUrl() {
@@ -59,6 +61,13 @@ QString MyHelper::legalPrivacyUrl(const PreferenceStore& preferences) {
 
 QString MyHelper::legalPrivacyUrl() {
     return storedOr(clientPreferences(), PrefKey::privacyPolicy, QStringLiteral("page/privacy-policy"));
+}
+
+bool MyHelper::isWebLink(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QString MyHelper::notificationReadUrl(qint64 id) {

@@ -19,6 +19,10 @@ QString legalTermsUrl();
 QString legalPrivacyUrl(const PreferenceStore& preferences);
 QString legalPrivacyUrl();
 
+/// True for an absolute http or https address: the only backend links handed to a browser, since the system's
+/// handler would also run programs (file:) and protocol handlers.
+bool isWebLink(const QString& address);
+
 /// The API path that marks notification `id` read.
 QString notificationReadUrl(qint64 id);
 } // namespace MyHelper

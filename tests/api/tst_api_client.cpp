@@ -169,6 +169,9 @@ private slots:
         QTest::newRow("401 status error keeps the token")
             << pin << false << 401 << json << QByteArray("{\"status\":\"error\",\"message\":\"Wrong PIN\"}") << 401
             << "Wrong PIN" << true;
+        QTest::newRow("401 message not text keeps the token")
+            << user << false << 401 << json << QByteArray("{\"message\":{\"text\":\"Unauthenticated.\"}}") << 503
+            << ApiClient::connectionFailed << true;
         QTest::newRow("401 not JSON keeps the token") << user << false << 401 << QByteArray("text/plain")
                                                       << QByteArray("nope") << 401 << "Validation error" << true;
         QTest::newRow("401 on sign-in keeps the token")
@@ -353,6 +356,55 @@ private slots:
         auto client = makeClient();
         const auto response = runTask(client->postMultipartData({}, m_dir.filePath(QStringLiteral("none.png"))));
         QCOMPARE(*response, (ApiResponse{503, ApiClient::connectionFailed}));
+    }
+
+    void redirectToAnotherHostGetsNeitherTokenNorBody_data() {
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<int>("status");
+        QTest::newRow("GET 301") << false << 301;
+        QTest::newRow("GET 302") << false << 302;
+        QTest::newRow("POST 307") << true << 307;
+        QTest::newRow("POST 308") << true << 308;
+    }
+    void redirectToAnotherHostGetsNeitherTokenNorBody() {
+        QFETCH(bool, post);
+        QFETCH(int, status);
+        RawHttpServer elsewhere;
+        elsewhere.answerWith(RawHttpServer::answer(200, "application/json", "{}"));
+        const QByteArray location = elsewhere.baseUrl().toUtf8() + "api/user";
+        m_server->answerWith("HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nLocation: " + location +
+                             "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        m_preferences->write(PrefKey::bearerToken, QJsonValue(storedToken));
+        auto client = makeClient();
+
+        const auto response = runTask(post ? client->postData(QString(Endpoint::pinVerify), {{"pin", "1234"}})
+                                           : client->getData(QString(Endpoint::user)));
+
+        QVERIFY(response);
+        QCOMPARE(response->statusCode, 503);
+        for (const ReceivedRequest& request : elsewhere.requests()) {
+            QVERIFY(!request.headers.value("authorization").contains(storedToken.toUtf8()));
+            QVERIFY(!request.body.contains("1234"));
+        }
+        QCOMPARE(m_preferences->textValue(PrefKey::bearerToken), storedToken);
+    }
+
+    void refusalOfAnOlderTokenKeepsTheNewerOne() {
+        m_preferences->write(PrefKey::bearerToken, QJsonValue(storedToken));
+        auto client = makeClient();
+        QPointer<QTcpSocket> held;
+        m_server->setHandler([&held](const ReceivedRequest&, QTcpSocket* socket) { held = socket; });
+        auto probe = startTask(client->getData(QString(Endpoint::user)));
+        QVERIFY(QTest::qWaitFor([&] { return !held.isNull(); }, 5000));
+
+        // The refusal of the token that was sent arrives after the user signed in again.
+        m_preferences->write(PrefKey::bearerToken, QJsonValue(QStringLiteral("newer")));
+        held->write(RawHttpServer::answer(401, "application/json", "{\"message\":\"Unauthenticated.\"}"));
+        held->disconnectFromHost();
+        QVERIFY(QTest::qWaitFor([&] { return probe.done(); }, 5000));
+
+        QCOMPARE(probe.value()->statusCode, 401);
+        QCOMPARE(m_preferences->textValue(PrefKey::bearerToken), QStringLiteral("newer"));
     }
 
     void clientGoneMidRequestEndsTheCall() {

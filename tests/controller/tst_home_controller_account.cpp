@@ -107,6 +107,51 @@ private slots:
         QCOMPARE(world.preferences.boolValue(PrefKey::isPinSet), true);
     }
 
+    void lateAnswerForAnEndedSessionChangesNothing_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("status");
+        QTest::newRow("signed out") << "sign-out" << 200;
+        QTest::newRow("store wiped") << "wipe" << 200;
+        QTest::newRow("account deleted with the duress PIN") << "duress" << 200;
+        QTest::newRow("refused after signing in as someone else") << "sign-in" << 401;
+    }
+
+    void lateAnswerForAnEndedSessionChangesNothing() {
+        QFETCH(QString, ending);
+        QFETCH(int, status);
+        AccountWorld world;
+        world.signUp(QStringLiteral("mia"));
+        HomeController home(*world.api, world.preferences, world.clock, world.device);
+        QVERIFY(runTask(home.pinSet(QStringLiteral("123456"))).value_or(false));
+        QVERIFY(runTask(home.pinSetDuress(QStringLiteral("654321"))).value_or(false));
+        // Only what the late answer could bring back is looked at below.
+        world.preferences.remove(PrefKey::pinHashLocal);
+        world.preferences.remove(PrefKey::duressPinHashLocal);
+        demo::Fault late =
+            demo::Fault::answer(status, QJsonDocument(QJsonObject{{"data", userJson("Stale")}}).toJson());
+        late.delayMs = 400;
+        world.backend.service().setFault(QStringLiteral("api/user"), late);
+
+        auto refresh = startTask(home.getUsers());
+        if (ending == "sign-out") {
+            home.logOut();
+        } else if (ending == "wipe") {
+            QVERIFY(world.preferences.wipe());
+            home.setCurrentUser(std::nullopt);
+        } else if (ending == "duress") {
+            QVERIFY(runTask(home.deleteAccount(QStringLiteral("654321"))).value_or(Outcome<>::failure("")).succeeded());
+        } else {
+            world.signIn(QStringLiteral("newer-token"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(refresh.done(), 5000);
+
+        QVERIFY(!home.currentUser());
+        for (QLatin1StringView key : signOutKeys)
+            QVERIFY2(!world.preferences.contains(key), key.data());
+        if (ending == "sign-in")
+            QCOMPARE(world.preferences.textValue(PrefKey::bearerToken), QStringLiteral("newer-token"));
+    }
+
     void unreachableBackendFallsBackToTheCache() {
         AccountWorld world;
         world.signIn(QStringLiteral("token"));

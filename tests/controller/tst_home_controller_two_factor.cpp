@@ -40,10 +40,13 @@ private slots:
                                                       resetToken, QString(), QStringLiteral("olga"))),
                  false);
         QVERIFY(!world.lastBodyTo("api/password/reset-with-phrase").contains("totp_code"));
+        // A code is taken once: the reset needs a newer one than verify used.
+        const QString nextCode = demo::totp::codeAt(*demo::totp::base32Decode(secret),
+                                                    world.backend.service().now().addSecs(demo::totp::kStepSeconds));
         QCOMPARE(runTask(home.resetPasswordWithPhrase(QStringLiteral("brandnew123"), QStringLiteral("brandnew123"),
-                                                      resetToken, code, QStringLiteral("olga"))),
+                                                      resetToken, nextCode, QStringLiteral("olga"))),
                  true);
-        QCOMPARE(world.lastBodyTo("api/password/reset-with-phrase").value("totp_code").toString(), code);
+        QCOMPARE(world.lastBodyTo("api/password/reset-with-phrase").value("totp_code").toString(), nextCode);
         QCOMPARE(world.backend.call("POST", "api/login", {{"username", "olga"}, {"password", "brandnew123"}}).status,
                  200);
     }

@@ -1,6 +1,7 @@
 // The demo service's refusals, fault injection, and the state it keeps for tests to read back.
 
 #include "demo_service_fixture.h"
+#include "log_capture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QNetworkReply>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +48,10 @@ private slots:
     void connectionReportsAreRecorded();
     void seedCatalogueIsServedWithItsPictures();
     void stateFileKeepsAccountsAcrossRestarts();
+    void oneClientCannotHoldTheServiceDown_data();
+    void oneClientCannotHoldTheServiceDown();
+    void theRequestLogKeepsOnlyTheNewest();
+    void logsCarryNoTokenAndNoSecret();
 
 private:
     std::unique_ptr<DemoServiceFixture> m_fixture;
@@ -252,6 +258,14 @@ void TestDemoServiceAnswers::notificationsAreListedOnceAsNewAndKeptInHistory() {
     const QList<int> first = service.pushNotification("erin", {{"title", "Welcome"}, {"body", "Hello"}});
     service.pushNotification("erin", {{"title", "Second"}});
     QCOMPARE(first.size(), 1);
+    // Seen in the history first, they are still new to the listing the desktop notifications come from.
+    QCOMPARE(m_fixture->call("GET", "api/notifications?only_new=0", {}, m_token)
+                 .json()["data"]
+                 .toObject()
+                 .value("notifications")
+                 .toArray()
+                 .size(),
+             2);
 
     const auto fresh = m_fixture->call("GET", "api/notifications", {}, m_token).json().value("data").toObject();
     QCOMPARE(fresh.value("unread_count").toInt(), 2);
@@ -393,6 +407,55 @@ void TestDemoServiceAnswers::stateFileKeepsAccountsAcrossRestarts() {
     QCOMPARE(second.call("GET", "api/user", {}, token).status, 200);
     QCOMPARE(second.call("POST", "api/user/pin/verify", {{"pin", "424242"}}, token).status, 200);
     QCOMPARE(second.call("POST", "api/login", {{"username", "erin"}, {"password", "erin-password"}}).status, 200);
+}
+
+void TestDemoServiceAnswers::oneClientCannotHoldTheServiceDown_data() {
+    QTest::addColumn<QByteArray>("sent");
+    const QByteArray post = "POST /api/user/pin/verify HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+    QTest::newRow("body over the limit") << post + "Content-Length: 100000\r\n\r\n" + QByteArray(100000, ' ');
+    QTest::newRow("header section over the limit") << post + "X-Filler: " + QByteArray(100000, 'a');
+    QTest::newRow("half-sent request left idle") << post + "Content-Length: 10\r\n\r\n{";
+}
+
+void TestDemoServiceAnswers::oneClientCannotHoldTheServiceDown() {
+    QFETCH(QByteArray, sent);
+    demo::ServiceLimits limits;
+    limits.maxHeaderBytes = 4096;
+    limits.maxBodyBytes = 4096;
+    limits.idleTimeoutMs = 300;
+    m_fixture->service().setLimits(limits);
+    m_fixture->service().clearRequests();
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_fixture->port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(sent);
+    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
+
+    QVERIFY(m_fixture->service().requests().isEmpty());
+    QCOMPARE(m_fixture->call("GET", "api/user", {}, m_token).status, 200);
+}
+
+void TestDemoServiceAnswers::theRequestLogKeepsOnlyTheNewest() {
+    demo::ServiceLimits limits;
+    limits.maxRecordedRequests = 3;
+    limits.maxRecordedBytes = 1000;
+    m_fixture->service().setLimits(limits);
+    for (int i = 0; i < 5; ++i)
+        m_fixture->call("GET", QStringLiteral("api/user?n=%1").arg(i), {}, m_token);
+    QCOMPARE(m_fixture->service().requests().size(), 3);
+    QCOMPARE(m_fixture->service().requests().last().target, QStringLiteral("api/user?n=4"));
+
+    m_fixture->call("POST", "api/user/pin/verify", {{"pin", QString(800, u'1')}}, m_token);
+    m_fixture->call("POST", "api/user/pin/verify", {{"pin", QString(800, u'2')}}, m_token);
+    QCOMPARE(m_fixture->service().requests().size(), 1);
+}
+
+void TestDemoServiceAnswers::logsCarryNoTokenAndNoSecret() {
+    LogCapture log;
+    QCOMPARE(m_fixture->call("POST", "api/user/pin/verify", {{"pin", "111111"}}, m_token).status, 200);
+    QVERIFY(log.matching(m_token).isEmpty());
+    QVERIFY(log.matching(QStringLiteral("111111")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDemoServiceAnswers)

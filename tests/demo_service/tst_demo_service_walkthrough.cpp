@@ -15,6 +15,7 @@ private slots:
     void codesAreAcceptedOneStepEitherSide_data();
     void codesAreAcceptedOneStepEitherSide();
     void walkThroughAnAccount();
+    void twoFactorCodesAreTakenOnceAndCannotBeGuessed();
 };
 
 void TestDemoServiceWalkthrough::codesFollowRfc6238_data() {
@@ -56,7 +57,7 @@ void TestDemoServiceWalkthrough::codesAreAcceptedOneStepEitherSide() {
     const QByteArray key = "a secret of twenty b";
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000015, Qt::UTC);
     const QString code = demo::totp::codeAt(key, now.addSecs(stepOffset * demo::totp::kStepSeconds));
-    QCOMPARE(demo::totp::codeMatches(key, code, now), accepted);
+    QCOMPARE(demo::totp::matchingStep(key, code, now).has_value(), accepted);
 }
 
 void TestDemoServiceWalkthrough::walkThroughAnAccount() {
@@ -136,7 +137,10 @@ void TestDemoServiceWalkthrough::walkThroughAnAccount() {
     const auto withoutCode = fixture.call("POST", "api/password/reset-with-phrase", reset);
     QCOMPARE(withoutCode.status, 422);
     QVERIFY(withoutCode.json().value("data").toObject().contains("totp_code"));
-    reset.insert("totp_code", demo::totp::codeAt(*key, now.addSecs(-demo::totp::kStepSeconds)));
+    // The code of the step after the one verify used: a code already taken is refused.
+    reset.insert("totp_code", demo::totp::codeAt(*key, now));
+    QCOMPARE(fixture.call("POST", "api/password/reset-with-phrase", reset).status, 422);
+    reset.insert("totp_code", demo::totp::codeAt(*key, now.addSecs(demo::totp::kStepSeconds)));
     QCOMPARE(fixture.call("POST", "api/password/reset-with-phrase", reset).status, 200);
 
     // The reset ends the old session and the old password; the new one signs in.
@@ -153,6 +157,61 @@ void TestDemoServiceWalkthrough::walkThroughAnAccount() {
              200);
     // A reset token is good once.
     QCOMPARE(fixture.call("POST", "api/password/reset-with-phrase", reset).status, 422);
+}
+
+void TestDemoServiceWalkthrough::twoFactorCodesAreTakenOnceAndCannotBeGuessed() {
+    DemoServiceFixture fixture;
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    fixture.service().setTimeSource([&now] { return now; });
+    const QJsonObject registration = fixture
+                                         .call("POST", "api/user_registration",
+                                               {{"email", "guard@example.org"},
+                                                {"password", "first-password"},
+                                                {"device_id", "device-1"},
+                                                {"display_name", "Guard"},
+                                                {"username", "guard"}})
+                                         .json()
+                                         .value("data")
+                                         .toObject();
+    const QString token = registration.value("access_token").toString();
+    QCOMPARE(fixture.call("POST", "api/user/2fa/setup", {}, token).status, 200);
+    const auto key = demo::totp::base32Decode(fixture.service().totpSecret("guard"));
+    QVERIFY(key);
+    const auto codeIn = [&](int steps) {
+        return demo::totp::codeAt(*key, now.addSecs(steps * demo::totp::kStepSeconds));
+    };
+    QCOMPARE(fixture.call("POST", "api/user/2fa/verify", {{"code", codeIn(0)}}, token).status, 200);
+    const QString verifiedSecret = fixture.service().totpSecret("guard");
+
+    // A bearer token alone does not replace a verified secret, nor does a code already used.
+    QCOMPARE(fixture.call("POST", "api/user/2fa/setup", {}, token).status, 422);
+    QCOMPARE(fixture.call("POST", "api/user/2fa/setup", {{"code", codeIn(0)}}, token).status, 422);
+    QCOMPARE(fixture.service().totpSecret("guard"), verifiedSecret);
+
+    // Wrong codes end the reset grant: the right code after five of them is refused.
+    const QJsonObject grant =
+        fixture
+            .call("POST", "api/password/verify-phrase",
+                  {{"username", "guard"}, {"recovery_phrase", registration.value("recovery_phrase")}})
+            .json()
+            .value("data")
+            .toObject();
+    QJsonObject reset{{"username", "guard"},
+                      {"reset_token", grant.value("reset_token")},
+                      {"password", "second-password"},
+                      {"password_confirmation", "second-password"}};
+    for (int i = 0; i < 5; ++i) {
+        reset.insert("totp_code", QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')));
+        QCOMPARE(fixture.call("POST", "api/password/reset-with-phrase", reset).status, 422);
+    }
+    reset.insert("totp_code", codeIn(1));
+    const auto late = fixture.call("POST", "api/password/reset-with-phrase", reset);
+    QCOMPARE(late.status, 422);
+    QVERIFY(late.json().value("data").toObject().contains("reset_token"));
+
+    // With the secret replaced on a current code, the old session still works.
+    now = now.addSecs(demo::totp::kStepSeconds);
+    QCOMPARE(fixture.call("POST", "api/user/2fa/setup", {{"code", codeIn(0)}}, token).status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestDemoServiceWalkthrough)

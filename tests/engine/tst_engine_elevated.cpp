@@ -81,6 +81,9 @@ private slots:
     void declinedPromptFailsAboutFourteenSecondsLater();
     void withoutTempTheFilesGoToCTemp();
     void anApostropheInTempIsQuotedForPowerShell();
+    void anyLegalFolderNameIsQuotedForCmd_data();
+    void anyLegalFolderNameIsQuotedForCmd();
+    void aJunctionInPlaceOfTheDataFolderIsReplaced();
 };
 
 void EngineElevatedTest::scriptLinesAreExact() {
@@ -108,6 +111,8 @@ void EngineElevatedTest::scriptLinesAreExact() {
             QStringLiteral("echo sc_sdset exit=%errorlevel% >> \"%1\"").arg(log),
             QStringLiteral("icacls \"%1\" /grant *S-1-5-4:^(OI^)^(CI^)M /T").arg(confDir) + toLog,
             QStringLiteral("echo icacls exit=%errorlevel% >> \"%1\"").arg(log),
+            QStringLiteral("fsutil reparsepoint query \"%1\" >nul 2>&1").arg(dataDir),
+            QStringLiteral("if not errorlevel 1 rmdir \"%1\"").arg(dataDir),
             QStringLiteral("if not exist \"%1\" mkdir \"%1\"").arg(dataDir),
             // The data folder is locked before the scripts that SYSTEM runs are written into it.
             QStringLiteral("icacls \"%1\" /setowner *S-1-5-32-544 /T /C").arg(dataDir) + toLog,
@@ -134,7 +139,7 @@ void EngineElevatedTest::scriptLinesAreExact() {
             QStringLiteral("icacls \"C:\\Windows\\System32\\Tasks\\KorvaneVPN_KillSwitchOff\" /grant:r *S-1-5-4:RX") +
                 toLog,
             QStringLiteral("echo ks_tasks_done >> \"%1\"").arg(log),
-            QStringLiteral("set SVCEXE=C:\\Program Files\\KorvaneVPN\\korvanevpn_service.exe"),
+            QStringLiteral("set \"SVCEXE=C:\\Program Files\\KorvaneVPN\\korvanevpn_service.exe\""),
             QStringLiteral("if exist \"%SVCEXE%\" ("),
             QStringLiteral("  \"%SVCEXE%\" --remove 2>nul"),
             QStringLiteral("  ping 127.0.0.1 -n 2 >nul"),
@@ -143,8 +148,8 @@ void EngineElevatedTest::scriptLinesAreExact() {
             QStringLiteral("  echo service_started >> \"%1\"").arg(log),
             QStringLiteral(")")};
     QCOMPARE(scriptLines(script), expected);
-    QCOMPARE(expected.size(), 55 + 3); // and the three that lock the data folder
-    QCOMPARE(expected.at(19), QStringLiteral("echo netsh advfirewall firewall delete rule "
+    QCOMPARE(expected.size(), 55 + 3 + 2); // and the three that lock the data folder, the two that refuse a junction
+    QCOMPARE(expected.at(21), QStringLiteral("echo netsh advfirewall firewall delete rule "
                                              "name=KorvaneVPN_KillSwitch_AllowVPN ^>nul 2^>^&1"));
 }
 
@@ -255,7 +260,7 @@ void EngineElevatedTest::withoutTempTheFilesGoToCTemp() {
     QVERIFY(f.connect());
     QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
     const QString elevated = QStringLiteral("Start-Process cmd -Verb RunAs -Wait -WindowStyle Hidden -ArgumentList "
-                                            "'/c','\"C:\\Temp\\wg_connect.bat\"'");
+                                            "'/s','/c','\"\"C:\\Temp\\wg_connect.bat\"\"'");
     QCOMPARE(
         f.countCommands({QStringLiteral("powershell"), QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
                          QStringLiteral("-WindowStyle"), QStringLiteral("Hidden"), QStringLiteral("-ExecutionPolicy"),
@@ -273,6 +278,70 @@ void EngineElevatedTest::anApostropheInTempIsQuotedForPowerShell() {
     QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
     QCOMPARE(f.host.elevationPrompts, 1);
     QVERIFY(f.host.problems.isEmpty());
+}
+
+void EngineElevatedTest::anyLegalFolderNameIsQuotedForCmd_data() {
+    QTest::addColumn<QString>("appDir");
+    QTest::addColumn<QString>("tempDir");
+    QTest::newRow("a command after an ampersand") << "C:\\Tools\\x&mkdir INJECTED&y"
+                                                  << "C:\\Temp";
+    QTest::newRow("an ordinary R&D folder") << "C:\\Tools\\R&D\\KorvaneVPN"
+                                            << "C:\\Users\\R&D\\Temp";
+    QTest::newRow("every character cmd or PowerShell reads") << "C:\\A b&c^d%e%!f$g`h'i(j)"
+                                                             << "C:\\Users\\J&K%TEMP%$x`y'z^!\\Temp";
+}
+
+void EngineElevatedTest::anyLegalFolderNameIsQuotedForCmd() {
+    QFETCH(QString, appDir);
+    QFETCH(QString, tempDir);
+    EngineFixture f;
+    const QString wireguardDir = appDir + QStringLiteral("\\wireguard");
+    f.host.installWireGuard(wireguardDir);
+    QVERIFY(f.host.makePath(tempDir));
+    QVERIFY(f.host.writeFile(appDir + QStringLiteral("\\korvanevpn_service.exe"), "MZ service"));
+    ElevatedScriptPaths paths = scriptPaths(appDir);
+    paths.pending = tempDir + QStringLiteral("\\wg_pending.conf");
+    paths.log = tempDir + QStringLiteral("\\wg_elevated.log");
+    paths.wireguardExe = wireguardDir + QStringLiteral("\\wireguard.exe");
+    const QString batch = tempDir + QStringLiteral("\\wg_connect.bat");
+    QVERIFY(f.host.writeFile(batch, ElevatedScript::build(paths).toUtf8()));
+    QVERIFY(f.host.writeFile(paths.pending, kServerConfig.toUtf8()));
+
+    auto setUp = startTask(f.host.runBatchElevated(batch));
+    QVERIFY(f.drive(setUp) >= 0);
+    const QString log = f.host.fileText(paths.log);
+    QVERIFY2(log.contains(QLatin1String("installtunnelservice exit=0")), qPrintable(log));
+    QVERIFY2(log.contains(QLatin1String("service_started")), qPrintable(log));
+    QVERIFY(f.host.privilegedServiceInstalled);
+    QVERIFY2(f.host.problems.isEmpty(), qPrintable(f.host.problems.join(QLatin1Char('\n'))));
+
+    // The kill switch script written by echo lets exactly this wireguard.exe through.
+    auto killSwitch = startTask(f.host.runBatchElevated(paths.ksOn));
+    QVERIFY(f.drive(killSwitch) >= 0);
+    QVERIFY(f.host.firewallRules.value(QStringLiteral("KorvaneVPN_KillSwitch_AllowWGExe"))
+                .endsWith(QStringLiteral("program=") + paths.wireguardExe));
+    QVERIFY2(f.host.problems.isEmpty(), qPrintable(f.host.problems.join(QLatin1Char('\n'))));
+}
+
+void EngineElevatedTest::aJunctionInPlaceOfTheDataFolderIsReplaced() {
+    EngineFixture f;
+    const QString target = QStringLiteral("C:\\Windows\\System32\\Tasks");
+    const SimAcl before = f.host.acl(target);
+    f.host.makeJunction(dataDir, target);
+    const ElevatedScriptPaths paths = scriptPaths(f.host.applicationDir());
+    const QString batch = temp + QStringLiteral("\\wg_connect.bat");
+    QVERIFY(f.host.writeFile(batch, ElevatedScript::build(paths).toUtf8()));
+    QVERIFY(f.host.writeFile(paths.pending, kServerConfig.toUtf8()));
+
+    auto probe = startTask(f.host.runBatchElevated(batch));
+    QVERIFY(f.drive(probe) >= 0);
+
+    QVERIFY(f.host.junctions.isEmpty());
+    QCOMPARE(f.host.acl(target).owner, before.owner);
+    QCOMPARE(f.host.acl(target).grants, before.grants);
+    QCOMPARE(f.host.acl(dataDir).owner, QStringLiteral("S-1-5-32-544"));
+    QVERIFY(f.host.isFile(paths.ksOn));
+    QVERIFY2(f.host.problems.isEmpty(), qPrintable(f.host.problems.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(EngineElevatedTest)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <QTest>
 
+#include <climits>
 #include <csignal>
 
 namespace {
@@ -65,6 +67,14 @@ int killWritingChild(const QString& file, bool batched) {
     child.waitForFinished();
     return lastReported;
 }
+// Refuses to protect anything while `refuse` is set, as a keychain that went away does.
+class RefusingProtection : public FakeDataProtection {
+public:
+    bool refuse = false;
+    QByteArray protect(const QByteArray& plain, const QString& purpose) override {
+        return refuse ? QByteArray() : FakeDataProtection::protect(plain, purpose);
+    }
+};
 } // namespace
 
 class TestPreferenceStore : public QObject {
@@ -110,6 +120,25 @@ private slots:
         // A value of another type is not taken for the wanted one.
         QCOMPARE(store.boolValue(PrefKey::faqUrl), std::optional<bool>());
         QCOMPARE(store.intValue(PrefKey::autoConnect), std::optional<qint64>());
+    }
+
+    void integersAreReadOnlyWhenWholeAndInRange_data() {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<std::optional<qint64>>("read");
+        QTest::newRow("whole") << 42.0 << std::optional<qint64>(42);
+        QTest::newRow("lowest") << -9223372036854775808.0 << std::optional<qint64>(LLONG_MIN);
+        QTest::newRow("fraction") << 1.5 << std::optional<qint64>();
+        QTest::newRow("2^63") << 9223372036854775808.0 << std::optional<qint64>();
+        QTest::newRow("far too large") << 1e19 << std::optional<qint64>();
+        QTest::newRow("far too small") << -1e300 << std::optional<qint64>();
+    }
+    void integersAreReadOnlyWhenWholeAndInRange() {
+        QFETCH(double, stored);
+        QFETCH(std::optional<qint64>, read);
+        PreferenceStore store(file(), m_protection);
+        store.open();
+        QVERIFY(store.write(PrefKey::rotatingVpnInterval, stored));
+        QCOMPARE(store.intValue(PrefKey::rotatingVpnInterval), read);
     }
 
     void multiHopAlsoAcceptsTheTextTrue_data() {
@@ -227,6 +256,37 @@ private slots:
         QVERIFY(store.write(PrefKey::darkMode, true));
         for (const QString& name : aside)
             QFile::remove(m_dir.filePath(name));
+    }
+
+    void aFileThatCannotBeOpenedIsLeftAlone() {
+        // Something in the file's place that exists but cannot be read as a file (as a locked file cannot).
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("prefs.json")));
+        LogCapture log;
+        PreferenceStore store(file(), m_protection);
+        store.open();
+
+        QCOMPARE(log.matching(QStringLiteral("[Prefs] Preference file cannot be read")).size(), 1);
+        QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("prefs.json.corrupt-*")}).isEmpty());
+        QVERIFY(!store.write(PrefKey::darkMode, true));
+        QCOMPARE(store.boolValue(PrefKey::darkMode), true); // the session still runs on what it sets
+        QVERIFY(QFileInfo(file()).isDir());
+        QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("prefs.json")));
+    }
+
+    void aSecretThatCannotBeProtectedKeepsThePreviousValue() {
+        RefusingProtection protection;
+        PreferenceStore store(file(), protection);
+        store.open();
+        QVERIFY(store.write(PrefKey::bearerToken, QStringLiteral("kept")));
+
+        protection.refuse = true;
+        QVERIFY(!store.write(PrefKey::bearerToken, QStringLiteral("lost")));
+        QCOMPARE(store.textValue(PrefKey::bearerToken), QStringLiteral("kept"));
+
+        protection.refuse = false;
+        PreferenceStore reopened(file(), protection);
+        reopened.open();
+        QCOMPARE(reopened.textValue(PrefKey::bearerToken), QStringLiteral("kept"));
     }
 
     void aWriteThatReturnedSurvivesSigkill() {

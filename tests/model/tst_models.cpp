@@ -9,7 +9,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <ctime>
 
 namespace {
 
@@ -167,6 +170,42 @@ private slots:
         const auto country = Country::fromJson(QJsonObject{{"created_at", sent}});
         QVERIFY(country);
         QCOMPARE(country->toJson().toObject().value("created_at"), written);
+    }
+
+    void zonelessDatesReadBackTheSameInEveryZone_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("Berlin, inside the spring gap") << QByteArray("Europe/Berlin") << "2024-03-31T02:30:00"
+                                                       << "2024-03-31T03:30:00.000";
+        QTest::newRow("New York, inside the spring gap") << QByteArray("America/New_York") << "2024-03-10T02:15:00"
+                                                         << "2024-03-10T03:15:00.000";
+        QTest::newRow("Lord Howe, half-hour gap") << QByteArray("Australia/Lord_Howe") << "2024-10-06T02:10:00"
+                                                  << "2024-10-06T02:40:00.000";
+        QTest::newRow("Santiago, midnight skipped") << QByteArray("America/Santiago") << "2024-09-08"
+                                                    << "2024-09-08T01:00:00.000";
+        QTest::newRow("Berlin, repeated autumn hour") << QByteArray("Europe/Berlin") << "2024-10-27T02:30:00"
+                                                      << "2024-10-27T02:30:00.000";
+    }
+    void zonelessDatesReadBackTheSameInEveryZone() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, sent);
+        QFETCH(QString, written);
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            previous.isEmpty() ? qunsetenv("TZ") : qputenv("TZ", previous);
+            tzset();
+        });
+
+        const auto user = User::fromJson(QJsonObject{{"updated_at", sent}});
+        QVERIFY(user);
+        const QJsonObject first = user->toJson().toObject();
+        QCOMPARE(first.value("updated_at").toString(), written);
+        const auto again = User::fromJson(first);
+        QVERIFY(again);
+        QCOMPARE(again->toJson().toObject(), first);
     }
 
     void rejectsMalformedDates_data() {

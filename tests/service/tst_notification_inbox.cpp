@@ -122,7 +122,10 @@ private slots:
         const int third = s.push("quinn", "Three").first();
         QVERIFY(runTask(s.inbox.fetch()));
         QCOMPARE(idsOf(s.inbox.history()), (QList<qint64>{third, second, first}));
-        QCOMPARE(s.notifier.shown, (QList<Shown>{{third, "Three", "Three body", QString::number(third)}}));
+        // Seen in the history first, One and Two are still new to the poll and are shown with Three.
+        QCOMPARE(s.notifier.shown, (QList<Shown>{{third, "Three", "Three body", QString::number(third)},
+                                                 {second, "Two", "Two body", QString::number(second)},
+                                                 {first, "One", "One body", QString::number(first)}}));
         QCOMPARE(s.inbox.unreadCount(), 3);
 
         // An answer repeating known and new ids: each id enters once, in answer order; every entry is shown.
@@ -158,6 +161,27 @@ private slots:
             QCOMPARE(s.inbox.history(), expected);
         }
         QCOMPARE(s.inbox.history().size(), NotificationInbox::historyLimit);
+    }
+
+    void anAnswerArrivingAfterSignOutIsNeitherShownNorKept_data() {
+        QTest::addColumn<bool>("history");
+        QTest::newRow("poll") << false;
+        QTest::newRow("history") << true;
+    }
+    void anAnswerArrivingAfterSignOutIsNeitherShownNorKept() {
+        QFETCH(bool, history);
+        Setup s;
+        s.world.signUp(QStringLiteral("rita"));
+        s.push("rita", "Private");
+        s.world.backend.service().setFault(QStringLiteral("api/notifications"), demo::Fault::delay(300));
+
+        auto request = history ? startTask(s.inbox.loadHistory()) : startTask(s.inbox.fetch());
+        s.world.preferences.write(PrefKey::bearerToken, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(request.done(), 5000);
+
+        QVERIFY(s.inbox.history().isEmpty());
+        QVERIFY(s.notifier.shown.isEmpty());
+        QCOMPARE(s.inbox.unreadCount(), 0);
     }
 
     void displayNeedsTitleOrBodyAndNumbersIdlessEntriesByTheClock() {

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 struct SimulatedWindowsHost::BatchState {
@@ -148,13 +150,28 @@ QCoro::Task<> SimulatedWindowsHost::runBatchLines(QStringList lines, BatchState&
     static const QRegularExpression variable(QStringLiteral("%([A-Za-z_]+)%"));
     static const QRegularExpression condition(QStringLiteral(R"re(^if (not )?exist "([^"]*)" (.+)$)re"),
                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression levelCondition(QStringLiteral(R"re(^if not errorlevel ([0-9]+) (.+)$)re"),
+                                                   QRegularExpression::CaseInsensitiveOption);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i).trimmed();
-        // cmd expands variables when it reads a line, before it parses it.
+        // cmd expands variables when it reads a line, before it parses it; in a batch file "%%" is one "%".
         QString expanded;
-        qsizetype last = 0;
-        for (auto it = variable.globalMatch(line); it.hasNext();) {
-            const auto match = it.next();
+        for (qsizetype at = 0; at < line.size(); ++at) {
+            if (line.at(at) != QLatin1Char('%')) {
+                expanded += line.at(at);
+                continue;
+            }
+            if (line.mid(at, 2) == QLatin1String("%%")) {
+                expanded += QLatin1Char('%');
+                ++at;
+                continue;
+            }
+            const auto match = variable.match(line, at, QRegularExpression::NormalMatch,
+                                              QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!match.hasMatch()) {
+                expanded += QLatin1Char('%');
+                continue;
+            }
             const QString name = match.captured(1).toLower();
             QString value = state.variables.value(name);
             if (name == QLatin1String("errorlevel"))
@@ -163,10 +180,10 @@ QCoro::Task<> SimulatedWindowsHost::runBatchLines(QStringList lines, BatchState&
                 value = m_clock.now().toString(QStringLiteral("ddd MM/dd/yyyy"));
             else if (name == QLatin1String("time"))
                 value = m_clock.now().toString(QStringLiteral("HH:mm:ss.zz"));
-            expanded += line.mid(last, match.capturedStart() - last) + value;
-            last = match.capturedEnd();
+            expanded += value;
+            at = match.capturedEnd() - 1;
         }
-        line = expanded + line.mid(last);
+        line = expanded;
         if (line.isEmpty())
             continue;
         if (line == QLatin1String("(")) {
@@ -185,6 +202,11 @@ QCoro::Task<> SimulatedWindowsHost::runBatchLines(QStringList lines, BatchState&
                     problems << QStringLiteral("cannot write ") + redirect.target;
             }
             i = end;
+            continue;
+        }
+        if (const auto match = levelCondition.match(line); match.hasMatch()) {
+            if (state.errorLevel < match.captured(1).toInt())
+                co_await runBatchCommand(match.captured(2), state, captured);
             continue;
         }
         if (const auto match = condition.match(line); match.hasMatch()) {
@@ -214,9 +236,23 @@ QCoro::Task<int> SimulatedWindowsHost::runBatchCommand(QString line, BatchState&
     } else if (verb == QLatin1String("echo")) {
         result.stdOut = parsed.text.mid(5) + QStringLiteral("\r\n");
     } else if (verb == QLatin1String("set")) {
-        const QString assignment = parsed.text.mid(4);
+        QString assignment = parsed.text.mid(4);
+        // set "NAME=value": the quotes only guard the value on the line.
+        if (assignment.size() >= 2 && assignment.startsWith(QLatin1Char('"')) && assignment.endsWith(QLatin1Char('"')))
+            assignment = assignment.mid(1, assignment.size() - 2);
         const qsizetype equals = assignment.indexOf(QLatin1Char('='));
         state.variables.insert(assignment.left(equals).toLower(), assignment.mid(equals + 1));
+    } else if (verb == QLatin1String("rmdir") && words.size() == 2) {
+        // Without /s only a junction or an empty folder goes; a junction's target is left as it is.
+        const QString folder = key(words.at(1));
+        const bool empty =
+            std::none_of(m_directories.keyBegin(), m_directories.keyEnd(),
+                         [&](const QString& entry) { return entry.startsWith(folder + QLatin1Char('\\')); }) &&
+            listFiles(words.at(1)).isEmpty();
+        if (junctions.remove(folder) > 0 || (isDirectory(words.at(1)) && empty))
+            m_directories.remove(folder);
+        else
+            result = {1, QString(), QStringLiteral("The directory is not empty.\r\n")};
     } else if (verb == QLatin1String("mkdir")) {
         result.exitCode = exists(words.value(1)) ? 1 : (makePathAny(words.value(1)) ? 0 : 1);
     } else if (verb == QLatin1String("copy") && words.size() == 4 && words.at(1) == QLatin1String("/Y")) {

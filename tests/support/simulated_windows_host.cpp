@@ -63,6 +63,11 @@ void SimulatedWindowsHost::placePrivilegedServiceProgram() {
     writeAny(applicationDir() + QStringLiteral("\\korvanevpn_service.exe"), "MZ service", true);
 }
 
+void SimulatedWindowsHost::makeJunction(const QString& path, const QString& target) {
+    makePathAny(path);
+    junctions.insert(key(path), target);
+}
+
 void SimulatedWindowsHost::startPrivilegedService() {
     placePrivilegedServiceProgram();
     privilegedServiceInstalled = true;

@@ -66,6 +66,8 @@ public:
     /// Serves a WireGuard installer at `url`, signed by `signer` (empty: unsigned).
     void offerInstaller(const QString& url, const QString& signer);
     void placePrivilegedServiceProgram();
+    /// A folder that is a junction to `target` (any user can make one): tools that follow it act on the target.
+    void makeJunction(const QString& path, const QString& target);
     /// Installs and starts the privileged service (as a finished elevated set-up would).
     void startPrivilegedService();
     /// Installs the tunnel service from `config` as the elevated script does and opens it to interactive users.
@@ -96,6 +98,7 @@ public:
     QStringList pipeCommands;
     QMap<QString, SimFirewallProfile> firewallProfiles;
     QMap<QString, QString> firewallRules;  // name -> the rest of its add line
+    QMap<QString, QString> junctions;      // folder key -> the path it points to
     QMap<QString, QString> scheduledTasks; // name -> the /TR command
     TrafficCounters tunnelTraffic;
     QList<QStringList> commandLog;

@@ -33,17 +33,17 @@ const QString pipeScript = QStringLiteral(
     "$p.Connect(1500); $w=New-Object IO.StreamWriter($p); $r=New-Object IO.StreamReader($p); $w.WriteLine($c); "
     "$w.Flush(); Write-Output $r.ReadLine(); $p.Close()} catch { Write-Output 'PIPE_ERROR' }");
 const QString downloadScript = QStringLiteral(
-    "[Net.ServicePointManager]::SecurityProtocol = [Net.SecurityProtocolType]::Tls12; Invoke-WebRequest -Uri \"«»\" "
-    "-OutFile \"«»\" -UseBasicParsing; if (Test-Path \"«»\") { \"OK\" } else { \"FAIL\" }");
+    "[Net.ServicePointManager]::SecurityProtocol = [Net.SecurityProtocolType]::Tls12; Invoke-WebRequest -Uri '«»' "
+    "-OutFile '«»' -UseBasicParsing; if (Test-Path -LiteralPath '«»') { 'OK' } else { 'FAIL' }");
 const QString signatureScript = QStringLiteral(
     "$s = Get-AuthenticodeSignature -LiteralPath '«»'; if ($s.Status -eq 'Valid') { 'SIGNER:' + "
     "$s.SignerCertificate.GetNameInfo([Security.Cryptography.X509Certificates.X509NameType]::SimpleName, $false) } "
     "else { 'INVALID:' + $s.Status }");
 const QString installerScript = QStringLiteral("Start-Process -FilePath '«»' -Verb RunAs -Wait");
 const QString batchScript =
-    QStringLiteral("Start-Process cmd -Verb RunAs -Wait -WindowStyle Hidden -ArgumentList '/c','\"«»\"'");
+    QStringLiteral("Start-Process cmd -Verb RunAs -Wait -WindowStyle Hidden -ArgumentList '/s','/c','\"\"«»\"\"'");
 const QString killSwitchScript =
-    QStringLiteral("Start-Process cmd -ArgumentList '/c','\"«»\"' -Verb RunAs -WindowStyle Hidden -Wait");
+    QStringLiteral("Start-Process cmd -ArgumentList '/s','/c','\"\"«»\"\"' -Verb RunAs -WindowStyle Hidden -Wait");
 
 const QStringList hiddenPowerShell{QStringLiteral("-NoProfile"),       QStringLiteral("-NonInteractive"),
                                    QStringLiteral("-WindowStyle"),     QStringLiteral("Hidden"),
@@ -79,9 +79,9 @@ QCoro::Task<ProcessResult> SimulatedWindowsHost::powershell(QStringList argument
         co_return printed(pipeAnswer(command));
     }
     if (const auto download = matchScript(downloadScript, script)) {
-        const QString url = download->at(0);
-        const QString file = download->at(1);
-        if (download->at(2) != file) {
+        const QString url = literal(download->at(0));
+        const QString file = literal(download->at(1));
+        if (literal(download->at(2)) != file) {
             problems << QStringLiteral("download checks another file");
             co_return ProcessResult{1, QString(), QStringLiteral("bad script")};
         }

@@ -68,6 +68,11 @@ ProcessResult SimulatedWindowsHost::runTool(const QString& program, const QStrin
             QStringLiteral("\r\nWindows IP Configuration\r\n\r\nSuccessfully flushed the DNS Resolver Cache.\r\n"));
     if (tool == QLatin1String("icacls"))
         return icacls(arguments, elevated);
+    if (tool == QLatin1String("fsutil") && arguments.size() == 3 && arguments.at(0) == QLatin1String("reparsepoint") &&
+        arguments.at(1) == QLatin1String("query"))
+        return junctions.contains(key(arguments.at(2)))
+                   ? ok(QStringLiteral("Reparse Tag Value : 0xa0000003\r\nTag value: Microsoft\r\n"))
+                   : fail(1, QStringLiteral("Error:  The file or directory is not a reparse point.\r\n"));
     if (tool == QLatin1String("netsh"))
         return netsh(arguments, elevated);
     if (tool == QLatin1String("wireguard") && isFile(program))
@@ -158,7 +163,8 @@ ProcessResult SimulatedWindowsHost::sc(const QStringList& arguments, bool elevat
 }
 
 ProcessResult SimulatedWindowsHost::icacls(const QStringList& arguments, bool elevated) {
-    const QString path = arguments.value(0);
+    // icacls follows a junction: the rights it sets land on what the junction points to.
+    const QString path = junctions.value(key(arguments.value(0)), arguments.value(0));
     if (!elevated)
         return fail(5, QStringLiteral("%1: Access is denied.\r\n").arg(path));
     if (!exists(path))

@@ -8,6 +8,7 @@
 #include "view/widgets/consent_dialog_prompt.h"
 #include "view/widgets/dialog_service.h"
 #include "view/widgets/modal_dialog.h"
+#include "view/widgets/my_snake_bar.h"
 #include "view/widgets/plain_btn.h"
 
 #include <QCheckBox>
@@ -134,6 +135,43 @@ private slots:
                                                  QStringLiteral("page/terms-and-conditions"))}));
         QVERIFY(!dialog.isDone());
         QVERIFY(box->isChecked());
+    }
+
+    void legalLinksOtherThanWebAddressesAreNotHandedOn_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("message");
+        const QString privacy = QStringLiteral("Privacy Policy URL not configured");
+        const QString terms = QStringLiteral("Terms of Use URL not configured");
+        QTest::newRow("program file") << "privacy"
+                                      << "file:///C:/Windows/System32/calc.exe" << privacy;
+        QTest::newRow("network share") << "terms"
+                                       << "file://attacker.example/share/run.exe" << terms;
+        QTest::newRow("protocol handler") << "terms"
+                                          << "ms-msdt:/id PCWDiagnostic" << terms;
+        QTest::newRow("script") << "privacy"
+                                << "javascript:alert(1)" << privacy;
+        QTest::newRow("no scheme") << "privacy"
+                                   << "//example.com/privacy" << privacy;
+    }
+    void legalLinksOtherThanWebAddressesAreNotHandedOn() {
+        QFETCH(QString, which);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        ShellWorld world;
+        world.preferences().write(which == "privacy" ? PrefKey::privacyPolicy : PrefKey::termsCondition, stored);
+        RecordingUrlLauncher links;
+        ConsentDialog dialog(world.preferences(), links);
+        dialog.show();
+
+        emit dialog.findChild<QLabel*>(QStringLiteral("consentLegalLinks"))->linkActivated(which);
+
+        QVERIFY(links.opened.isEmpty());
+        MySnakeBar* shown = MySnakeBar::current(&dialog);
+        QVERIFY(shown);
+        QCOMPARE(shown->title(), QStringLiteral("Info"));
+        QCOMPARE(shown->message(), message);
+        QVERIFY(!dialog.isDone());
     }
 };
 

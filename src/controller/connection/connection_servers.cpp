@@ -12,6 +12,7 @@
 #include "service/wireguard/config_builder.h"
 #include "utils/detached_task.h"
 #include "utils/log.h"
+#include "utils/whole_number.h"
 
 #include <exception>
 
@@ -20,10 +21,10 @@ namespace {
 std::optional<qint64> idAsInteger(const QJsonValue& id) {
     QString text;
     if (id.isDouble()) {
-        const double value = id.toDouble();
-        if (value != static_cast<double>(static_cast<qint64>(value)))
+        const std::optional<qint64> whole = wholeNumber(id.toDouble());
+        if (!whole)
             return std::nullopt;
-        text = QString::number(static_cast<qint64>(value));
+        text = QString::number(*whole);
     } else if (id.isString()) {
         text = id.toString();
     } else {

@@ -45,6 +45,8 @@ ApiClient::ApiClient(PreferenceStore& preferences, Clock& clock, QString apiBase
     : QObject(parent), m_preferences(preferences), m_clock(clock),
       m_apiBaseUrl(apiBaseUrl.isEmpty() ? QString::fromUtf8(BuildSettings::apiBaseUrl) : std::move(apiBaseUrl)),
       m_network(new QNetworkAccessManager(this)) {
+    // A redirect elsewhere would carry the bearer token and the body (a PIN, a password) to that host.
+    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     m_currentToken = readStoredToken();
     updateHeader();
 }
@@ -78,23 +80,25 @@ QNetworkRequest ApiClient::buildRequest(const QString& path, const HeaderMap& he
 
 QCoro::Task<ApiResponse> ApiClient::getData(QString path) {
     QPointer<ApiClient> self(this);
+    const std::optional<QString> sentToken = m_currentToken;
     const auto answer = co_await receive(m_network->get(buildRequest(path, m_mainHeaders)), false);
     if (!self || !answer) {
         logEvent("API", QStringLiteral("GET ") + path + QStringLiteral(" failed"));
         co_return connectionFailure();
     }
-    co_return handleResponse(*answer);
+    co_return handleResponse(*answer, false, sentToken);
 }
 
 QCoro::Task<ApiResponse> ApiClient::postData(QString path, QJsonObject body, bool isLogin) {
     QPointer<ApiClient> self(this);
     const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const std::optional<QString> sentToken = m_currentToken;
     const auto answer = co_await receive(m_network->post(buildRequest(path, m_mainHeaders), json), false);
     if (!self || !answer) {
         logEvent("API", QStringLiteral("POST ") + path + QStringLiteral(" failed"));
         co_return connectionFailure();
     }
-    co_return handleResponse(*answer, isLogin);
+    co_return handleResponse(*answer, isLogin, sentToken);
 }
 
 QCoro::Task<ApiResponse> ApiClient::postMultipartData(QMap<QString, QString> fields, QString filePath) {
@@ -131,6 +135,7 @@ QCoro::Task<ApiResponse> ApiClient::postMultipartData(QMap<QString, QString> fie
     const HeaderMap headers{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *m_currentToken},
                             {QStringLiteral("Accept"), QStringLiteral("application/json")}};
     QPointer<ApiClient> self(this);
+    const std::optional<QString> sentToken = m_currentToken;
     QNetworkReply* reply = m_network->post(buildRequest(QString(Endpoint::updateProfile), headers), multipart);
     multipart->setParent(reply);
     const auto answer = co_await receive(reply, true);
@@ -138,7 +143,7 @@ QCoro::Task<ApiResponse> ApiClient::postMultipartData(QMap<QString, QString> fie
         logEvent("API", QStringLiteral("Upload failed"));
         co_return connectionFailure();
     }
-    co_return handleResponse(*answer);
+    co_return handleResponse(*answer, false, sentToken);
 }
 
 QCoro::Task<std::optional<RawHttpAnswer>> ApiClient::receive(QNetworkReply* networkReply,
@@ -182,7 +187,8 @@ QCoro::Task<std::optional<RawHttpAnswer>> ApiClient::receive(QNetworkReply* netw
     co_return RawHttpAnswer{status.toInt(), reply->rawHeader("Content-Type"), reply->readAll()};
 }
 
-ApiResponse ApiClient::handleResponse(const RawHttpAnswer& answer, bool isLogin) {
+ApiResponse ApiClient::handleResponse(const RawHttpAnswer& answer, bool isLogin,
+                                      const std::optional<QString>& sentToken) {
     const auto text = AnswerMessage::decodeBody(answer);
     if (!text)
         return connectionFailure();
@@ -193,15 +199,14 @@ ApiResponse ApiClient::handleResponse(const RawHttpAnswer& answer, bool isLogin)
     const QString fallback =
         answer.status == 401 ? QStringLiteral("Validation error") : QStringLiteral("Error occurred");
     const auto message = AnswerMessage::extract(parsed, *text, fallback);
-    if (!message)
+    // An answer whose message is not text ends as a connection failure before the token rule is reached.
+    if (!message || !message->isString())
         return connectionFailure();
-    if (answer.status == 401 && !isLogin && parsed &&
+    if (answer.status == 401 && !isLogin && parsed && isStoredToken(sentToken) &&
         parsed->toObject().value(QLatin1StringView("status")) != QJsonValue(QLatin1StringView("error"))) {
         // The server no longer accepts the token. Only the store forgets it: the request in flight and the
         // headers keep what they had until the next updateHeader.
         m_preferences.write(PrefKey::bearerToken, QJsonValue(QString()));
     }
-    if (!message->isString())
-        return connectionFailure();
     return {answer.status, message->toString()};
 }

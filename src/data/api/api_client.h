@@ -41,6 +41,9 @@ public:
 
     /// Rebuilds the headers; with `isToken` the token is first re-read from "bearer_token".
     void updateHeader(bool isToken = false);
+    /// True while `token` (what a request was sent with) is still the stored one. An answer to a request made
+    /// with an older token (signed out, wiped, deleted or signed in again since) must change nothing.
+    bool isStoredToken(const std::optional<QString>& token) const { return readStoredToken() == token; }
 
     QCoro::Task<ApiResponse> getData(QString path);
     QCoro::Task<ApiResponse> postData(QString path, QJsonObject body, bool isLogin = false);
@@ -48,8 +51,9 @@ public:
     /// "profile_image". Refreshes the token first; without one nothing is sent (401).
     QCoro::Task<ApiResponse> postMultipartData(QMap<QString, QString> fields, QString filePath);
 
-    /// Decodes and normalises a raw answer and applies the 401 rule.
-    ApiResponse handleResponse(const RawHttpAnswer& answer, bool isLogin = false);
+    /// Decodes and normalises a raw answer and applies the 401 rule to `sentToken`, the token the request
+    /// carried: it is cleared only while it is still the stored one.
+    ApiResponse handleResponse(const RawHttpAnswer& answer, bool isLogin, const std::optional<QString>& sentToken);
 
 private:
     QNetworkRequest buildRequest(const QString& path, const HeaderMap& headers) const;

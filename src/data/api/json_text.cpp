@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace JsonText {
 
@@ -144,10 +145,13 @@ QStringList memberObjectKeyOrder(const QString& text, const QString& member) {
             scanner.skipValue();
             return;
         }
-        order.clear(); // a repeated member replaces the earlier one, as in the parsed object
+        order.clear();      // a repeated member replaces the earlier one, as in the parsed object
+        QSet<QString> seen; // a lookup in `order` itself would make a long answer quadratic
         readObject(scanner, [&](const QString& inner) {
-            if (!order.contains(inner))
+            if (!seen.contains(inner)) {
+                seen.insert(inner);
                 order << inner;
+            }
             scanner.skipValue();
         });
     });

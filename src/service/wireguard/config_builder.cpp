@@ -2,6 +2,7 @@
 
 #include "service/wireguard/config_values.h"
 #include "utils/log.h"
+#include "utils/whole_number.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,8 +30,8 @@ QString plainText(const QJsonValue& value) {
         return value.toString();
     if (value.isDouble()) {
         const double number = value.toDouble();
-        const auto whole = static_cast<qint64>(number);
-        return static_cast<double>(whole) == number ? QString::number(whole) : QString::number(number);
+        const std::optional<qint64> whole = wholeNumber(number);
+        return whole ? QString::number(*whole) : QString::number(number);
     }
     if (value.isBool())
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -112,11 +113,9 @@ bool anyLineStartsWith(const QStringList& lines, QLatin1StringView prefix) {
     return false;
 }
 
-QString leftTrimmed(const QString& text) {
-    qsizetype start = 0;
-    while (start < text.size() && text.at(start).isSpace())
-        ++start;
-    return text.mid(start);
+bool isSectionHeader(const QString& line) {
+    const QString trimmed = line.trimmed();
+    return trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'));
 }
 
 } // namespace
@@ -198,7 +197,8 @@ QString ensureKeepalive(const QString& text) {
     QStringList result;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         result << lines.at(i);
-        const bool closesSection = i == lines.size() - 1 || leftTrimmed(lines.at(i + 1)).startsWith(QLatin1Char('['));
+        // Only a header as sectionAt reads it ends a section: a stray "[" line must not add a second keepalive.
+        const bool closesSection = i == lines.size() - 1 || isSectionHeader(lines.at(i + 1));
         if (closesSection && sectionAt(lines, i).toLower() == QLatin1String("[peer]"))
             result << QStringLiteral("PersistentKeepalive = 25");
     }
@@ -208,9 +208,8 @@ QString ensureKeepalive(const QString& text) {
 
 QString sectionAt(const QStringList& lines, qsizetype index) {
     for (qsizetype i = std::min(index, lines.size() - 1); i >= 0; --i) {
-        const QString trimmed = lines.at(i).trimmed();
-        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']')))
-            return trimmed;
+        if (isSectionHeader(lines.at(i)))
+            return lines.at(i).trimmed();
     }
     return QString();
 }

@@ -1,5 +1,7 @@
 #include "service/wireguard/kill_switch_scripts.h"
 
+#include "service/wireguard/batch_quoting.h"
+
 namespace {
 
 QStringList deleteRuleLines() {
@@ -28,7 +30,7 @@ QStringList onLines(const QString& wireguardExe) {
           << addRule("AllowDNS", QStringLiteral("protocol=udp remoteport=53"))
           << addRule("AllowDHCP", QStringLiteral("protocol=udp localport=68 remoteport=67"))
           << addRule("AllowWG", QStringLiteral("protocol=udp remoteport=51820"))
-          << addRule("AllowWGExe", QStringLiteral("program=\"%1\"").arg(wireguardExe))
+          << addRule("AllowWGExe", QStringLiteral("program=") + BatchQuoting::quoted(wireguardExe))
           << QStringLiteral("netsh advfirewall set allprofiles firewallpolicy blockinbound,blockoutbound");
     return lines;
 }

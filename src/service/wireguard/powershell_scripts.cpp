@@ -21,10 +21,11 @@ QStringList arguments(const QString& script) {
 }
 
 QString download(const QString& url, const QString& file) {
+    // Single quotes: in double quotes "$" and "`" in the TEMP path would expand.
     return QStringLiteral("[Net.ServicePointManager]::SecurityProtocol = [Net.SecurityProtocolType]::Tls12; "
-                          "Invoke-WebRequest -Uri \"%1\" -OutFile \"%2\" -UseBasicParsing; "
-                          "if (Test-Path \"%2\") { \"OK\" } else { \"FAIL\" }")
-        .arg(url, file);
+                          "Invoke-WebRequest -Uri %1 -OutFile %2 -UseBasicParsing; "
+                          "if (Test-Path -LiteralPath %2) { 'OK' } else { 'FAIL' }")
+        .arg(singleQuoted(url), singleQuoted(file));
 }
 
 QString signatureCheck(const QString& file) {
@@ -39,14 +40,20 @@ QString runInstallerElevated(const QString& file) {
     return QStringLiteral("Start-Process -FilePath %1 -Verb RunAs -Wait").arg(singleQuoted(file));
 }
 
+/// The command after cmd's /s /c: with /s cmd strips only the outer pair of quotes, so the path keeps its own
+/// even when it holds & or ^ (without /s such a path would lose them and be split at the &).
+QString cmdCommand(const QString& path) {
+    return singleQuoted(QStringLiteral("\"\"") + path + QStringLiteral("\"\""));
+}
+
 QString runBatchElevated(const QString& batchFile) {
-    return QStringLiteral("Start-Process cmd -Verb RunAs -Wait -WindowStyle Hidden -ArgumentList '/c',%1")
-        .arg(singleQuoted(QLatin1Char('"') + batchFile + QLatin1Char('"')));
+    return QStringLiteral("Start-Process cmd -Verb RunAs -Wait -WindowStyle Hidden -ArgumentList '/s','/c',%1")
+        .arg(cmdCommand(batchFile));
 }
 
 QString runKillSwitchScriptElevated(const QString& script) {
-    return QStringLiteral("Start-Process cmd -ArgumentList '/c',%1 -Verb RunAs -WindowStyle Hidden -Wait")
-        .arg(singleQuoted(QLatin1Char('"') + script + QLatin1Char('"')));
+    return QStringLiteral("Start-Process cmd -ArgumentList '/s','/c',%1 -Verb RunAs -WindowStyle Hidden -Wait")
+        .arg(cmdCommand(script));
 }
 
 QString watchdog(qint64 pid, const QString& service) {

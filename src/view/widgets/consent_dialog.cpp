@@ -4,6 +4,7 @@
 #include "controller/preference_store.h"
 #include "controller/theme_controller.h"
 #include "platform/url_launcher.h"
+#include "view/widgets/my_snake_bar.h"
 #include "utils/my_font.h"
 #include "utils/my_helper.h"
 #include "view/widgets/plain_btn.h"
@@ -167,7 +168,15 @@ QWidget* ConsentDialog::buildBody() {
 
 void ConsentDialog::openLink(const QString& which) {
     // Until the client has its own web view page, the legal pages open in the system browser.
-    m_links.open(QUrl(which == privacyLink ? m_privacyUrl : m_termsUrl));
+    const bool privacy = which == privacyLink;
+    const QString address = privacy ? m_privacyUrl : m_termsUrl;
+    if (!MyHelper::isWebLink(address)) {
+        MySnakeBar::showSnakeBar(this, tr("Info"),
+                                 privacy ? tr("Privacy Policy URL not configured")
+                                         : tr("Terms of Use URL not configured"));
+        return;
+    }
+    m_links.open(QUrl(address));
 }
 
 void ConsentDialog::updateAgreeButton() {

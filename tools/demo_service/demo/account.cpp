@@ -59,6 +59,7 @@ QJsonObject Account::toStateJson() const {
         {"duress_pin_enabled", duressPinEnabled},
         {"totp_secret", totpSecret},
         {"pending_totp_secret", pendingTotpSecret},
+        {"last_totp_step", lastTotpStep},
         {"two_factor_enabled", twoFactorEnabled},
         {"profile_image", profileImage},
         {"created_at", isoTime(createdAt)},
@@ -86,6 +87,7 @@ Account Account::fromStateJson(const QJsonObject& o) {
     a.duressPinEnabled = o.value("duress_pin_enabled").toBool();
     a.totpSecret = o.value("totp_secret").toString();
     a.pendingTotpSecret = o.value("pending_totp_secret").toString();
+    a.lastTotpStep = o.value("last_totp_step").toInteger(-1);
     a.twoFactorEnabled = o.value("two_factor_enabled").toBool();
     a.profileImage = o.value("profile_image").toString();
     a.createdAt = QDateTime::fromString(o.value("created_at").toString(), Qt::ISODateWithMs);

@@ -28,7 +28,8 @@ struct Account {
     QString totpSecret;        // base32; set once a code was verified
     QString pendingTotpSecret; // base32; from setup until verified
     bool twoFactorEnabled = false;
-    QString profileImage; // path the service serves the picture at; empty when none
+    qint64 lastTotpStep = -1; // the step of the last code accepted: it and older ones are never taken again
+    QString profileImage;     // path the service serves the picture at; empty when none
     QDateTime createdAt;
     QDateTime updatedAt;
 

@@ -49,8 +49,12 @@ DemoService::DemoService(Seed seed, QObject* parent) : QObject(parent), m_router
 
 DemoService::~DemoService() = default;
 
+void DemoService::setLimits(const ServiceLimits& limits) {
+    *m_limits = limits;
+}
+
 std::optional<quint16> DemoService::listen(const QHostAddress& address, quint16 port) {
-    auto server = std::make_unique<QTcpServer>();
+    auto server = std::make_unique<GuardedTcpServer>(m_limits);
     if (!server->listen(address, port))
         return std::nullopt;
     const quint16 bound = server->serverPort();
@@ -132,6 +136,12 @@ std::optional<Fault> DemoService::takeFault(const HttpRequest& request) {
 
 void DemoService::onRequest(const HttpRequest& request, const QPointer<QTcpSocket>& socket) {
     m_requests.append({request.method, request.target(), request.headers, request.body});
+    m_recordedBytes += request.body.size();
+    while (!m_requests.isEmpty() &&
+           (m_requests.size() > m_limits->maxRecordedRequests || m_recordedBytes > m_limits->maxRecordedBytes)) {
+        m_recordedBytes -= m_requests.first().body.size();
+        m_requests.removeFirst();
+    }
     const std::optional<Fault> fault = takeFault(request);
     if (fault && fault->drop) {
         if (socket)

@@ -2,6 +2,7 @@
 // A real backend on loopback for the client's tests and demos: every endpoint the client calls, in-memory
 // state seeded from JSON, optional persistence to a state file, and per-path fault injection for tests.
 
+#include "demo/connection_guard.h"
 #include "demo/service_context.h"
 
 #include <QHostAddress>
@@ -46,6 +47,9 @@ public:
     explicit DemoService(Seed seed = Seed::builtIn(), QObject* parent = nullptr);
     ~DemoService() override;
 
+    /// Sizes, idle time and connection count a client may use, and the size of the request log. Applies to
+    /// connections accepted afterwards; the log is trimmed at the next request.
+    void setLimits(const ServiceLimits& limits);
     /// Starts listening; the port actually bound (useful with 0), or none when the address is taken.
     std::optional<quint16> listen(const QHostAddress& address, quint16 port);
     void close();
@@ -64,8 +68,12 @@ public:
     void setFault(const QString& path, const Fault& fault);
     void clearFaults();
 
+    /// The newest requests, as many as the limits keep.
     QList<RecordedRequest> requests() const { return m_requests; }
-    void clearRequests() { m_requests.clear(); }
+    void clearRequests() {
+        m_requests.clear();
+        m_recordedBytes = 0;
+    }
     QList<ConnectionReport> connectionReports() const { return m_context.state.reports; }
     std::optional<UploadRecord> lastUpload() const { return m_context.lastUpload; }
     bool hasAccount(const QString& username) const;
@@ -89,6 +97,8 @@ private:
     HttpFrontend* m_frontend = nullptr;
     QHash<QString, Fault> m_faults;
     QList<RecordedRequest> m_requests;
+    qint64 m_recordedBytes = 0;
+    std::shared_ptr<ServiceLimits> m_limits = std::make_shared<ServiceLimits>();
     QString m_stateFile;
 };
 

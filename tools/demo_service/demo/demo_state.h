@@ -41,6 +41,7 @@ struct StoredFile {
 struct ResetGrant {
     int accountId = 0;
     QDateTime expiresAt;
+    int wrongCodes = 0; // the grant ends at the limit, so a code cannot be guessed within its time
 };
 
 struct DemoState {

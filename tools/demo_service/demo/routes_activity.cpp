@@ -62,7 +62,9 @@ HttpReply listNotifications(ServiceContext& context, const Account& account, con
         if ((onlyNew && it->delivered) || listed.size() >= limit)
             continue;
         listed.append(it->toApiJson());
-        it->delivered = true;
+        // Only the new-items listing hands an entry out; one first seen in the history is still new to it.
+        if (onlyNew)
+            it->delivered = true;
     }
     return HttpReply::success(QJsonObject{{"unread_count", unread}, {"notifications", listed}});
 }

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kTotpSecretBytes = 20;
 constexpr int kResetTokenMinutes = 15;
+constexpr int kWrongCodesPerGrant = 5;
 const QString kIssuer = QStringLiteral("KorvaneVPN");
 
 QJsonObject bodyOf(const HttpRequest& request) {
@@ -79,7 +80,22 @@ HttpReply changePin(ServiceContext& context, Account& account, const HttpRequest
     return HttpReply::success(QJsonValue::Null, QStringLiteral("PIN changed"));
 }
 
-HttpReply setupTwoFactor(Account& account) {
+/// Takes `code` when it is a code of `base32Secret` now and newer than the last code the account used
+/// (RFC 6238 section 5.2: a code is accepted once).
+bool takeCode(ServiceContext& context, Account& account, const QString& base32Secret, const QString& code) {
+    const auto key = totp::base32Decode(base32Secret);
+    const std::optional<qint64> step =
+        key && !key->isEmpty() ? totp::matchingStep(*key, code, context.now()) : std::nullopt;
+    if (!step || *step <= account.lastTotpStep)
+        return false;
+    account.lastTotpStep = *step;
+    return true;
+}
+
+HttpReply setupTwoFactor(ServiceContext& context, Account& account, const HttpRequest& request) {
+    // A verified secret is replaced only by someone who can show a current code of it, not by a token alone.
+    if (account.hasTwoFactor() && !takeCode(context, account, account.totpSecret, textField(bodyOf(request), "code")))
+        return HttpReply::invalid("code", QStringLiteral("A current two-factor code is required to replace it."));
     account.pendingTotpSecret = totp::base32Encode(randomBytes(kTotpSecretBytes));
     const QString accountName = account.email.isEmpty() ? account.username : account.email;
     const QString url =
@@ -89,16 +105,11 @@ HttpReply setupTwoFactor(Account& account) {
         QJsonObject{{"secret", account.pendingTotpSecret}, {"otpauth_url", url}, {"account_name", accountName}});
 }
 
-bool codeFits(const ServiceContext& context, const QString& base32Secret, const QString& code) {
-    const auto key = totp::base32Decode(base32Secret);
-    return key && !key->isEmpty() && totp::codeMatches(*key, code, context.now());
-}
-
 HttpReply verifyTwoFactor(ServiceContext& context, Account& account, const HttpRequest& request) {
     const QString secret = account.pendingTotpSecret.isEmpty() ? account.totpSecret : account.pendingTotpSecret;
     if (secret.isEmpty())
         return HttpReply::invalid("code", QStringLiteral("Set up two-factor authentication first."));
-    if (!codeFits(context, secret, textField(bodyOf(request), "code")))
+    if (!takeCode(context, account, secret, textField(bodyOf(request), "code")))
         return HttpReply::invalid("code", QStringLiteral("The code is not valid."));
     account.totpSecret = secret;
     account.pendingTotpSecret.clear();
@@ -136,22 +147,26 @@ HttpReply resetWithPhrase(ServiceContext& context, const HttpRequest& request) {
     const QJsonObject body = bodyOf(request);
     Account* account = context.state.accountByLogin(textField(body, "username").trimmed());
     const QString grantKey = tokenDigest(textField(body, "reset_token"));
-    const auto grant = context.state.resetGrants.constFind(grantKey);
-    if (account == nullptr || grant == context.state.resetGrants.constEnd() || grant->accountId != account->id ||
+    const auto grant = context.state.resetGrants.find(grantKey);
+    if (account == nullptr || grant == context.state.resetGrants.end() || grant->accountId != account->id ||
         grant->expiresAt < context.now())
         return HttpReply::invalid("reset_token", QStringLiteral("The reset token is invalid or has expired."));
-    if (account->hasTwoFactor() && account->twoFactorEnabled) {
-        const QString code = textField(body, "totp_code");
-        if (code.isEmpty())
-            return HttpReply::invalid("totp_code", QStringLiteral("The two-factor code is required."));
-        if (!codeFits(context, account->totpSecret, code))
-            return HttpReply::invalid("totp_code", QStringLiteral("The two-factor code is not valid."));
-    }
     const QString password = textField(body, "password");
     if (password.size() < 8)
         return HttpReply::invalid("password", QStringLiteral("The password must be at least 8 characters."));
     if (textField(body, "password_confirmation") != password)
         return HttpReply::invalid("password", QStringLiteral("The password confirmation does not match."));
+    // Checked last: a code is used up once taken, so a mistyped password does not cost one.
+    if (account->hasTwoFactor() && account->twoFactorEnabled) {
+        const QString code = textField(body, "totp_code");
+        if (code.isEmpty())
+            return HttpReply::invalid("totp_code", QStringLiteral("The two-factor code is required."));
+        if (!takeCode(context, *account, account->totpSecret, code)) {
+            if (++grant->wrongCodes >= kWrongCodesPerGrant)
+                context.state.resetGrants.erase(grant);
+            return HttpReply::invalid("totp_code", QStringLiteral("The two-factor code is not valid."));
+        }
+    }
     account->passwordHash = hashSecret(password);
     account->updatedAt = context.now();
     // A reset ends every session of the account, and the grant with it.
@@ -176,9 +191,7 @@ void addSecurityRoutes(Router& router, ServiceContext& context) {
                authed(context, [](ServiceContext&, Account& account, const HttpRequest& request) {
                    return verifyPin(account, request);
                }));
-    router.add("POST", "api/user/2fa/setup", authed(context, [](ServiceContext&, Account& account, const HttpRequest&) {
-                   return setupTwoFactor(account);
-               }));
+    router.add("POST", "api/user/2fa/setup", authed(context, setupTwoFactor));
     router.add("POST", "api/user/2fa/verify", authed(context, verifyTwoFactor));
     router.add("POST", "api/user/2fa/toggle", authed(context, toggleTwoFactor));
     router.add("POST", "api/password/verify-phrase",

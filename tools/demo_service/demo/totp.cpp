@@ -67,16 +67,16 @@ QString codeAt(const QByteArray& key, const QDateTime& time, int digits) {
     return hotp(key, static_cast<quint64>(time.toSecsSinceEpoch() / kStepSeconds), digits);
 }
 
-bool codeMatches(const QByteArray& key, const QString& code, const QDateTime& time) {
+std::optional<qint64> matchingStep(const QByteArray& key, const QString& code, const QDateTime& time) {
     const QString trimmed = code.trimmed();
     if (trimmed.size() != 6)
-        return false;
+        return std::nullopt;
     const qint64 step = time.toSecsSinceEpoch() / kStepSeconds;
     for (qint64 candidate = step - 1; candidate <= step + 1; ++candidate) {
         if (candidate >= 0 && hotp(key, static_cast<quint64>(candidate)) == trimmed)
-            return true;
+            return candidate;
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace demo::totp

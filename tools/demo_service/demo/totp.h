@@ -20,7 +20,7 @@ std::optional<QByteArray> base32Decode(const QString& text);
 QString hotp(const QByteArray& key, quint64 counter, int digits = 6);
 /// The code of the 30 s step holding `time`.
 QString codeAt(const QByteArray& key, const QDateTime& time, int digits = 6);
-/// True when `code` is the code of the step holding `time` or of the step before or after it.
-bool codeMatches(const QByteArray& key, const QString& code, const QDateTime& time);
+/// The step (of the one holding `time`, the one before and the one after) whose code `code` is; none otherwise.
+std::optional<qint64> matchingStep(const QByteArray& key, const QString& code, const QDateTime& time);
 
 } // namespace demo::totp
