@@ -1,0 +1,41 @@
+#include "view/widgets/spinner.h"
+
+#include "controller/theme_controller.h"
+#include "transition/animation_policy.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+Spinner::Spinner(int side, Role colour, QWidget* parent)
+    : QWidget(parent), m_colour(colour), m_turn(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("spinner"));
+    setFixedSize(side, side);
+    m_turn->setStartValue(0);
+    m_turn->setEndValue(360);
+    m_turn->setDuration(1000);
+    m_turn->setLoopCount(-1);
+    connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_angle = value.toInt();
+        update();
+    });
+}
+
+void Spinner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = 4;
+    painter.setPen(QPen(ThemeController::current().*m_colour, stroke, Qt::SolidLine, Qt::RoundCap));
+    const QRectF arc = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+    painter.drawArc(arc, -m_angle * 16, 270 * 16);
+}
+
+void Spinner::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (Animations::enabled())
+        m_turn->start();
+}
+
+void Spinner::hideEvent(QHideEvent* event) {
+    m_turn->stop();
+    QWidget::hideEvent(event);
+}
