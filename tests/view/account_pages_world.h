@@ -60,7 +60,9 @@ struct AccountPagesWorld : ShellWorld {
         field->setFocus();
         QTest::keyClicks(field, pin);
     }
-    void pressEnter() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : top(), Qt::Key_Return); }
+    void pressEnter() {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : top(), Qt::Key_Return);
+    }
 
     QString snackTitle() const {
         const MySnakeBar* bar = MySnakeBar::current(&window);

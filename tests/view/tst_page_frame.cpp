@@ -116,9 +116,9 @@ private slots:
     void everyRegisteredPageBuildsWithTheClientsObjects() {
         AccountPagesWorld world;
         const QStringList names = RouteTable::names();
-        for (const char* name : {"splash", "main", "login", "register", "reset_password", "pin_lock", "pin_setup",
-                                 "duress_pin_setup", "change_pin_selection", "change_pin", "change_duress_pin",
-                                 "notifications_standalone"})
+        for (const char* name :
+             {"splash", "main", "login", "register", "reset_password", "pin_lock", "pin_setup", "duress_pin_setup",
+              "change_pin_selection", "change_pin", "change_duress_pin", "notifications_standalone"})
             QVERIFY2(names.contains(QString::fromLatin1(name)), name);
         for (const QString& name : names) {
             std::unique_ptr<QWidget> page(RouteTable::build(name));

@@ -25,9 +25,9 @@ struct PinWorld : AccountPagesWorld {
         signUp(userName);
         token = preferences().readText(PrefKey::bearerToken);
         QCOMPARE(backend.call("POST", QStringLiteral("api/user/pin/set"), {{"pin", appPin}}, token).status, 200);
-        QCOMPARE(backend.call("POST", QStringLiteral("api/user/pin/set-duress"), {{"duress_pin", duressPin}}, token)
-                     .status,
-                 200);
+        QCOMPARE(
+            backend.call("POST", QStringLiteral("api/user/pin/set-duress"), {{"duress_pin", duressPin}}, token).status,
+            200);
         preferences().write(PrefKey::isPinSet, true);
         preferences().write(PrefKey::isPinEnabled, true);
         preferences().write(PrefKey::vpnDataConsentGiven, true);
@@ -55,8 +55,9 @@ private slots:
             world.enterPin(QStringLiteral("000000"));
             QTRY_COMPARE(lock->wrongAttempts(), attempt);
             QCOMPARE(world.snackTitle(), QStringLiteral("Incorrect PIN"));
-            QCOMPARE(world.snackMessage(), QStringLiteral("Please try again. %1 attempts remaining.")
-                                               .arg(PinLoginScreen::maxAttempts - attempt));
+            QCOMPARE(
+                world.snackMessage(),
+                QStringLiteral("Please try again. %1 attempts remaining.").arg(PinLoginScreen::maxAttempts - attempt));
         }
         world.enterPin(QStringLiteral("000000"));
         QTRY_COMPARE(world.topName(), QStringLiteral("loginScreen"));

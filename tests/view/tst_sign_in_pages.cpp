@@ -39,10 +39,16 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("no user name") << "" << "secret1" << "Enter your username!" << false;
-        QTest::newRow("no password") << "someone" << "" << "Enter your password!" << false;
+        QTest::newRow("no user name") << ""
+                                      << "secret1"
+                                      << "Enter your username!" << false;
+        QTest::newRow("no password") << "someone"
+                                     << ""
+                                     << "Enter your password!" << false;
         // Blanks pass the empty check and go out trimmed.
-        QTest::newRow("blank user name") << "   " << "secret1" << "" << true;
+        QTest::newRow("blank user name") << "   "
+                                         << "secret1"
+                                         << "" << true;
     }
     void signInChecks() {
         QFETCH(QString, userName);
@@ -94,26 +100,75 @@ private slots:
         // What goes wrong: "field:message" under a field, "snack:message" in a snack bar, or "sent:name" with the
         // "name" the backend receives ("-" when no "last_name" must be sent).
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("display name only") << "" << "" << "  Kim  " << "" << "kim1" << "kim1" << "secret1"
+        QTest::newRow("display name only") << ""
+                                           << ""
+                                           << "  Kim  "
+                                           << ""
+                                           << "kim1"
+                                           << "kim1"
+                                           << "secret1"
                                            << "sent:Kim";
-        QTest::newRow("first name only") << " Ann " << "" << "Annie" << "" << "ann1" << "ann1" << "secret1"
+        QTest::newRow("first name only") << " Ann "
+                                         << ""
+                                         << "Annie"
+                                         << ""
+                                         << "ann1"
+                                         << "ann1"
+                                         << "secret1"
                                          << "sent:Ann-";
-        QTest::newRow("first and last") << "Ann" << " Lee " << "Annie" << "" << "ann2" << "ann2" << "secret1"
+        QTest::newRow("first and last") << "Ann"
+                                        << " Lee "
+                                        << "Annie"
+                                        << ""
+                                        << "ann2"
+                                        << "ann2"
+                                        << "secret1"
                                         << "sent:Ann Lee";
-        QTest::newRow("100-character names") << "" << "" << repeated(100) << "" << repeated(100) << repeated(100)
-                                             << "secret1" << "sent:" + repeated(100);
-        QTest::newRow("101-character display name")
-            << "" << "" << repeated(101) << "" << "bob1" << "bob1" << "secret1"
-            << "field:displayName:Display name must be 100 characters or less";
-        QTest::newRow("101-character user name") << "" << "" << "Bob" << "" << repeated(101) << repeated(101)
-                                                 << "secret1" << "field:userName:Username must be 100 characters or less";
-        QTest::newRow("blank display name") << "" << "" << "   " << "" << "bob2" << "bob2" << "secret1"
+        QTest::newRow("100-character names") << ""
+                                             << "" << repeated(100) << "" << repeated(100) << repeated(100) << "secret1"
+                                             << "sent:" + repeated(100);
+        QTest::newRow("101-character display name") << ""
+                                                    << "" << repeated(101) << ""
+                                                    << "bob1"
+                                                    << "bob1"
+                                                    << "secret1"
+                                                    << "field:displayName:Display name must be 100 characters or less";
+        QTest::newRow("101-character user name") << ""
+                                                 << ""
+                                                 << "Bob"
+                                                 << "" << repeated(101) << repeated(101) << "secret1"
+                                                 << "field:userName:Username must be 100 characters or less";
+        QTest::newRow("blank display name") << ""
+                                            << ""
+                                            << "   "
+                                            << ""
+                                            << "bob2"
+                                            << "bob2"
+                                            << "secret1"
                                             << "field:displayName:Display Name is required";
-        QTest::newRow("bad email") << "" << "" << "Bob" << "bob@" << "bob3" << "bob3" << "secret1"
+        QTest::newRow("bad email") << ""
+                                   << ""
+                                   << "Bob"
+                                   << "bob@"
+                                   << "bob3"
+                                   << "bob3"
+                                   << "secret1"
                                    << "field:email:Enter a valid email address";
-        QTest::newRow("short password") << "" << "" << "Bob" << "" << "bob4" << "bob4" << "abc"
+        QTest::newRow("short password") << ""
+                                        << ""
+                                        << "Bob"
+                                        << ""
+                                        << "bob4"
+                                        << "bob4"
+                                        << "abc"
                                         << "field:password:Password must be at least 6 characters";
-        QTest::newRow("user names differ") << "" << "" << "Bob" << "" << "bob5" << "bob6" << "secret1"
+        QTest::newRow("user names differ") << ""
+                                           << ""
+                                           << "Bob"
+                                           << ""
+                                           << "bob5"
+                                           << "bob6"
+                                           << "secret1"
                                            << "snack:Username does not match!";
     }
     void registrationRules() {
@@ -182,10 +237,15 @@ private slots:
         QTest::addColumn<QString>("userName");
         QTest::addColumn<QString>("phrase");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no user name") << "  " << "abcdefghijkl" << "Enter your username.";
-        QTest::newRow("11 characters") << "someone" << "abcdefghijk" << "Enter your 12-character recovery phrase.";
-        QTest::newRow("12 with a trailing blank")
-            << "someone" << "abcdefghijk " << "Enter your 12-character recovery phrase.";
+        QTest::newRow("no user name") << "  "
+                                      << "abcdefghijkl"
+                                      << "Enter your username.";
+        QTest::newRow("11 characters") << "someone"
+                                       << "abcdefghijk"
+                                       << "Enter your 12-character recovery phrase.";
+        QTest::newRow("12 with a trailing blank") << "someone"
+                                                  << "abcdefghijk "
+                                                  << "Enter your 12-character recovery phrase.";
     }
     void resetPhraseChecks() {
         QFETCH(QString, userName);

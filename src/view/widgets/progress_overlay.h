@@ -12,7 +12,8 @@ class ProgressOverlay : public ModalDialog {
     Q_OBJECT
 public:
     /// Shows a new overlay over `context`'s navigator; nullptr when there is none.
-    static ProgressOverlay* open(QWidget* context, const QString& text = QString(), QColor Theme::*colour = &Theme::accent);
+    static ProgressOverlay* open(QWidget* context, const QString& text = QString(),
+                                 QColor Theme::*colour = &Theme::accent);
     /// Closes `overlay` if it is still shown.
     static void close(const QPointer<ProgressOverlay>& overlay);
 

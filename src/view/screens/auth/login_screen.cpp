@@ -29,7 +29,8 @@ LoginScreen::LoginScreen(AuthController& auth, HomeController& home, ConsentProm
       m_logo(new QLabel(content())),
       m_userName(new FormField(tr("Username"), tr("Enter your username"), FormField::Kind::text, content())),
       m_password(new FormField(tr("Password"), tr("Enter your password"), FormField::Kind::password, content())),
-      m_signIn(PageParts::mainButton(tr("Sign In"), [this] { signIn(); }, content())) {
+      m_signIn(PageParts::mainButton(
+          tr("Sign In"), [this] { signIn(); }, content())) {
     setObjectName(QStringLiteral("loginScreen"));
     m_logo->setObjectName(QStringLiteral("logo"));
     m_logo->setAlignment(Qt::AlignCenter);

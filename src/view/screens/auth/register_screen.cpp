@@ -57,8 +57,8 @@ void CircleToggle::paintEvent(QPaintEvent*) {
         FocusRing::paint(painter, QRectF(rect()), 8);
     const QRectF mark(6, (height() - 20) / 2.0, 20, 20);
     if (isChecked()) {
-        painter.drawPixmap(mark.toRect(), Icon::pixmap(QStringLiteral("check_circle"), 20, theme.accent,
-                                                       devicePixelRatioF()));
+        painter.drawPixmap(mark.toRect(),
+                           Icon::pixmap(QStringLiteral("check_circle"), 20, theme.accent, devicePixelRatioF()));
     } else {
         painter.setPen(QPen(theme.secondaryText, 2));
         painter.setBrush(Qt::NoBrush);
@@ -100,8 +100,8 @@ RegisterScreen::RegisterScreen(AuthController& auth, HomeController& home, Conse
     warning->setProperty("kind", QStringLiteral("dangerBox"));
     auto* warningLayout = new QVBoxLayout(warning);
     warningLayout->setContentsMargins(16, 12, 16, 12);
-    auto* warningText =
-        new QLabel(tr("Korvane VPN cannot recover forgotten credentials. Keep your Username & Password safe."), warning);
+    auto* warningText = new QLabel(
+        tr("Korvane VPN cannot recover forgotten credentials. Keep your Username & Password safe."), warning);
     warningText->setWordWrap(true);
     warningText->setFont(MyFont::outfitRegular(14));
     warningLayout->addWidget(warningText);
@@ -111,7 +111,8 @@ RegisterScreen::RegisterScreen(AuthController& auth, HomeController& home, Conse
     m_acknowledge->setObjectName(QStringLiteral("acknowledge"));
     column()->addWidget(m_acknowledge, 0, Qt::AlignLeft);
 
-    m_create = PageParts::mainButton(tr("Create Account"), [this] { createAccount(); }, content());
+    m_create = PageParts::mainButton(
+        tr("Create Account"), [this] { createAccount(); }, content());
     m_create->setObjectName(QStringLiteral("createAccountButton"));
     column()->addWidget(m_create);
     auto* signIn = PageParts::link(tr("Sign In"), content());
@@ -137,8 +138,8 @@ RegisterScreen::RegisterScreen(AuthController& auth, HomeController& home, Conse
     m_create->setBusy(m_auth.isLoading());
 }
 
-FormField* RegisterScreen::addField(const QString& objectName, const QString& label, const QString& hint,
-                                    bool required, bool password) {
+FormField* RegisterScreen::addField(const QString& objectName, const QString& label, const QString& hint, bool required,
+                                    bool password) {
     auto* field = new FormField(required ? label : label + tr(" (Optional)"), hint,
                                 password ? FormField::Kind::password : FormField::Kind::text, content());
     field->setObjectName(objectName + QStringLiteral("Field"));

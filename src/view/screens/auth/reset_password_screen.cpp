@@ -39,7 +39,8 @@ ResetPasswordScreen::ResetPasswordScreen(HomeController& home, QWidget* parent)
     m_phrase = new FormField(tr("Recovery Phrase"), tr("Enter 12-character phrase"), FormField::Kind::text, phraseStep);
     m_phrase->edit()->setObjectName(QStringLiteral("recoveryPhrase"));
     m_phrase->edit()->setMaxLength(phraseLength);
-    m_verify = PageParts::mainButton(tr("Verify"), [this] { verify(); }, phraseStep);
+    m_verify = PageParts::mainButton(
+        tr("Verify"), [this] { verify(); }, phraseStep);
     m_verify->setObjectName(QStringLiteral("verifyButton"));
     phraseLayout->addWidget(m_userName);
     phraseLayout->addWidget(m_phrase);
@@ -76,7 +77,8 @@ ResetPasswordScreen::ResetPasswordScreen(HomeController& home, QWidget* parent)
     m_confirmation =
         new FormField(tr("Confirm Password"), tr("Confirm new password"), FormField::Kind::password, passwordStep);
     m_confirmation->edit()->setObjectName(QStringLiteral("confirmPassword"));
-    m_reset = PageParts::mainButton(tr("Reset Password"), [this] { reset(); }, passwordStep);
+    m_reset = PageParts::mainButton(
+        tr("Reset Password"), [this] { reset(); }, passwordStep);
     m_reset->setObjectName(QStringLiteral("resetButton"));
     passwordLayout->addWidget(m_password);
     passwordLayout->addWidget(m_confirmation);
@@ -106,7 +108,7 @@ void ResetPasswordScreen::goToStep(int step) {
         m_steps->widget(i)->setSizePolicy(QSizePolicy::Preferred,
                                           i == step ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     m_steps->adjustSize();
-    QWidget* focus = step == 0 ? static_cast<QWidget*>(m_userName->edit())
+    QWidget* focus = step == 0   ? static_cast<QWidget*>(m_userName->edit())
                      : step == 1 ? static_cast<QWidget*>(m_code)
                                  : static_cast<QWidget*>(m_password->edit());
     if (step == 1)
@@ -191,7 +193,8 @@ QCoro::Task<> ResetPasswordScreen::reset() {
         co_return;
     setBusy(false);
     if (!done) {
-        MySnakeBar::showErrorSnakeBar(this, tr("Error"), tr("Could not reset password. Check your 2FA code and try again."));
+        MySnakeBar::showErrorSnakeBar(this, tr("Error"),
+                                      tr("Could not reset password. Check your 2FA code and try again."));
         co_return;
     }
     MySnakeBar::showSuccessSnakeBar(this, tr("Success"), tr("Password reset successfully. You can now login."));

@@ -65,13 +65,14 @@ void OptionCard::paintEvent(QPaintEvent*) {
     painter.setFont(MyFont::outfitRegular(13));
     painter.drawText(QRect(textLeft, height() / 2, textWidth, 36), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      m_text);
-    painter.drawPixmap(QRect(width() - 40, (height() - iconSide) / 2, iconSide, iconSide),
-                       Icon::pixmap(QStringLiteral("chevron_right"), iconSide, theme.secondaryText,
-                                    devicePixelRatioF()));
+    painter.drawPixmap(
+        QRect(width() - 40, (height() - iconSide) / 2, iconSide, iconSide),
+        Icon::pixmap(QStringLiteral("chevron_right"), iconSide, theme.secondaryText, devicePixelRatioF()));
 }
 
 ChangePinSelectionScreen::ChangePinSelectionScreen(HomeController& home, QWidget* parent)
-    : PageFrame(Options().withBackButton().withFooter(), parent), m_home(home), m_states(new QStackedWidget(content())) {
+    : PageFrame(Options().withBackButton().withFooter(), parent), m_home(home),
+      m_states(new QStackedWidget(content())) {
     setObjectName(QStringLiteral("changePinSelectionScreen"));
 
     auto* loading = new QWidget(m_states);

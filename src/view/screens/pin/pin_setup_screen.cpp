@@ -17,19 +17,15 @@
 
 PinSetupScreen::PinSetupScreen(HomeController& home, std::optional<QString> recoveryPhrase, QWidget* parent)
     : PinSetupScreen(home, std::move(recoveryPhrase),
-                     Texts{tr("Set Up Your PIN"),
-                           tr("Create a 6-digit PIN to secure your account"),
-                           tr("Confirm Your PIN"),
-                           tr("Re-enter your 6-digit PIN to confirm"),
-                           tr("You'll use this PIN to access Korvane VPN"),
-                           tr("Critical Warning"),
+                     Texts{tr("Set Up Your PIN"), tr("Create a 6-digit PIN to secure your account"),
+                           tr("Confirm Your PIN"), tr("Re-enter your 6-digit PIN to confirm"),
+                           tr("You'll use this PIN to access Korvane VPN"), tr("Critical Warning"),
                            tr("If you forget your APP PIN or exceed the maximum number of incorrect PIN attempts, "
                               "your account will be permanently deleted from the server. Once deleted, the account "
                               "and all associated data cannot be recovered."),
                            tr("I understand that forgetting my PIN will result in permanent account deletion."),
                            tr("You must acknowledge the PIN security warning before proceeding."),
-                           tr("PINs do not match. Please try again."),
-                           tr("Could not save PIN. Try again.")},
+                           tr("PINs do not match. Please try again."), tr("Could not save PIN. Try again.")},
                      QStringLiteral("lock"), parent) {
     setObjectName(QStringLiteral("pinSetupScreen"));
 }
@@ -39,8 +35,8 @@ PinSetupScreen::PinSetupScreen(HomeController& home, std::optional<QString> reco
     : PinPage(Options().withBackButton().withFooter(), icon, parent), m_home(home),
       m_recoveryPhrase(std::move(recoveryPhrase)), m_texts(texts),
       m_firstStepLine(PageParts::subtitle(texts.firstStepLine, content())),
-      m_warning(WarningBox::make(texts.warningTitle, texts.warningText, texts.checkboxText, &m_acknowledge,
-                                 content())) {
+      m_warning(
+          WarningBox::make(texts.warningTitle, texts.warningText, texts.checkboxText, &m_acknowledge, content())) {
     m_firstStepLine->setObjectName(QStringLiteral("firstStepLine"));
     extras()->addWidget(m_firstStepLine);
     extras()->addWidget(m_warning);
@@ -128,15 +124,11 @@ void PinSetupScreen::leadOn() {
         navigator->open(PinRoutes::duressPinSetup(m_recoveryPhrase), FadeScreenTransition(false));
 }
 
-DuressPinSetupScreen::DuressPinSetupScreen(HomeController& home, std::optional<QString> recoveryPhrase,
-                                           QWidget* parent)
+DuressPinSetupScreen::DuressPinSetupScreen(HomeController& home, std::optional<QString> recoveryPhrase, QWidget* parent)
     : PinSetupScreen(home, std::move(recoveryPhrase),
-                     Texts{tr("Set Up Duress PIN"),
-                           tr("Create a 6-digit Duress PIN for emergency situations"),
-                           tr("Confirm Duress PIN"),
-                           tr("Re-enter your 6-digit Duress PIN to confirm"),
-                           tr("Use this PIN only in emergency or duress situations"),
-                           tr("CRITICAL WARNING"),
+                     Texts{tr("Set Up Duress PIN"), tr("Create a 6-digit Duress PIN for emergency situations"),
+                           tr("Confirm Duress PIN"), tr("Re-enter your 6-digit Duress PIN to confirm"),
+                           tr("Use this PIN only in emergency or duress situations"), tr("CRITICAL WARNING"),
                            tr("If the Duress PIN is ever used, a single entry will permanently delete your account "
                               "from the server. Once deleted, the account and all associated data cannot be "
                               "recovered."),

@@ -36,8 +36,8 @@ protected:
         QString mismatch;
         QString notSaved;
     };
-    PinSetupScreen(HomeController& home, std::optional<QString> recoveryPhrase, const Texts& texts,
-                   const QString& icon, QWidget* parent);
+    PinSetupScreen(HomeController& home, std::optional<QString> recoveryPhrase, const Texts& texts, const QString& icon,
+                   QWidget* parent);
 
     void pinCompleted(const QString& pin) override;
     /// Whether the confirmed PIN may be saved at all; says why not itself.
