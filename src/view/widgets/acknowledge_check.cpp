@@ -1,15 +1,57 @@
 #include "view/widgets/acknowledge_check.h"
 
+#include "controller/theme_controller.h"
 #include "utils/my_font.h"
+#include "view/widgets/focus_ring.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+// The style's box takes its edge from the window colour and all but vanishes on the page; this one is drawn in
+// the theme's colours: an outlined square, filled with the accent and ticked when on.
+class CheckMark : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+    QSize sizeHint() const override { return QSize(26, 26); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool hitButton(const QPoint&) const override { return true; }
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = ThemeController::current();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (hasFocus())
+            FocusRing::paint(painter, QRectF(rect()), 6);
+        const QRectF box(4, 4, 18, 18);
+        if (isChecked()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(theme.accent);
+            painter.drawRoundedRect(box, 4, 4);
+            QPainterPath tick;
+            tick.moveTo(box.left() + 4, box.center().y());
+            tick.lineTo(box.left() + 7.5, box.bottom() - 4.5);
+            tick.lineTo(box.right() - 3.5, box.top() + 5);
+            painter.setPen(QPen(theme.onAccent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(tick);
+            return;
+        }
+        painter.setPen(QPen(theme.secondaryText, 2));
+        painter.setBrush(theme.inputFill);
+        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 4, 4);
+    }
+};
+} // namespace
 
 AcknowledgeCheck::AcknowledgeCheck(const QString& text, QWidget* parent)
-    : QWidget(parent), m_box(new QCheckBox(this)), m_text(new QLabel(text, this)) {
+    : QWidget(parent), m_box(new CheckMark(this)), m_text(new QLabel(text, this)) {
     m_box->setObjectName(QStringLiteral("acknowledgeBox"));
     m_text->setObjectName(QStringLiteral("acknowledgeText"));
     m_text->setWordWrap(true);
