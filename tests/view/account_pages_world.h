@@ -73,16 +73,6 @@ struct AccountPagesWorld : ShellWorld {
         return bar ? bar->message() : QString();
     }
 
-    QList<demo::RecordedRequest> requestsTo(const QString& target) {
-        QList<demo::RecordedRequest> matching;
-        for (const demo::RecordedRequest& request : backend.service().requests()) {
-            if (request.target == target)
-                matching.append(request);
-        }
-        return matching;
-    }
-    QJsonObject lastBodyTo(const QString& target) {
-        const QList<demo::RecordedRequest> sent = requestsTo(target);
-        return sent.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(sent.last().body).object();
-    }
+    QList<demo::RecordedRequest> requestsTo(const QString& target) { return backend.requestsTo(target); }
+    QJsonObject lastBodyTo(const QString& target) { return backend.lastBodyTo(target); }
 };

@@ -8,7 +8,6 @@
 
 Spinner::Spinner(int side, Role colour, QWidget* parent)
     : QWidget(parent), m_colour(colour), m_turn(new QVariantAnimation(this)) {
-    setObjectName(QStringLiteral("spinner"));
     setFixedSize(side, side);
     m_turn->setStartValue(0);
     m_turn->setEndValue(360);

@@ -11,9 +11,9 @@
 #include "utils/my_font.h"
 #include "view/screens/auth/auth_routes.h"
 #include "view/screens/desktop/desktop_routes.h"
-#include "view/screens/desktop/splash_spinner.h"
 #include "view/screens/pin/pin_routes.h"
 #include "view/widgets/consent_prompt.h"
+#include "view/widgets/spinner.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -23,7 +23,7 @@
 DesktopSplashScreen::DesktopSplashScreen(AppSettingsController& settings, PreferenceStore& preferences, Clock& clock,
                                          ConsentPrompt& consent, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_preferences(preferences), m_clock(clock), m_consent(consent),
-      m_spinner(new SplashSpinner(40, this)), m_refusedLine(new QLabel(this)) {
+      m_spinner(new Spinner(40, &Theme::onSplash, this)), m_refusedLine(new QLabel(this)) {
     setObjectName(QStringLiteral("desktopSplashScreen"));
     setProperty("kind", QStringLiteral("splash"));
     setAttribute(Qt::WA_StyledBackground);

@@ -14,7 +14,7 @@ class Clock;
 class ConsentPrompt;
 class PreferenceStore;
 class QLabel;
-class SplashSpinner;
+class Spinner;
 
 class DesktopSplashScreen : public QWidget {
     Q_OBJECT
@@ -42,7 +42,7 @@ private:
     PreferenceStore& m_preferences;
     Clock& m_clock;
     ConsentPrompt& m_consent;
-    SplashSpinner* m_spinner;
+    Spinner* m_spinner;
     QLabel* m_refusedLine;
     bool m_started = false;
     bool m_navigated = false;
