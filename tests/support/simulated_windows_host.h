@@ -50,6 +50,8 @@ struct SimCommandRule {
     QString scriptContains;
     bool hang = false;
     ProcessResult result;
+    /// Runs it still applies to; -1 for all.
+    int remaining = -1;
 };
 
 class SimulatedWindowsHost : public ProcessRunner, public FileSystem, public Environment, public NetworkInterfaces {
@@ -60,6 +62,7 @@ public:
     // ---- set-up helpers ----
     static QString wireGuardDir() { return QStringLiteral("C:\\Program Files\\WireGuard"); }
     void installWireGuard(const QString& folder = wireGuardDir());
+    void removeWireGuard(const QString& folder = wireGuardDir());
     /// Serves a WireGuard installer at `url`, signed by `signer` (empty: unsigned).
     void offerInstaller(const QString& url, const QString& signer);
     void placePrivilegedServiceProgram();
@@ -75,7 +78,8 @@ public:
     void setAcl(const QString& path, SimAcl acl) { m_acls.insert(key(path), std::move(acl)); }
     void hang(const QString& program, const QStringList& leadingArguments = {});
     void hangScript(const QString& scriptContains);
-    void answer(const QString& program, const QStringList& leadingArguments, ProcessResult result);
+    /// The next `times` matching runs (all when -1) give `result`.
+    void answer(const QString& program, const QStringList& leadingArguments, ProcessResult result, int times = -1);
     /// Runs a .bat/.cmd file as administrator, as the elevated prompt would.
     QCoro::Task<int> runBatchElevated(QString path);
 
