@@ -158,7 +158,7 @@ void MyAppState::relock() {
         m_pinLockShowing = false;
         return;
     }
-    QWidget* lock = PinRoutes::pinLock(PinLockMode::lock);
+    QWidget* lock = m_lockPage ? m_lockPage() : PinRoutes::pinLock(PinLockMode::lock);
     QPointer<MyAppState> self(this);
     navigator->pushDialogRoute(lock, [self] {
         if (!self)

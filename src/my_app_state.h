@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
+#include <functional>
 #include <optional>
 
 struct AppContext;
@@ -39,6 +41,9 @@ public:
 
     static LifecycleReport reportFor(Qt::ApplicationState state);
 
+    /// Builds the page the relock lays over the window; the PIN lock unless replaced.
+    void setLockPageFactory(std::function<QWidget*()> factory) { m_lockPage = std::move(factory); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -54,6 +59,7 @@ private:
     AppContext& m_context;
     MyApp& m_app;
     QPointer<ThemeController> m_watchedTheme;
+    std::function<QWidget*()> m_lockPage;
     bool m_pinLockShowing = false;
     bool m_wentToBackground = false;
     // Monotonic clock readings: a change of the wall clock must not lock or unlock anything.

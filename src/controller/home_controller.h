@@ -61,6 +61,12 @@ public:
     void logOut();
     /// Deletes the account on the backend; the error text is "Failed to delete account: {status}".
     QCoro::Task<Outcome<>> deleteAccount(QString duressPin);
+    /// Takes the user from a sign-in or registration answer into currentUser and the cache; an answer without
+    /// one changes nothing. Returns the answer's recovery phrase, when it holds one.
+    std::optional<QString> adoptSignInAnswer(const QString& answerBody);
+    /// Erases every preference (token, cached user, PIN hashes, settings, consent) and forgets the user: the
+    /// client is then as freshly installed.
+    void wipeAllData();
 
     // ---- Account side: app PIN and duress PIN (home_controller_pin.cpp) ----
 
@@ -74,6 +80,13 @@ public:
     std::optional<PinVerification> tryLocalPinVerify(const QString& pin) const;
     /// SHA-256 of the PIN's UTF-8 bytes as 64 lower-case hex digits, unsalted.
     static QString hashPin(const QString& pin);
+    /// The PIN setup pages record what they set up: the flag and its lock switched on.
+    void markPinSet();
+    void markDuressPinSet();
+    /// While on, the window coming back does not bring up the PIN lock.
+    void setSkipPinCheck(bool skip);
+    /// The record says the account has a PIN, or, without a record saying so, the stored flag does.
+    bool hasPin() const;
 
     // ---- Account side: two-factor authentication and recovery (home_controller_two_factor.cpp) ----
 

@@ -6,6 +6,7 @@
 #include "controller/preference_store.h"
 #include "data/api/api_client.h"
 #include "data/api/endpoints.h"
+#include "model/register_model.h"
 #include "utils/log.h"
 
 #include <QJsonDocument>
@@ -126,4 +127,21 @@ QCoro::Task<Outcome<>> HomeController::deleteAccount(QString duressPin) {
     setCurrentUser(std::nullopt);
     clearToken();
     co_return Outcome<>::success();
+}
+
+std::optional<QString> HomeController::adoptSignInAnswer(const QString& answerBody) {
+    const std::optional<RegisterModel> answer = registerModelFromJson(answerBody);
+    if (!answer || !answer->data)
+        return std::nullopt;
+    if (answer->data->user) {
+        setCurrentUser(answer->data->user);
+        m_preferences.write(PrefKey::cachedUser, jsonText(*answer->data->user));
+    }
+    return answer->data->recoveryPhrase;
+}
+
+void HomeController::wipeAllData() {
+    m_preferences.wipe();
+    setCurrentUser(std::nullopt);
+    m_api.updateHeader(true);
 }

@@ -88,3 +88,23 @@ QCoro::Task<Outcome<PinVerification>> HomeController::verifyOnBackend(QString pi
         co_return Outcome<PinVerification>::success(*local);
     co_return Outcome<PinVerification>::failure(incorrectPin);
 }
+
+void HomeController::markPinSet() {
+    m_preferences.write(PrefKey::isPinSet, true);
+    m_preferences.write(PrefKey::isPinEnabled, true);
+}
+
+void HomeController::markDuressPinSet() {
+    m_preferences.write(PrefKey::isDuressPinSet, true);
+    m_preferences.write(PrefKey::isDuressPinEnabled, true);
+}
+
+void HomeController::setSkipPinCheck(bool skip) {
+    m_preferences.write(PrefKey::skipPinCheck, skip);
+}
+
+bool HomeController::hasPin() const {
+    if (m_currentUser && m_currentUser->hasPin == true)
+        return true;
+    return m_preferences.boolValue(PrefKey::isPinSet) == std::optional<bool>(true);
+}

@@ -57,19 +57,8 @@ struct AccountWorld {
     }
 
     /// Requests the service received for `target` ("path?query", no leading slash).
-    QList<demo::RecordedRequest> requestsTo(const QString& target) {
-        QList<demo::RecordedRequest> matching;
-        for (const demo::RecordedRequest& request : backend.service().requests()) {
-            if (request.target == target)
-                matching.append(request);
-        }
-        return matching;
-    }
-
-    QJsonObject lastBodyTo(const QString& target) {
-        const QList<demo::RecordedRequest> sent = requestsTo(target);
-        return sent.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(sent.last().body).object();
-    }
+    QList<demo::RecordedRequest> requestsTo(const QString& target) { return backend.requestsTo(target); }
+    QJsonObject lastBodyTo(const QString& target) { return backend.lastBodyTo(target); }
 
     void answerWith(const QString& path, int status, const QJsonObject& body) {
         backend.service().setFault(path, demo::Fault::answer(status, QJsonDocument(body).toJson()));

@@ -29,6 +29,20 @@ QJsonObject DemoServiceFixture::Answer::json() const {
     return QJsonDocument::fromJson(body).object();
 }
 
+QList<demo::RecordedRequest> DemoServiceFixture::requestsTo(const QString& target) {
+    QList<demo::RecordedRequest> matching;
+    for (const demo::RecordedRequest& request : m_service->requests()) {
+        if (request.target == target)
+            matching.append(request);
+    }
+    return matching;
+}
+
+QJsonObject DemoServiceFixture::lastBodyTo(const QString& target) {
+    const QList<demo::RecordedRequest> sent = requestsTo(target);
+    return sent.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(sent.last().body).object();
+}
+
 DemoServiceFixture::Answer DemoServiceFixture::call(const QByteArray& method, const QString& path,
                                                     const QJsonObject& body, const QString& token, int limitMs) {
     QNetworkRequest request(url(path));

@@ -31,6 +31,11 @@ public:
         QJsonObject json() const;
     };
 
+    /// The requests the service received for `target` ("path?query", no leading slash), oldest first.
+    QList<demo::RecordedRequest> requestsTo(const QString& target);
+    /// The JSON body of the last of them; empty when there is none.
+    QJsonObject lastBodyTo(const QString& target);
+
     /// GET, or POST of `body` as JSON when `method` is "POST"; "Authorization: Bearer <token>" when a token is
     /// given. Waits at most `limitMs` for the answer.
     Answer call(const QByteArray& method, const QString& path, const QJsonObject& body = {}, const QString& token = {},

@@ -11,8 +11,6 @@
 #include "utils/app_navigator.h"
 
 #include <QGuiApplication>
-#include <QPointer>
-#include <QScopeGuard>
 #include <QLocale>
 #include <QScreen>
 #include <QSignalSpy>
@@ -206,18 +204,18 @@ private slots:
         auto counting = std::make_unique<CountingActions>();
         CountingActions& actions = *counting;
         m_world->context.registry.put<AppLifecycleActions>(std::move(counting));
-        QList<QPointer<QWidget>> lockPages;
-        const QMetaObject::Connection watch =
-            QObject::connect(m_app->navigator(), &Navigator::stackChanged, m_app.get(), [this, &lockPages] {
-                QWidget* top = m_app->navigator()->top();
-                if (top && top->objectName() == QLatin1String("pinLoginScreen") && !lockPages.contains(top))
-                    lockPages.append(top);
-            });
-        const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
+        QList<QWidget*> lockPages;
         m_app->applyWindowSettings();
         m_app->show();
         m_app->run(m_world->context);
         MyAppState& state = *m_app->state();
+        // A stand-in for the PIN lock, which the sign-in page tests exercise for real.
+        state.setLockPageFactory([&lockPages] {
+            auto* lock = new QWidget;
+            lock->setObjectName(QStringLiteral("pinLock"));
+            lockPages.append(lock);
+            return lock;
+        });
 
         for (const QString& step : script.split(QLatin1Char(' '))) {
             const QString argument = step.section(QLatin1Char(':'), 1);
@@ -247,7 +245,6 @@ private slots:
         QCOMPARE(state.pinLockShowing(), showing);
         if (showing) {
             QCOMPARE(m_app->navigator()->top(), lockPages.last()); // covers the window
-            QCOMPARE(lockPages.last()->property("lockMode"), QVariant(true));
         }
     }
 

@@ -1,11 +1,8 @@
 // The page frame every page is built in (keyboard, theme hook, leaving the stack) and the table of pages that
 // the feature folders fill.
-#include "shell_world.h"
+#include "account_pages_world.h"
 
-#include "controller/app_settings_controller.h"
-#include "platform/url_launcher.h"
 #include "view/screens/route_table.h"
-#include "view/widgets/consent_dialog_prompt.h"
 #include "view/widgets/page_frame.h"
 
 #include <QLabel>
@@ -117,14 +114,11 @@ private slots:
     }
 
     void everyRegisteredPageBuildsWithTheClientsObjects() {
-        ShellWorld world;
-        world.context.registry.put(
-            std::make_unique<AppSettingsController>(world.backend.baseUrl(), world.preferences()));
-        world.context.registry.put<ConsentPrompt>(
-            std::make_unique<ConsentDialogPrompt>(world.preferences(), UrlLauncher::current()));
-        registerAppRoutes();
+        AccountPagesWorld world;
         const QStringList names = RouteTable::names();
-        for (const char* name : {"splash", "main", "login", "pin_lock", "notifications_standalone"})
+        for (const char* name :
+             {"splash", "main", "login", "register", "reset_password", "pin_lock", "pin_setup", "duress_pin_setup",
+              "change_pin_selection", "change_pin", "change_duress_pin", "notifications_standalone"})
             QVERIFY2(names.contains(QString::fromLatin1(name)), name);
         for (const QString& name : names) {
             std::unique_ptr<QWidget> page(RouteTable::build(name));

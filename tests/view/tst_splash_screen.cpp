@@ -1,15 +1,16 @@
 // The splash screen: the web addresses it copies, and where it goes two seconds after it shows.
 #include "coro_test.h"
-#include "shell_world.h"
+#include "account_pages_world.h"
 
 #include "controller/app_settings_controller.h"
 #include "platform/url_launcher.h"
 #include "view/screens/desktop/desktop_main_screen.h"
 #include "view/screens/desktop/desktop_splash_screen.h"
-#include "view/screens/desktop/splash_spinner.h"
+#include "view/screens/pin/pin_login_screen.h"
 #include "view/widgets/consent_dialog.h"
 #include "view/widgets/consent_dialog_prompt.h"
 #include "view/widgets/modal_dialog.h"
+#include "view/widgets/spinner.h"
 #include "view/widgets/plain_btn.h"
 
 #include <QCheckBox>
@@ -20,7 +21,7 @@ namespace {
 const QList<QLatin1StringView> addressKeys{PrefKey::privacyPolicy, PrefKey::termsCondition, PrefKey::contractUrl,
                                            PrefKey::faqUrl};
 
-struct SplashWorld : ShellWorld {
+struct SplashWorld : AccountPagesWorld {
     AppSettingsController settings{backend.baseUrl(), preferences()};
     ConsentDialogPrompt consent{preferences(), UrlLauncher::current()};
     DesktopSplashScreen* splash = new DesktopSplashScreen(settings, preferences(), *clock, consent);
@@ -76,7 +77,7 @@ private slots:
         QCOMPARE(world.navigator->depth(), 1);
         QCOMPARE(world.navigator->top()->objectName(), screen);
         if (screen == QLatin1String("pinLoginScreen"))
-            QCOMPARE(world.navigator->top()->property("lockMode"), QVariant(false));
+            QCOMPARE(qobject_cast<PinLoginScreen*>(world.navigator->top())->mode(), PinLockMode::gate);
     }
 
     void aRefusedConsentLeavesTheSplashForGood() {
@@ -107,7 +108,7 @@ private slots:
             ~AnimationsOn() { Animations::setEnabled(false); }
         } animationsOn;
         world.showSplash();
-        auto* spinner = world.splash->findChild<SplashSpinner*>(QStringLiteral("splashSpinner"));
+        auto* spinner = world.splash->findChild<Spinner*>(QStringLiteral("splashSpinner"));
         QVERIFY(spinner->isTurning());
 
         world.window.showMinimized();

@@ -30,6 +30,9 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -110,6 +113,9 @@ private:
         for (const QString& route : RouteTable::names())
             co_await shootRoute(route, route,
                                 route == DesktopRoutes::splashName ? std::chrono::milliseconds(300) : pageSettle);
+        for (const QString& route : {QStringLiteral("pin_setup"), QStringLiteral("duress_pin_setup")})
+            co_await shootConfirmStep(route);
+        co_await shootScrolledToEnd(QStringLiteral("register"));
         co_await shootRoute(DesktopRoutes::splashName, QStringLiteral("signed_out_after_splash"), splashFlow);
     }
 
@@ -142,7 +148,36 @@ private:
             co_return;
         m_window->navigator()->replaceAll(page);
         co_await QCoro::sleepFor(settle);
+        // A snack bar left by an earlier page would cover this one.
+        if (MySnakeBar* bar = MySnakeBar::current(m_window); bar && route != QStringLiteral("change_pin_selection"))
+            bar->dismiss();
         save(name);
+    }
+
+    // A long page scrolled to its end.
+    QCoro::Task<> shootScrolledToEnd(QString route) {
+        QWidget* page = RouteTable::build(route);
+        m_window->navigator()->replaceAll(page);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        if (auto* body = page->findChild<QScrollArea*>())
+            body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        save(route + QStringLiteral("_end"));
+    }
+
+    // A two-entry PIN page at its confirm step, where the warning shows.
+    QCoro::Task<> shootConfirmStep(QString route) {
+        QWidget* page = RouteTable::build(route);
+        m_window->navigator()->replaceAll(page);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        if (QWidget* field = page->findChild<QWidget*>(QStringLiteral("pinField"))) {
+            for (const char digit : {'1', '2', '3', '4', '5', '6'}) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier, QString(QChar(digit)));
+                QCoreApplication::sendEvent(field, &press);
+            }
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        save(route + QStringLiteral("_confirm"));
     }
 
     // A fresh account on the demo service, so that the signed-in pages have data.

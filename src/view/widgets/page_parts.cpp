@@ -1,6 +1,7 @@
 #include "view/widgets/page_parts.h"
 
 #include "controller/theme_controller.h"
+#include "utils/icon.h"
 #include "utils/my_font.h"
 #include "view/widgets/plain_btn.h"
 
@@ -53,6 +54,12 @@ QToolButton* PageParts::link(const QString& text, QWidget* parent) {
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoRaise(true);
     return button;
+}
+
+void PageParts::showLogo(QLabel* label, int height) {
+    const bool dark = ThemeController::current().dark;
+    label->setPixmap(Icon::logo(dark ? QStringLiteral("korvanedark") : QStringLiteral("korvanelight"), height,
+                                label->devicePixelRatioF()));
 }
 
 PlainBtn* PageParts::mainButton(const QString& text, std::function<void()> action, QWidget* parent) {

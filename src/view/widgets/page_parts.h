@@ -25,6 +25,9 @@ QLabel* fieldError(QWidget* parent);
 void setFieldError(QLabel* line, const QString& message);
 /// A text link in the accent colour that takes the keyboard focus.
 QToolButton* link(const QString& text, QWidget* parent);
+/// Puts the wordmark of the current look (dark or light) `height` high into `label`; pages call it from their
+/// theme hook.
+void showLogo(QLabel* label, int height);
 /// The page's filled main button in the accent colour.
 PlainBtn* mainButton(const QString& text, std::function<void()> action, QWidget* parent);
 } // namespace PageParts

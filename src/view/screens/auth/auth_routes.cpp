@@ -1,16 +1,30 @@
 #include "view/screens/auth/auth_routes.h"
 
-#include "view/screens/desktop/placeholder_page.h"
+#include "controller/auth_controller.h"
+#include "controller/home_controller.h"
+#include "view/screens/auth/login_screen.h"
+#include "view/screens/auth/register_screen.h"
+#include "view/screens/auth/reset_password_screen.h"
+#include "view/screens/route_context.h"
 #include "view/screens/route_table.h"
-
-#include <QCoreApplication>
+#include "view/widgets/consent_prompt.h"
 
 void registerAuthRoutes() {
     RouteTable::add(QStringLiteral("login"), &AuthRoutes::login);
+    RouteTable::add(QStringLiteral("register"), &AuthRoutes::registration);
+    RouteTable::add(QStringLiteral("reset_password"), &AuthRoutes::resetPassword);
 }
 
 QWidget* AuthRoutes::login() {
-    auto* page = new PlaceholderPage(QCoreApplication::translate("AuthRoutes", "Sign in"));
-    page->setObjectName(QStringLiteral("loginScreen"));
-    return page;
+    return new LoginScreen(RouteContext::controller<AuthController>(), RouteContext::controller<HomeController>(),
+                           RouteContext::controller<ConsentPrompt>());
+}
+
+QWidget* AuthRoutes::registration() {
+    return new RegisterScreen(RouteContext::controller<AuthController>(), RouteContext::controller<HomeController>(),
+                              RouteContext::controller<ConsentPrompt>(), *RouteContext::app().services->clock);
+}
+
+QWidget* AuthRoutes::resetPassword() {
+    return new ResetPasswordScreen(RouteContext::controller<HomeController>());
 }

@@ -9,4 +9,8 @@ void registerAuthRoutes();
 namespace AuthRoutes {
 /// The sign-in page.
 QWidget* login();
+/// The create-account page, opened from the sign-in page.
+QWidget* registration();
+/// The password reset with the recovery phrase, opened from the sign-in page.
+QWidget* resetPassword();
 } // namespace AuthRoutes

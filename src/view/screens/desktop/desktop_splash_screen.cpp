@@ -10,9 +10,9 @@
 #include "utils/my_font.h"
 #include "view/screens/auth/auth_routes.h"
 #include "view/screens/desktop/desktop_routes.h"
-#include "view/screens/desktop/splash_spinner.h"
 #include "view/screens/pin/pin_routes.h"
 #include "view/widgets/consent_prompt.h"
+#include "view/widgets/spinner.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "controller/theme_controller.h"
 #include "utils/icon.h"
 #include "utils/my_font.h"
-#include "view/screens/desktop/splash_spinner.h"
+#include "view/widgets/spinner.h"
 
 #include <QLabel>
 #include <QPaintEvent>
@@ -38,7 +38,7 @@ private:
 } // namespace
 
 SplashBrand::SplashBrand(QWidget* parent)
-    : QWidget(parent), m_spinner(new SplashSpinner(40, this)), m_layout(new QVBoxLayout(this)) {
+    : QWidget(parent), m_spinner(new Spinner(40, &Theme::onSplash, this)), m_layout(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("splashBrand"));
     // Every pixel is painted here: nothing behind needs painting when the spinner turns.
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -7,14 +7,14 @@
 #include <QWidget>
 
 class QVBoxLayout;
-class SplashSpinner;
+class Spinner;
 
 class SplashBrand : public QWidget {
     Q_OBJECT
 public:
     explicit SplashBrand(QWidget* parent = nullptr);
 
-    SplashSpinner* spinner() const { return m_spinner; }
+    Spinner* spinner() const { return m_spinner; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -22,6 +22,6 @@ protected:
     void addBelowSpinner(QWidget* widget);
 
 private:
-    SplashSpinner* m_spinner;
+    Spinner* m_spinner;
     QVBoxLayout* m_layout;
 };

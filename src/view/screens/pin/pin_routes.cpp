@@ -1,17 +1,50 @@
 #include "view/screens/pin/pin_routes.h"
 
-#include "view/screens/desktop/placeholder_page.h"
+#include "controller/home_controller.h"
+#include "utils/app_navigator.h"
+#include "view/screens/desktop/desktop_routes.h"
+#include "view/screens/pin/change_pin_screen.h"
+#include "view/screens/pin/change_pin_selection_screen.h"
+#include "view/screens/pin/pin_login_screen.h"
+#include "view/screens/pin/pin_setup_screen.h"
+#include "view/screens/route_context.h"
 #include "view/screens/route_table.h"
-
-#include <QCoreApplication>
 
 void registerPinRoutes() {
     RouteTable::add(QStringLiteral("pin_lock"), [] { return PinRoutes::pinLock(PinLockMode::gate); });
+    RouteTable::add(QStringLiteral("pin_setup"), [] { return PinRoutes::pinSetup(std::nullopt); });
+    RouteTable::add(QStringLiteral("duress_pin_setup"), [] { return PinRoutes::duressPinSetup(std::nullopt); });
+    RouteTable::add(QStringLiteral("change_pin_selection"), &PinRoutes::changePinSelection);
+    RouteTable::add(QStringLiteral("change_pin"), &PinRoutes::changePin);
+    RouteTable::add(QStringLiteral("change_duress_pin"), &PinRoutes::changeDuressPin);
 }
 
 QWidget* PinRoutes::pinLock(PinLockMode mode) {
-    auto* page = new PlaceholderPage(QCoreApplication::translate("PinRoutes", "PIN"));
-    page->setObjectName(QStringLiteral("pinLoginScreen"));
-    page->setProperty("lockMode", mode == PinLockMode::lock);
-    return page;
+    return new PinLoginScreen(RouteContext::controller<HomeController>(), *RouteContext::app().services->clock, mode);
+}
+
+QWidget* PinRoutes::pinSetup(std::optional<QString> recoveryPhrase) {
+    return new PinSetupScreen(RouteContext::controller<HomeController>(), std::move(recoveryPhrase));
+}
+
+QWidget* PinRoutes::duressPinSetup(std::optional<QString> recoveryPhrase) {
+    return new DuressPinSetupScreen(RouteContext::controller<HomeController>(), std::move(recoveryPhrase));
+}
+
+void PinRoutes::continueAfterDuressPinSetup(Navigator& navigator, const std::optional<QString>&) {
+    // The recovery phrase and two-factor pages are not part of the client yet: the chain ends at the main
+    // screen. They go here, opened on top with a fade and handed the phrase when there is one.
+    navigator.replaceAll(DesktopRoutes::mainScreen());
+}
+
+QWidget* PinRoutes::changePinSelection() {
+    return new ChangePinSelectionScreen(RouteContext::controller<HomeController>());
+}
+
+QWidget* PinRoutes::changePin() {
+    return new ChangePinScreen(RouteContext::controller<HomeController>());
+}
+
+QWidget* PinRoutes::changeDuressPin() {
+    return new ChangeDuressPinScreen(RouteContext::controller<HomeController>());
 }

@@ -1,25 +1,25 @@
-#include "view/screens/desktop/splash_spinner.h"
+#include "view/widgets/spinner.h"
 
 #include "controller/theme_controller.h"
 #include "transition/visible_loop.h"
 
 #include <QPainter>
 
-SplashSpinner::SplashSpinner(int side, QWidget* parent)
-    : QWidget(parent), m_turn(new VisibleLoop(this, std::chrono::milliseconds(1000))) {
+Spinner::Spinner(int side, Role colour, QWidget* parent)
+    : QWidget(parent), m_colour(colour), m_turn(new VisibleLoop(this, std::chrono::milliseconds(1000))) {
     setFixedSize(side, side);
     connect(m_turn, &VisibleLoop::angleChanged, this, qOverload<>(&QWidget::update));
 }
 
-bool SplashSpinner::isTurning() const {
+bool Spinner::isTurning() const {
     return m_turn->isRunning();
 }
 
-void SplashSpinner::paintEvent(QPaintEvent*) {
+void Spinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal stroke = 4;
-    painter.setPen(QPen(ThemeController::current().onSplash, stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(ThemeController::current().*m_colour, stroke, Qt::SolidLine, Qt::RoundCap));
     const QRectF arc = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
     const int angle = m_turn->isRunning() ? m_turn->angle() : 90;
     painter.drawArc(arc, -angle * 16, 270 * 16);

@@ -1,0 +1,134 @@
+#include "view/widgets/pin_field.h"
+
+#include "controller/theme_controller.h"
+#include "utils/my_font.h"
+#include "view/widgets/scrollable_page_body.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace {
+constexpr int gap = 8;
+constexpr int barHeight = 2;
+constexpr int barWidth = 40;
+constexpr int barGap = 14;
+} // namespace
+
+PinField::PinField(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pinField"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setCursor(Qt::IBeamCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void PinField::clear() {
+    if (m_digits.isEmpty())
+        return;
+    m_digits.clear();
+    update();
+    emit changed(0);
+}
+
+void PinField::setMasked(bool masked) {
+    m_masked = masked;
+    update();
+}
+
+QSize PinField::boxSize() const {
+    const QWidget* top = window();
+    const int width = std::clamp((top ? top->width() : 600) - 80, 28 * length, 48 * length) / length;
+    return QSize(width, ScrollablePageBody::isCompactHeight(this) ? 48 : 56);
+}
+
+QSize PinField::sizeHint() const {
+    const QSize box = boxSize();
+    const int boxesWidth = length * box.width() + (length - 1) * gap;
+    const int barsWidth = length * barWidth + (length - 1) * barGap;
+    return QSize(std::max(boxesWidth, barsWidth), box.height() + 16 + barHeight);
+}
+
+void PinField::append(const QString& text) {
+    const int before = static_cast<int>(m_digits.size());
+    for (const QChar character : text) {
+        if (m_digits.size() >= length)
+            break;
+        if (character >= QLatin1Char('0') && character <= QLatin1Char('9'))
+            m_digits.append(character);
+    }
+    if (m_digits.size() == before)
+        return;
+    update();
+    emit changed(static_cast<int>(m_digits.size()));
+    if (m_digits.size() == length)
+        emit completed(m_digits);
+}
+
+void PinField::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Paste)) {
+        append(QGuiApplication::clipboard()->text());
+        return;
+    }
+    if (event->key() == Qt::Key_Backspace) {
+        if (!m_digits.isEmpty()) {
+            m_digits.chop(1);
+            update();
+            emit changed(static_cast<int>(m_digits.size()));
+        }
+        return;
+    }
+    const QString typed = event->text();
+    if (typed.size() == 1 && typed.at(0).isDigit()) {
+        append(typed);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PinField::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+void PinField::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PinField::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void PinField::paintEvent(QPaintEvent*) {
+    const Theme& theme = ThemeController::current();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QSize box = boxSize();
+    const int boxesWidth = length * box.width() + (length - 1) * gap;
+    int x = (width() - boxesWidth) / 2;
+    painter.setFont(MyFont::outfitBold(22));
+    for (int i = 0; i < length; ++i) {
+        const QRectF rect(x + 1, 1, box.width() - 2, box.height() - 2);
+        const bool current = hasFocus() && i == std::min<int>(static_cast<int>(m_digits.size()), length - 1);
+        painter.setBrush(theme.inputFill);
+        painter.setPen(current ? QPen(theme.accent, 2) : QPen(theme.inputBorder, 1));
+        painter.drawRoundedRect(rect, theme.inputRadius, theme.inputRadius);
+        if (i < m_digits.size()) {
+            painter.setPen(theme.text);
+            painter.drawText(rect, Qt::AlignCenter, m_masked ? QStringLiteral("*") : QString(m_digits.at(i)));
+        }
+        x += box.width() + gap;
+    }
+    const int barsWidth = length * barWidth + (length - 1) * barGap;
+    int barX = (width() - barsWidth) / 2;
+    const int barY = box.height() + 14;
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < length; ++i) {
+        painter.setBrush(i < m_digits.size() ? theme.accent : theme.inputBorder);
+        painter.drawRoundedRect(QRectF(barX, barY, barWidth, barHeight), 1, 1);
+        barX += barWidth + barGap;
+    }
+}
