@@ -122,14 +122,29 @@ bool PreferenceStore::write(QAnyStringView key, const QJsonValue& value) {
 }
 
 bool PreferenceStore::writeAll(const QList<std::pair<QString, QJsonValue>>& values) {
+    // Every value is made ready for the disk first: one that cannot be protected leaves the whole batch unwritten.
+    QList<std::pair<QString, std::optional<QJsonValue>>> ready;
     for (const auto& [name, value] : values) {
         if (value.isUndefined() || value.isNull()) {
+            ready.append({name, std::nullopt});
+            continue;
+        }
+        std::optional<QJsonValue> onDisk = toDisk(name, value);
+        if (!onDisk) {
+            logEvent("Prefs", QStringLiteral("Cannot protect the value of %1; nothing was stored").arg(name));
+            return false;
+        }
+        ready.append({name, std::move(onDisk)});
+    }
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QString& name = values.at(i).first;
+        if (!ready.at(i).second) {
             m_values.remove(name);
             m_disk.remove(name);
             continue;
         }
-        m_values.insert(name, value);
-        m_disk.insert(name, toDisk(name, value));
+        m_values.insert(name, values.at(i).second);
+        m_disk.insert(name, *ready.at(i).second);
     }
     return persist();
 }
