@@ -112,10 +112,8 @@ DesktopHomeScreen::DesktopHomeScreen(ConnectionController& connection, Clock& cl
     connect(m_banner, &QAbstractButton::clicked, this, &DesktopHomeScreen::bannerClicked);
     connect(&m_connection, &ConnectionController::vpnStateChanged, this, &DesktopHomeScreen::redraw);
     connect(&m_connection, &ConnectionController::selectedServerChanged, this, &DesktopHomeScreen::redraw);
-    connect(&m_connection, &ConnectionController::durationDisplayStarted, this,
-            &DesktopHomeScreen::startDurationTimer);
-    connect(&m_connection, &ConnectionController::durationDisplayStopped, this,
-            &DesktopHomeScreen::stopDurationTimer);
+    connect(&m_connection, &ConnectionController::durationDisplayStarted, this, &DesktopHomeScreen::startDurationTimer);
+    connect(&m_connection, &ConnectionController::durationDisplayStopped, this, &DesktopHomeScreen::stopDurationTimer);
     connect(m_ip, &PublicIpLine::textChanged, m_ipLabel, &QLabel::setText);
     if (FlagCache* flags = FlagCache::instance())
         connect(flags, &FlagCache::flagCached, m_card, qOverload<>(&QWidget::update));

@@ -91,7 +91,7 @@ void DesktopServerSelectPanel::placeAt(const QRect& rest) {
 
 void DesktopServerSelectPanel::applySlide() {
     const qreal shown = m_slide->state() == QAbstractAnimation::Running || m_closing ? m_slide->currentValue().toReal()
-                                                                                    : (m_opened ? 1.0 : 0.0);
+                                                                                     : (m_opened ? 1.0 : 0.0);
     move(m_rest.x(), m_rest.y() + qRound((1.0 - shown) * m_rest.height()));
 }
 
