@@ -53,19 +53,24 @@ void KillSwitchBanner::paintEvent(QPaintEvent*) {
     painter.drawPixmap(QRect(arrowLeft, int(strip.center().y()) - arrow / 2, arrow, arrow),
                        Icon::pixmap(QStringLiteral("chevron_right"), arrow, theme.onError, ratio));
 
+    // Title and message as one block, centred in the strip.
     const int textLeft = padding + icon + 14;
-    const QRect texts(textLeft, int(strip.top()) + 10, arrowLeft - 12 - textLeft, int(strip.height()) - 20);
+    const int textWidth = arrowLeft - 12 - textLeft;
     const QFont titleFont = MyFont::outfitBold(15);
+    const QFont messageFont = MyFont::outfitRegular(12);
     const QFontMetrics titleMetrics(titleFont);
+    const QRect messageBox =
+        QFontMetrics(messageFont)
+            .boundingRect(QRect(0, 0, textWidth, 1000), Qt::AlignLeft | Qt::TextWordWrap, message());
+    const int block = titleMetrics.height() + 2 + messageBox.height();
+    const int top = int(strip.center().y()) - block / 2;
     painter.setFont(titleFont);
     painter.setPen(theme.onError);
-    painter.drawText(QRect(texts.left(), texts.top(), texts.width(), titleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, title());
+    painter.drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title());
     QColor faded = theme.onError;
     faded.setAlphaF(0.7f);
-    painter.setFont(MyFont::outfitRegular(12));
+    painter.setFont(messageFont);
     painter.setPen(faded);
-    painter.drawText(QRect(texts.left(), texts.top() + titleMetrics.height() + 1, texts.width(),
-                           texts.height() - titleMetrics.height() - 1),
+    painter.drawText(QRect(textLeft, top + titleMetrics.height() + 2, textWidth, messageBox.height()),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, message());
 }
