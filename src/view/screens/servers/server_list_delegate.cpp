@@ -111,26 +111,37 @@ void ServerListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
+void ServerListDelegate::paintCard(QPainter& painter, const Context& context, const QRect& card, int corners,
+                                   bool tinted) const {
+    QColor fill = context.colours.card;
+    if (tinted)
+        fill = blend(fill, context.colours.accent, 0.12);
+    if (context.hovered)
+        fill = blend(fill, context.colours.text, 0.04);
+    painter.fillPath(roundedPath(card, cardRadius, corners), fill);
+    if (context.focused)
+        painter.strokePath(roundedPath(QRectF(card).adjusted(1, 1, -1, -1), cardRadius, corners),
+                           QPen(context.colours.focus, 2));
+}
+
+void ServerListDelegate::paintLine(QPainter& painter, const Context& context, const QRect& line, const Flag& flag,
+                                   int barsRight, const QString& title, const QString& subtitle, bool bold) const {
+    const QRect flagRect(line.left(), line.center().y() - flag.side / 2 + 1, flag.side, flag.side);
+    m_flags.paint(painter, flagRect, flag.url, flag.country, context.colours.emojiTile);
+    const qreal barsLeft = barsRight - signalBarsWidth;
+    paintSignalBars(painter, QPointF(barsLeft, line.center().y() + signalBarsHeight / 2), context.colours.accent);
+    const int textLeft = flagRect.right() + 1 + spacing;
+    paintTexts(painter, QRect(textLeft, line.top(), int(barsLeft) - spacing - textLeft, line.height()), title, subtitle,
+               context, bold);
+}
+
 void ServerListDelegate::paintHeader(QPainter& painter, const Context& context) const {
     const CountryGroup& group = context.model.group(context.row.group);
     const qreal reveal = context.model.reveal(context.row.group);
     const bool open = reveal > 0;
     const QRect card = context.rect.adjusted(0, 0, 0, open ? 0 : -gap);
-    const int corners = open && !m_look.openHeaderRoundedBelow ? Top : All;
-    QColor fill = context.colours.card;
-    if (context.model.groupHoldsSelection(context.row.group))
-        fill = blend(fill, context.colours.accent, 0.12);
-    if (context.hovered)
-        fill = blend(fill, context.colours.text, 0.04);
-    const QPainterPath shape = roundedPath(card, cardRadius, corners);
-    painter.fillPath(shape, fill);
-    if (context.focused)
-        painter.strokePath(roundedPath(QRectF(card).adjusted(1, 1, -1, -1), cardRadius, corners),
-                           QPen(context.colours.focus, 2));
-
-    const int side = m_look.headerFlag;
-    const QRect flag(card.left() + padding, card.center().y() - side / 2 + 1, side, side);
-    m_flags.paint(painter, flag, group.flagUrl, group.name, context.colours.emojiTile);
+    paintCard(painter, context, card, open && !m_look.openHeaderRoundedBelow ? Top : All,
+              context.model.groupHoldsSelection(context.row.group));
 
     // Chevron, half a turn while open.
     const int chevronSide = 20;
@@ -143,52 +154,30 @@ void ServerListDelegate::paintHeader(QPainter& painter, const Context& context) 
                        QRectF());
     painter.restore();
 
-    const qreal barsLeft = chevronCentre.x() - chevronSide / 2.0 - spacing - signalBarsWidth;
-    paintSignalBars(painter, QPointF(barsLeft, card.center().y() + signalBarsHeight / 2), context.colours.accent);
-
-    const QRect texts(flag.right() + 1 + spacing, card.top(), int(barsLeft) - spacing - flag.right() - spacing,
-                      card.height());
-    paintTexts(painter, texts, group.name,
-               ServerListModel::tr("%1 servers").arg(static_cast<int>(group.members.size())), context, true);
+    paintLine(painter, context, card.adjusted(padding, 0, -padding, 0), {m_look.headerFlag, group.flagUrl, group.name},
+              int(chevronCentre.x() - chevronSide / 2.0) - spacing, group.name,
+              ServerListModel::tr("%1 servers").arg(static_cast<int>(group.members.size())), true);
 }
 
 void ServerListDelegate::paintTile(QPainter& painter, const Context& context) const {
     const Server& server = context.model.server(context.row.server);
     const CountryGroup& group = context.model.group(context.row.group);
     const QRect card = context.rect.adjusted(0, 0, 0, -gap);
-    QColor fill = context.colours.card;
-    if (context.model.isSelected(context.row.server))
-        fill = blend(fill, context.colours.accent, 0.12);
-    if (context.hovered)
-        fill = blend(fill, context.colours.text, 0.04);
-    const QPainterPath shape = roundedPath(card, cardRadius, All);
-    painter.fillPath(shape, fill);
-    if (context.focused)
-        painter.strokePath(roundedPath(QRectF(card).adjusted(1, 1, -1, -1), cardRadius, All),
-                           QPen(context.colours.focus, 2));
-
-    const int side = m_look.tileFlag;
-    const QRect flag(card.left() + padding, card.center().y() - side / 2 + 1, side, side);
-    m_flags.paint(painter, flag, group.flagUrl, server.vpnCountry.value_or(QString()), context.colours.emojiTile);
-
+    paintCard(painter, context, card, All, context.model.isSelected(context.row.server));
     const int endLeft = paintEnd(painter, context, card.right() - padding, card.center().y(), true);
-    const qreal barsLeft = endLeft - spacing - signalBarsWidth;
-    paintSignalBars(painter, QPointF(barsLeft, card.center().y() + signalBarsHeight / 2), context.colours.accent);
-
-    const QRect texts(flag.right() + 1 + spacing, card.top(), int(barsLeft) - spacing - flag.right() - spacing,
-                      card.height());
-    paintTexts(painter, texts, locationName(server), server.name.value_or(QString()), context, true);
+    paintLine(painter, context, card.adjusted(padding, 0, -padding, 0),
+              {m_look.tileFlag, group.flagUrl, server.vpnCountry.value_or(QString())}, endLeft - spacing,
+              locationName(server), server.name.value_or(QString()), true);
 }
 
 void ServerListDelegate::paintNested(QPainter& painter, const Context& context) const {
     const Server& server = context.model.server(context.row.server);
     const QRect box = context.rect.adjusted(0, 0, 0, context.row.lastInGroup ? -gap : 0);
-    const QPainterPath shape = roundedPath(box, cardRadius, context.row.lastInGroup ? Bottom : 0);
-    painter.fillPath(shape, context.colours.memberBox);
+    painter.fillPath(roundedPath(box, cardRadius, context.row.lastInGroup ? Bottom : 0), context.colours.memberBox);
 
     // Members fade in and out with their group.
     painter.setOpacity(context.model.reveal(context.row.group));
-    QRect line = box.adjusted(nestedIndent, 0, -padding, 0);
+    const QRect line = box.adjusted(nestedIndent, 0, -padding, 0);
     if (context.hovered)
         painter.fillRect(box.adjusted(0, 0, 0, context.row.lastInGroup ? -cardRadius : 0),
                          blend(context.colours.memberBox, context.colours.text, 0.04));
@@ -197,19 +186,10 @@ void ServerListDelegate::paintNested(QPainter& painter, const Context& context) 
     if (!context.row.lastInGroup)
         painter.fillRect(QRectF(line.left(), box.bottom(), line.width(), 1), context.colours.divider);
 
-    const int side = m_look.nestedFlag;
-    const QRect flag(line.left(), box.center().y() - side / 2 + 1, side, side);
-    m_flags.paint(painter, flag, serverFlagUrl(server), server.vpnCountry.value_or(QString()),
-                  context.colours.emojiTile);
-
     const int endLeft = paintEnd(painter, context, line.right(), box.center().y(), false);
-    const qreal barsLeft = endLeft - spacing - signalBarsWidth;
-    paintSignalBars(painter, QPointF(barsLeft, box.center().y() + signalBarsHeight / 2), context.colours.accent);
-
     const QString name = server.name.value_or(QString());
-    const QRect texts(flag.right() + 1 + spacing, box.top(), int(barsLeft) - spacing - flag.right() - spacing,
-                      box.height());
-    paintTexts(painter, texts, name.isEmpty() ? ServerListModel::tr("Server") : name, QString(), context, false);
+    paintLine(painter, context, line, {m_look.nestedFlag, serverFlagUrl(server), server.vpnCountry.value_or(QString())},
+              endLeft - spacing, name.isEmpty() ? ServerListModel::tr("Server") : name, QString(), false);
 }
 
 int ServerListDelegate::paintEnd(QPainter& painter, const Context& context, int right, int centreY,

@@ -30,6 +30,16 @@ public:
 
 private:
     struct Context;
+    struct Flag {
+        int side;
+        QString url;
+        QString country;
+    };
+    /// A header's or top-level tile's rounded card, tinted when it holds the selection, with the focus ring.
+    void paintCard(QPainter& painter, const Context& context, const QRect& card, int corners, bool tinted) const;
+    /// Flag at the left of `line`, the signal bars ending at `barsRight`, the texts between them.
+    void paintLine(QPainter& painter, const Context& context, const QRect& line, const Flag& flag, int barsRight,
+                   const QString& title, const QString& subtitle, bool bold) const;
     void paintHeader(QPainter& painter, const Context& context) const;
     void paintTile(QPainter& painter, const Context& context) const;
     void paintNested(QPainter& painter, const Context& context) const;
