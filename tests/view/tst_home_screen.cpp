@@ -2,6 +2,7 @@
 // manual clock: what it shows through connects, switches, the kill-switch hold and restarts, its panel, and its
 // animations and keyboard use.
 #include "connection/connection_world.h"
+#include "server_pick.h"
 #include "service/vpn_stage.h"
 #include "transition/animation_policy.h"
 #include "view/screens/home/desktop_home_screen.h"
@@ -264,26 +265,18 @@ private slots:
         QCOMPARE(serverListRequests(world), 1);
     }
 
-    void panelPicks_data() {
-        QTest::addColumn<bool>("connected");
-        QTest::addColumn<qint64>("pick");
-        QTest::addColumn<QString>("expect"); // "nothing", "switch" or "connect"
-        QTest::newRow("the connected server") << true << qint64(101) << "nothing";
-        QTest::newRow("another while connected") << true << qint64(102) << "switch";
-        QTest::newRow("another while disconnected") << false << qint64(102) << "connect";
-    }
+    void panelPicks_data() { addPickRows(); }
     void panelPicks() {
         QFETCH(bool, connected);
         QFETCH(qint64, pick);
         QFETCH(QString, expect);
         ConnectionWorld world;
-        ConnectionController& connection = world.start();
+        world.start();
         HomePage home(world);
         world.server(pick); // the catalogue is loaded
         if (connected)
             QVERIFY(connectTo(world, 101));
         world.states.clear();
-        const int prompts = world.host.elevationPrompts;
         home.page->openPanel();
         DesktopServerSelectPanel* panel = home.page->panel();
         ServerListView& view = panel->list().view();
@@ -291,21 +284,7 @@ private slots:
         QVERIFY(row >= 0);
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.model()->index(row, 0)).center());
         QVERIFY(!home.page->isPanelOpen());
-        QCOMPARE(connection.selectedServer()->id.toInteger(), pick);
-        if (expect == QLatin1String("nothing")) {
-            world.run(Millis(2000));
-            QVERIFY(world.states.isEmpty());
-            QVERIFY(!connection.isSwitchingServer());
-        } else if (expect == QLatin1String("switch")) {
-            QVERIFY(connection.isSwitchingServer());
-            QVERIFY(world.runUntil([&] { return !connection.isSwitchingServer(); }));
-            QCOMPARE(connection.vpnState(), QString(VpnStage::connected));
-            QVERIFY(!world.states.contains(QStringLiteral("disconnected")));
-        } else {
-            QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
-            QVERIFY(world.states.startsWith(QStringLiteral("prepare")));
-            QVERIFY(world.host.elevationPrompts >= prompts);
-        }
+        verifyPickEffect(world, pick, expect);
     }
 
     void panelStartsFreshAtEachOpening() {

@@ -1,6 +1,7 @@
 // The "Servers" page with the real controller and engine on the simulated Windows host and the demo service:
 // picks, the count and search, a failed refresh and the keyboard.
 #include "connection/connection_world.h"
+#include "server_pick.h"
 #include "service/vpn_stage.h"
 #include "transition/animation_policy.h"
 #include "view/screens/servers/desktop_servers_screen.h"
@@ -55,14 +56,7 @@ class TestServersScreen : public QObject {
 private slots:
     void init() { Animations::setEnabled(false); }
 
-    void picks_data() {
-        QTest::addColumn<bool>("connected");
-        QTest::addColumn<qint64>("pick");
-        QTest::addColumn<QString>("expect"); // "nothing", "switch" or "connect"
-        QTest::newRow("the connected server") << true << qint64(101) << "nothing";
-        QTest::newRow("another while connected") << true << qint64(102) << "switch";
-        QTest::newRow("another while disconnected") << false << qint64(102) << "connect";
-    }
+    void picks_data() { addPickRows(); }
     void picks() {
         QFETCH(bool, connected);
         QFETCH(qint64, pick);
@@ -80,20 +74,7 @@ private slots:
         QVERIFY(row >= 0);
         servers.click(row);
         QCOMPARE(servers.backToVpn, 1);
-        QCOMPARE(connection.selectedServer()->id.toInteger(), pick);
-        if (expect == QLatin1String("nothing")) {
-            world.run(Millis(2000));
-            QVERIFY(world.states.isEmpty());
-            QVERIFY(!connection.isSwitchingServer());
-        } else if (expect == QLatin1String("switch")) {
-            QVERIFY(connection.isSwitchingServer());
-            QVERIFY(world.runUntil([&] { return !connection.isSwitchingServer(); }));
-            QCOMPARE(connection.vpnState(), QString(VpnStage::connected));
-            QVERIFY(!world.states.contains(QStringLiteral("disconnected")));
-        } else {
-            QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
-            QCOMPARE(world.states.first(), QStringLiteral("prepare"));
-        }
+        verifyPickEffect(world, pick, expect);
     }
 
     // A refresh that fails keeps the list on screen and ends the spinner.
