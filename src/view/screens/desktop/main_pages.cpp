@@ -1,23 +1,26 @@
 #include "view/screens/desktop/main_pages.h"
 
-#include "app_context.h"
-#include "controller/home_controller.h"
-#include "view/screens/desktop/placeholder_page.h"
-#include "view/screens/home/desktop_home_screen.h"
-#include "view/screens/servers/desktop_servers_screen.h"
+#include "view/screens/account/account_routes.h"
+#include "view/screens/home/home_routes.h"
+#include "view/screens/notifications/notifications_routes.h"
+#include "view/screens/products/products_routes.h"
+#include "view/screens/servers/servers_routes.h"
+#include "view/screens/settings/settings_routes.h"
 
 QWidget* buildMainPage(MainPage page, const MainPageCallbacks& callbacks) {
-    AppContext* context = AppContext::current();
-    HomeController* home = findInRegistry<HomeController>();
-    if (context && home) {
-        if (page == MainPage::Vpn)
-            return new DesktopHomeScreen(home->connection(), *context->services->clock);
-        if (page == MainPage::Servers)
-            return new DesktopServersScreen(home->connection(), callbacks.showVpnPage);
-    }
-    for (const NavigationItem& item : navigationItems()) {
-        if (item.page == page)
-            return new PlaceholderPage(item.label);
+    switch (page) {
+    case MainPage::Vpn:
+        return HomeRoutes::mainPage(callbacks);
+    case MainPage::Servers:
+        return ServersRoutes::mainPage(callbacks);
+    case MainPage::Account:
+        return AccountRoutes::mainPage(callbacks);
+    case MainPage::Products:
+        return ProductsRoutes::mainPage(callbacks);
+    case MainPage::Notifications:
+        return NotificationsRoutes::mainPage(callbacks);
+    case MainPage::Settings:
+        return SettingsRoutes::mainPage(callbacks);
     }
     return nullptr;
 }
