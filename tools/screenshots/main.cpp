@@ -155,7 +155,7 @@ private:
                                          QString::fromUtf8(connection.servers().front().toJson().toJsonText()));
             co_await connection.updateVpnState();
         }
-        auto* shell = new DesktopMainScreen;
+        auto* shell = static_cast<DesktopMainScreen*>(DesktopRoutes::mainScreen());
         m_window->navigator()->replaceAll(shell);
         auto* homePage = qobject_cast<DesktopHomeScreen*>(shell->page(MainPage::Vpn));
         const std::pair<const char*, const char*> states[] = {{"disconnected", "home_idle"},

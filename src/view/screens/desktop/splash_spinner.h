@@ -1,22 +1,13 @@
 #pragma once
-// The splash screen's progress spinner: a turning arc in the colour that stands on the splash background. It
-// stands still while animations are off.
+// The splash screen's progress spinner: the turning arc in the colour that stands on the splash background.
 
-#include <QWidget>
+#include "view/widgets/progress_spinner.h"
 
-class QVariantAnimation;
-
-class SplashSpinner : public QWidget {
+class SplashSpinner : public ProgressSpinner {
     Q_OBJECT
 public:
-    SplashSpinner(int side, QWidget* parent = nullptr);
+    explicit SplashSpinner(int side, QWidget* parent = nullptr) : ProgressSpinner(side, parent) {}
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    int m_angle = 90;
-    QVariantAnimation* m_turn;
+    QColor colour(const Theme& theme) const override;
 };

@@ -16,8 +16,6 @@
 #include "view/screens/home/power_button.h"
 #include "view/screens/home/server_card.h"
 
-#include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -53,7 +51,9 @@ QString colourRule(const QColor& colour) {
 } // namespace
 
 DesktopHomeScreen::DesktopHomeScreen(ConnectionController& connection, Clock& clock, QWidget* parent)
-    : QWidget(parent), m_connection(connection), m_clock(clock), m_ip(new PublicIpLine(connection, clock, this)),
+    : PageFrame(Options().onMainBackground().contentWidth(maxContentWidth).withInsets(QMargins(40, 24, 40, 16)),
+                parent),
+      m_connection(connection), m_clock(clock), m_ip(new PublicIpLine(connection, clock, this)),
       m_logo(new QLabel(this)), m_statusCard(new QWidget(this)), m_power(new PowerButton(m_statusCard)),
       m_status(new QLabel(m_statusCard)), m_subtitle(new QLabel(m_statusCard)), m_card(new ServerCard(this)),
       m_ipLabel(new QLabel(this)), m_banner(new KillSwitchBanner(this)),
@@ -85,22 +85,16 @@ DesktopHomeScreen::DesktopHomeScreen(ConnectionController& connection, Clock& cl
     statusLayout->addWidget(m_status);
     statusLayout->addWidget(m_subtitle);
 
-    auto* column = new QWidget(this);
-    column->setMaximumWidth(maxContentWidth);
-    auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 24, 0, 16);
-    columnLayout->setSpacing(0);
-    columnLayout->addWidget(m_logo);
-    columnLayout->addStretch(1);
-    columnLayout->addWidget(m_statusCard);
-    columnLayout->addSpacing(20);
-    columnLayout->addWidget(m_card);
-    columnLayout->addStretch(1);
-    columnLayout->addWidget(m_ipLabel);
-
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(40, 0, 40, 0);
-    outer->addWidget(column);
+    QVBoxLayout* column = this->column();
+    column->setSpacing(0);
+    column->addWidget(m_logo);
+    column->addStretch(1);
+    column->addWidget(m_statusCard);
+    column->addSpacing(20);
+    column->addWidget(m_card);
+    column->addStretch(1);
+    column->addSpacing(16);
+    column->addWidget(m_ipLabel);
 
     m_banner->hide();
     m_dim->hide();
@@ -118,7 +112,6 @@ DesktopHomeScreen::DesktopHomeScreen(ConnectionController& connection, Clock& cl
     if (FlagCache* flags = FlagCache::instance())
         connect(flags, &FlagCache::flagCached, m_card, qOverload<>(&QWidget::update));
 
-    applyTheme();
     redraw();
 }
 
@@ -149,7 +142,7 @@ bool DesktopHomeScreen::durationTimerRunning() const {
 }
 
 void DesktopHomeScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    PageFrame::showEvent(event);
     if (!m_firstDisplayDone) {
         m_firstDisplayDone = true;
         firstDisplay();
@@ -247,19 +240,14 @@ void DesktopHomeScreen::redraw() {
     m_ipLabel->setText(m_ip->text());
 }
 
-void DesktopHomeScreen::applyTheme() {
-    const Theme& theme = ThemeController::current();
+void DesktopHomeScreen::applyTheme(const Theme& theme) {
     m_logo->setPixmap(Icon::logo(theme.dark ? QStringLiteral("korvanedark") : QStringLiteral("korvanelight"), 50,
                                  devicePixelRatioF()));
     m_subtitle->setStyleSheet(colourRule(theme.secondaryText));
+    if (m_panel)
+        m_panel->applyTheme(theme);
     redraw();
     update();
-}
-
-void DesktopHomeScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyTheme();
 }
 
 void DesktopHomeScreen::bannerClicked() {
@@ -297,7 +285,7 @@ void DesktopHomeScreen::dismissPanel() {
 }
 
 void DesktopHomeScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    PageFrame::resizeEvent(event);
     layOverlays();
 }
 

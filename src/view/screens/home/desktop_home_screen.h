@@ -9,8 +9,9 @@
 #include "model/server.h"
 #include "view/screens/home/desktop_server_select_panel.h"
 
+#include "view/widgets/page_frame.h"
+
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -24,7 +25,7 @@ class PublicIpLine;
 class QLabel;
 class ServerCard;
 
-class DesktopHomeScreen : public QWidget {
+class DesktopHomeScreen : public PageFrame {
     Q_OBJECT
 public:
     static constexpr int maxContentWidth = 600;
@@ -54,12 +55,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void applyTheme(const Theme& theme) override;
 
 private:
     void firstDisplay();
     void redraw();
-    void applyTheme();
     void layOverlays();
     void startDurationTimer();
     void stopDurationTimer();

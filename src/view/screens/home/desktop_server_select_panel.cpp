@@ -22,12 +22,11 @@
 #include <QVariantAnimation>
 
 namespace {
-QToolButton* headerButton(const QString& icon, const QString& tip, const QString& name, QWidget* parent) {
+QToolButton* headerButton(const QString& tip, const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
-    button->setIcon(Icon::icon(icon, ThemeController::current().secondaryText));
     button->setIconSize(QSize(22, 22));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -38,21 +37,18 @@ QToolButton* headerButton(const QString& icon, const QString& tip, const QString
 DesktopServerSelectPanel::DesktopServerSelectPanel(ConnectionController& connection, std::function<void()> onClose,
                                                    QWidget* parent)
     : QWidget(parent), m_connection(connection), m_onClose(std::move(onClose)), m_search(new QLineEdit(this)),
-      m_refresh(headerButton(QStringLiteral("refresh"), tr("Refresh"), QStringLiteral("panelRefresh"), this)),
-      m_close(headerButton(QStringLiteral("close"), tr("Close"), QStringLiteral("panelClose"), this)),
+      m_icon(new QLabel(this)), m_refresh(headerButton(tr("Refresh"), QStringLiteral("panelRefresh"), this)),
+      m_close(headerButton(tr("Close"), QStringLiteral("panelClose"), this)),
       m_list(new ServerCatalogueList(connection, ServerListLook::panel(), this)), m_slide(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("serverSelectPanel"));
     setAttribute(Qt::WA_StyledBackground, false);
 
-    const Theme& theme = ThemeController::current();
-    auto* icon = new QLabel(this);
-    icon->setPixmap(Icon::pixmap(QStringLiteral("server"), 24, theme.accent, devicePixelRatioF()));
     auto* title = new QLabel(tr("Select Server"), this);
     title->setFont(MyFont::outfitBold(18));
 
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    header->addWidget(icon);
+    header->addWidget(m_icon);
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(m_refresh);
@@ -62,7 +58,7 @@ DesktopServerSelectPanel::DesktopServerSelectPanel(ConnectionController& connect
     m_search->setPlaceholderText(tr("Search country or server..."));
     m_search->setFixedHeight(40);
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(Icon::icon(QStringLiteral("search"), theme.secondaryText), QLineEdit::LeadingPosition);
+    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 0);
@@ -81,6 +77,15 @@ DesktopServerSelectPanel::DesktopServerSelectPanel(ConnectionController& connect
     m_slide->setEndValue(1.0);
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_slide, &QVariantAnimation::valueChanged, this, &DesktopServerSelectPanel::applySlide);
+    applyTheme(ThemeController::current());
+}
+
+void DesktopServerSelectPanel::applyTheme(const Theme& theme) {
+    m_icon->setPixmap(Icon::pixmap(QStringLiteral("server"), 24, theme.accent, devicePixelRatioF()));
+    m_refresh->setIcon(Icon::icon(QStringLiteral("refresh"), theme.secondaryText));
+    m_close->setIcon(Icon::icon(QStringLiteral("close"), theme.secondaryText));
+    m_searchIcon->setIcon(Icon::icon(QStringLiteral("search"), theme.secondaryText));
+    update();
 }
 
 void DesktopServerSelectPanel::placeAt(const QRect& rest) {

@@ -10,10 +10,13 @@
 #include <functional>
 
 class ConnectionController;
+class QAction;
+class QLabel;
 class QLineEdit;
 class QToolButton;
 class QVariantAnimation;
 class ServerCatalogueList;
+struct Theme;
 
 class DesktopServerSelectPanel : public QWidget {
     Q_OBJECT
@@ -29,6 +32,9 @@ public:
     /// Slides out (at once while animations are off), then calls the close callback. Only the first call acts.
     QCoro::Task<> closePanel();
 
+    /// Icons and the sheet follow a switch of look while the panel is open.
+    void applyTheme(const Theme& theme);
+
     ServerCatalogueList& list() const { return *m_list; }
     QLineEdit& search() const { return *m_search; }
 
@@ -43,6 +49,8 @@ private:
     ConnectionController& m_connection;
     std::function<void()> m_onClose;
     QLineEdit* m_search;
+    QAction* m_searchIcon = nullptr;
+    QLabel* m_icon;
     QToolButton* m_refresh;
     QToolButton* m_close;
     ServerCatalogueList* m_list;

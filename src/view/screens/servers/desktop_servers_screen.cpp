@@ -15,17 +15,16 @@
 
 DesktopServersScreen::DesktopServersScreen(ConnectionController& connection, std::function<void()> showVpnPage,
                                            QWidget* parent)
-    : QWidget(parent), m_search(new QLineEdit(this)), m_refresh(new QToolButton(this)), m_count(new QLabel(this)),
+    : PageFrame(Options().onMainBackground().contentWidth(900).withInsets(QMargins(32, 28, 32, 0)), parent),
+      m_search(new QLineEdit(this)), m_refresh(new QToolButton(this)), m_count(new QLabel(this)),
       m_list(new ServerCatalogueList(connection, ServerListLook::page(), this)) {
     setObjectName(QStringLiteral("serversScreen"));
-    const Theme& theme = ThemeController::current();
 
     auto* title = new QLabel(tr("VPN Servers"), this);
     title->setFont(MyFont::outfitBold(24));
     m_refresh->setObjectName(QStringLiteral("serversRefresh"));
     m_refresh->setToolTip(tr("Refresh servers"));
     m_refresh->setAccessibleName(tr("Refresh servers"));
-    m_refresh->setIcon(Icon::icon(QStringLiteral("refresh"), theme.accent));
     m_refresh->setIconSize(QSize(24, 24));
     m_refresh->setAutoRaise(true);
     m_refresh->setCursor(Qt::PointingHandCursor);
@@ -34,7 +33,7 @@ DesktopServersScreen::DesktopServersScreen(ConnectionController& connection, std
     m_search->setPlaceholderText(tr("Search country or server..."));
     m_search->setFixedHeight(44);
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(Icon::icon(QStringLiteral("search"), theme.secondaryText), QLineEdit::LeadingPosition);
+    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
 
     m_count->setObjectName(QStringLiteral("serverCount"));
     m_count->setProperty("kind", QStringLiteral("secondary"));
@@ -45,8 +44,9 @@ DesktopServersScreen::DesktopServersScreen(ConnectionController& connection, std
     header->addStretch(1);
     header->addWidget(m_refresh);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(32, 28, 32, 0);
+    // The list scrolls itself: it takes the page's height and the frame's body never scrolls.
+    m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    QVBoxLayout* layout = column();
     layout->setSpacing(14);
     layout->addLayout(header);
     layout->addWidget(m_search);
@@ -62,6 +62,7 @@ DesktopServersScreen::DesktopServersScreen(ConnectionController& connection, std
         if (showVpnPage)
             showVpnPage();
     });
+    setFirstFocus(m_search);
     applyCount(m_list->totalServerCount());
     startDetached("servers refresh", m_list->refresh());
 }
@@ -72,4 +73,9 @@ QString DesktopServersScreen::countText() const {
 
 void DesktopServersScreen::applyCount(int count) {
     m_count->setText(tr("%1 servers available").arg(count));
+}
+
+void DesktopServersScreen::applyTheme(const Theme& theme) {
+    m_refresh->setIcon(Icon::icon(QStringLiteral("refresh"), theme.accent));
+    m_searchIcon->setIcon(Icon::icon(QStringLiteral("search"), theme.secondaryText));
 }

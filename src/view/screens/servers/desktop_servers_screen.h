@@ -4,17 +4,18 @@
 // connects or switches at once) and goes back to the "VPN" page. The page lives as long as the main window, so
 // the search and the open groups survive page switches. Its first refresh runs when it is created.
 
-#include <QWidget>
+#include "view/widgets/page_frame.h"
 
 #include <functional>
 
 class ConnectionController;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QToolButton;
 class ServerCatalogueList;
 
-class DesktopServersScreen : public QWidget {
+class DesktopServersScreen : public PageFrame {
     Q_OBJECT
 public:
     DesktopServersScreen(ConnectionController& connection, std::function<void()> showVpnPage,
@@ -24,10 +25,14 @@ public:
     QLineEdit& search() const { return *m_search; }
     QString countText() const;
 
+protected:
+    void applyTheme(const Theme& theme) override;
+
 private:
     void applyCount(int count);
 
     QLineEdit* m_search;
+    QAction* m_searchIcon;
     QToolButton* m_refresh;
     QLabel* m_count;
     ServerCatalogueList* m_list;

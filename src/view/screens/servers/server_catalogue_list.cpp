@@ -4,7 +4,7 @@
 #include "controller/theme_controller.h"
 #include "service/vpn_stage.h"
 #include "utils/flag_cache.h"
-#include "view/screens/desktop/splash_spinner.h"
+#include "view/widgets/progress_spinner.h"
 #include "view/screens/servers/server_list_model.h"
 #include "view/screens/servers/server_list_view.h"
 
@@ -16,8 +16,7 @@
 ServerCatalogueList::ServerCatalogueList(ConnectionController& connection, ServerListLook look, QWidget* parent)
     : QWidget(parent), m_connection(connection),
       m_model(new ServerListModel(connection.servers(), connection.selectedServer(), this)),
-      m_view(new ServerListView(*m_model, look, this)),
-      m_spinner(new SplashSpinner(ThemeController::current().accent, 32, this)),
+      m_view(new ServerListView(*m_model, look, this)), m_spinner(new ProgressSpinner(32, this)),
       m_empty(new QLabel(tr("No servers found"), this)), m_stack(new QStackedLayout(this)) {
     m_model->setConnected(connection.vpnState() == VpnStage::connected);
     m_spinner->setObjectName(QStringLiteral("serverListSpinner"));

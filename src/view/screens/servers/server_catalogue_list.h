@@ -14,7 +14,7 @@ class QLabel;
 class QStackedLayout;
 class ServerListModel;
 class ServerListView;
-class SplashSpinner;
+class ProgressSpinner;
 struct Server;
 
 class ServerCatalogueList : public QWidget {
@@ -48,7 +48,7 @@ private:
     ConnectionController& m_connection;
     ServerListModel* m_model;
     ServerListView* m_view;
-    SplashSpinner* m_spinner;
+    ProgressSpinner* m_spinner;
     QLabel* m_empty;
     QStackedLayout* m_stack;
     int m_refreshing = 0;

@@ -18,22 +18,16 @@ ServerListLook ServerListLook::panel() {
 }
 
 ServerListColours ServerListLook::colours(const Theme& theme) const {
-    ServerListColours colours;
     const bool panel = variant == Variant::Panel;
-    if (theme.dark) {
-        colours.card = panel ? QColor(0x22, 0x22, 0x22) : theme.card;
-        colours.memberBox = panel ? theme.card : QColor(0x18, 0x18, 0x18);
-        colours.emojiTile = QColor(0x2C, 0x2C, 0x2C);
-    } else {
-        colours.card = panel ? QColor(0xFA, 0xFA, 0xFA) : theme.card;
-        colours.memberBox = panel ? theme.card : QColor(0xFA, 0xFA, 0xFA);
-        colours.emojiTile = QColor(0xEE, 0xEE, 0xEE);
-    }
+    ServerListColours colours;
+    colours.card = panel ? theme.panelTile : theme.card;
+    colours.memberBox = panel ? theme.panelMemberBox : theme.memberBox;
+    colours.emojiTile = theme.emojiTile;
     colours.text = theme.text;
     colours.muted = theme.secondaryText;
     colours.accent = theme.accent;
     colours.divider = theme.text;
     colours.divider.setAlphaF(0.08f);
-    colours.focus = theme.accent;
+    colours.focus = theme.focusRing;
     return colours;
 }
