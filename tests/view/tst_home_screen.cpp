@@ -334,7 +334,9 @@ private slots:
         world.server(101);
         HomePage home(world);
         home.window.activateWindow();
-        home.page->powerButton().setFocus();
+        home.page->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &home.page->powerButton());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), &home.page->serverCard());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

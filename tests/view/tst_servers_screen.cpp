@@ -116,7 +116,8 @@ private slots:
         ServersPage servers(world);
         QVERIFY(world.waitReal([&] { return !servers.page->list().isLoading(); }));
         servers.window.activateWindow();
-        servers.page->search().setFocus();
+        QApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), &servers.page->search()); // the first field when the page shows
         QTest::keyClick(&servers.page->search(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), &servers.view());
         QCOMPARE(servers.view().currentIndex().row(), 0);

@@ -51,8 +51,9 @@ QString colourRule(const QColor& colour) {
 } // namespace
 
 DesktopHomeScreen::DesktopHomeScreen(ConnectionController& connection, Clock& clock, QWidget* parent)
-    : PageFrame(Options().onMainBackground().contentWidth(maxContentWidth).withInsets(QMargins(40, 24, 40, 16)),
-                parent),
+    : PageFrame(
+          Options().onMainBackground().filling().contentWidth(maxContentWidth).withInsets(QMargins(40, 24, 40, 16)),
+          parent),
       m_connection(connection), m_clock(clock), m_ip(new PublicIpLine(connection, clock, this)),
       m_logo(new QLabel(this)), m_statusCard(new QWidget(this)), m_power(new PowerButton(m_statusCard)),
       m_status(new QLabel(m_statusCard)), m_subtitle(new QLabel(m_statusCard)), m_card(new ServerCard(this)),

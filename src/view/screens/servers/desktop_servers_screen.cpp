@@ -15,7 +15,7 @@
 
 DesktopServersScreen::DesktopServersScreen(ConnectionController& connection, std::function<void()> showVpnPage,
                                            QWidget* parent)
-    : PageFrame(Options().onMainBackground().contentWidth(900).withInsets(QMargins(32, 28, 32, 0)), parent),
+    : PageFrame(Options().onMainBackground().filling().contentWidth(900).withInsets(QMargins(32, 28, 32, 0)), parent),
       m_search(new QLineEdit(this)), m_refresh(new QToolButton(this)), m_count(new QLabel(this)),
       m_list(new ServerCatalogueList(connection, ServerListLook::page(), this)) {
     setObjectName(QStringLiteral("serversScreen"));
