@@ -44,6 +44,13 @@ int serverListRequests(ConnectionWorld& world) {
     return count;
 }
 
+int ipLookups(ConnectionWorld& world) {
+    int count = 0;
+    for (const demo::RecordedRequest& request : world.backend.service().requests())
+        count += request.target == QLatin1String("ip") ? 1 : 0;
+    return count;
+}
+
 int rowOfServer(const ServerListModel& model, qint64 id) {
     for (int row = 0; row < model.rowCount(); ++row) {
         if (const std::optional<Server> server = model.serverAt(row); server && server->id.toInteger() == id)
@@ -301,6 +308,28 @@ private slots:
         home.page->openPanel();
         QCOMPARE(home.page->panel()->search().text(), QString());
         QVERIFY(home.page->panel()->list().model().rowCount() > 0);
+    }
+
+    // The page redraws every second while connected; the IP line still asks only on state changes and then
+    // once 30 seconds after the last lookup.
+    void ipLineAsksOncePerStateChange() {
+        ConnectionWorld world;
+        world.backend.service().setPublicAddress(QStringLiteral("198.51.100.7"));
+        world.start();
+        HomePage home(world);
+        QVERIFY(world.waitReal([&] { return home.page->ipText() == QLatin1String("IP: 198.51.100.7"); }));
+        QCOMPARE(ipLookups(world), 1); // the first display
+        world.states.clear();
+        QVERIFY(connectTo(world, 101));
+        const int afterConnect = 1 + static_cast<int>(world.states.size());
+        QVERIFY(world.waitReal([&] { return ipLookups(world) == afterConnect; }));
+        world.run(Millis(29000));
+        QVERIFY(home.page->durationTimerRunning());
+        world.waitReal([] { return false; }, 200);
+        QCOMPARE(ipLookups(world), afterConnect);
+        world.run(Millis(1000));
+        QVERIFY(world.waitReal([&] { return ipLookups(world) == afterConnect + 1; }));
+        QCOMPARE(home.page->ipText(), QStringLiteral("IP: 198.51.100.7"));
     }
 
     void animationsRunOnlyWhileShown() {

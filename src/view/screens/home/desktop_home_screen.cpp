@@ -237,7 +237,9 @@ void DesktopHomeScreen::redraw() {
         m_panel->raise();
     }
 
-    m_ip->refreshIfDue();
+    // A redraw asks again only while the page shows, and the line itself keeps that to once in 30 seconds.
+    if (m_firstDisplayDone && isVisible())
+        m_ip->refreshIfDue();
     m_ipLabel->setText(m_ip->text());
 }
 
