@@ -8,6 +8,7 @@
 #include "utils/my_font.h"
 #include "view/screens/home/home_look.h"
 #include "view/screens/servers/server_catalogue_list.h"
+#include "view/screens/servers/server_search_field.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -36,8 +37,9 @@ QToolButton* headerButton(const QString& tip, const QString& name, QWidget* pare
 
 DesktopServerSelectPanel::DesktopServerSelectPanel(ConnectionController& connection, std::function<void()> onClose,
                                                    QWidget* parent)
-    : QWidget(parent), m_connection(connection), m_onClose(std::move(onClose)), m_search(new QLineEdit(this)),
-      m_icon(new QLabel(this)), m_refresh(headerButton(tr("Refresh"), QStringLiteral("panelRefresh"), this)),
+    : QWidget(parent), m_connection(connection), m_onClose(std::move(onClose)),
+      m_search(new ServerSearchField(40, this)), m_icon(new QLabel(this)),
+      m_refresh(headerButton(tr("Refresh"), QStringLiteral("panelRefresh"), this)),
       m_close(headerButton(tr("Close"), QStringLiteral("panelClose"), this)),
       m_list(new ServerCatalogueList(connection, ServerListLook::panel(), this)), m_slide(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("serverSelectPanel"));
@@ -53,12 +55,6 @@ DesktopServerSelectPanel::DesktopServerSelectPanel(ConnectionController& connect
     header->addStretch(1);
     header->addWidget(m_refresh);
     header->addWidget(m_close);
-
-    m_search->setObjectName(QStringLiteral("serverSearch"));
-    m_search->setPlaceholderText(tr("Search country or server..."));
-    m_search->setFixedHeight(40);
-    m_search->setClearButtonEnabled(true);
-    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 0);
@@ -84,7 +80,7 @@ void DesktopServerSelectPanel::applyTheme(const Theme& theme) {
     m_icon->setPixmap(Icon::pixmap(QStringLiteral("server"), 24, theme.accent, devicePixelRatioF()));
     m_refresh->setIcon(Icon::icon(QStringLiteral("refresh"), theme.secondaryText));
     m_close->setIcon(Icon::icon(QStringLiteral("close"), theme.secondaryText));
-    m_searchIcon->setIcon(Icon::icon(QStringLiteral("search"), theme.secondaryText));
+    m_search->applyTheme(theme);
     update();
 }
 

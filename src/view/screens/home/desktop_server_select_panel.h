@@ -4,15 +4,15 @@
 // empty. A loaded catalogue shows at once; an empty one is fetched. A pick, the close button or Escape slide the
 // panel away and then call the close callback.
 
+#include "view/screens/servers/server_search_field.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
 
 class ConnectionController;
-class QAction;
 class QLabel;
-class QLineEdit;
 class QToolButton;
 class QVariantAnimation;
 class ServerCatalogueList;
@@ -48,8 +48,7 @@ private:
 
     ConnectionController& m_connection;
     std::function<void()> m_onClose;
-    QLineEdit* m_search;
-    QAction* m_searchIcon = nullptr;
+    ServerSearchField* m_search;
     QLabel* m_icon;
     QToolButton* m_refresh;
     QToolButton* m_close;

@@ -5,6 +5,7 @@
 #include "utils/icon.h"
 #include "utils/my_font.h"
 #include "view/screens/servers/server_catalogue_list.h"
+#include "view/screens/servers/server_search_field.h"
 #include "view/screens/servers/server_list_view.h"
 
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@
 DesktopServersScreen::DesktopServersScreen(ConnectionController& connection, std::function<void()> showVpnPage,
                                            QWidget* parent)
     : PageFrame(Options().onMainBackground().filling().contentWidth(900).withInsets(QMargins(32, 28, 32, 0)), parent),
-      m_search(new QLineEdit(this)), m_refresh(new QToolButton(this)), m_count(new QLabel(this)),
+      m_search(new ServerSearchField(44, this)), m_refresh(new QToolButton(this)), m_count(new QLabel(this)),
       m_list(new ServerCatalogueList(connection, ServerListLook::page(), this)) {
     setObjectName(QStringLiteral("serversScreen"));
 
@@ -28,12 +29,6 @@ DesktopServersScreen::DesktopServersScreen(ConnectionController& connection, std
     m_refresh->setIconSize(QSize(24, 24));
     m_refresh->setAutoRaise(true);
     m_refresh->setCursor(Qt::PointingHandCursor);
-
-    m_search->setObjectName(QStringLiteral("serverSearch"));
-    m_search->setPlaceholderText(tr("Search country or server..."));
-    m_search->setFixedHeight(44);
-    m_search->setClearButtonEnabled(true);
-    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
 
     m_count->setObjectName(QStringLiteral("serverCount"));
     m_count->setProperty("kind", QStringLiteral("secondary"));
@@ -77,5 +72,5 @@ void DesktopServersScreen::applyCount(int count) {
 
 void DesktopServersScreen::applyTheme(const Theme& theme) {
     m_refresh->setIcon(Icon::icon(QStringLiteral("refresh"), theme.accent));
-    m_searchIcon->setIcon(Icon::icon(QStringLiteral("search"), theme.secondaryText));
+    m_search->applyTheme(theme);
 }

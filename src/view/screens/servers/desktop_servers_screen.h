@@ -4,14 +4,13 @@
 // connects or switches at once) and goes back to the "VPN" page. The page lives as long as the main window, so
 // the search and the open groups survive page switches. Its first refresh runs when it is created.
 
+#include "view/screens/servers/server_search_field.h"
 #include "view/widgets/page_frame.h"
 
 #include <functional>
 
 class ConnectionController;
-class QAction;
 class QLabel;
-class QLineEdit;
 class QToolButton;
 class ServerCatalogueList;
 
@@ -31,8 +30,7 @@ protected:
 private:
     void applyCount(int count);
 
-    QLineEdit* m_search;
-    QAction* m_searchIcon;
+    ServerSearchField* m_search;
     QToolButton* m_refresh;
     QLabel* m_count;
     ServerCatalogueList* m_list;
