@@ -30,6 +30,11 @@ Theme Theme::makeLight() {
     theme.focusRing = QColor(0x1F, 0x8F, 0x88);
     theme.dangerFill = QColor(0xFD, 0xEC, 0xE8);
     theme.dangerBorder = theme.error;
+    theme.emojiTile = QColor(0xEE, 0xEE, 0xEE);
+    theme.panelTile = QColor(0xFA, 0xFA, 0xFA);
+    theme.memberBox = QColor(0xFA, 0xFA, 0xFA);
+    theme.panelMemberBox = Qt::white;
+    theme.sheet = Qt::white;
     return theme;
 }
 
@@ -55,6 +60,11 @@ Theme Theme::makeDark() {
     theme.focusRing = QColor(0x7F, 0xE3, 0xDD);
     theme.dangerFill = QColor(0x3A, 0x1F, 0x1A);
     theme.dangerBorder = theme.error;
+    theme.emojiTile = QColor(0x2C, 0x2C, 0x2C);
+    theme.panelTile = QColor(0x22, 0x22, 0x22);
+    theme.memberBox = QColor(0x18, 0x18, 0x18);
+    theme.panelMemberBox = QColor(0x1E, 0x1E, 0x1E);
+    theme.sheet = QColor(0x1A, 0x1A, 0x1A);
     return theme;
 }
 

@@ -52,6 +52,18 @@ struct Theme {
     QColor shadow{0, 0, 0, 40};
     /// Dimmed window behind modal dialogs and overlays.
     QColor scrim{0, 0, 0, 128};
+    /// The idle power button of the home page, and the red of the kill-switch hold (status and banner).
+    QColor idleControl{0xE0, 0xE0, 0xE0};
+    QColor blocked{0xD3, 0x2F, 0x2F};
+    /// The square behind a flag emoji in the server lists, and on the accent server card.
+    QColor emojiTile;
+    QColor emojiTileOnAccent{0xEE, 0xEE, 0xEE};
+    /// Server lists: the panel's cards, the box behind a location's servers on the page and in the panel, and
+    /// the sliding panel itself.
+    QColor panelTile;
+    QColor memberBox;
+    QColor panelMemberBox;
+    QColor sheet;
     int cardRadius = 12;
     int cardElevation = 2;
     int dialogRadius = 20;

@@ -4,12 +4,15 @@
 // application's. Animations are off, so every change is complete when it is asked for.
 
 #include "app_context.h"
+#include "controller/home_controller.h"
 #include "controller/pref_keys.h"
 #include "controller/theme_controller.h"
 #include "demo_service_fixture.h"
 #include "fake_platform.h"
 #include "manual_clock.h"
 #include "service/notification_inbox.h"
+#include "service/windows_wireguard_engine.h"
+#include "simulated_windows_host.h"
 #include "transition/animation_policy.h"
 #include "utils/app_navigator.h"
 #include "view/screens/desktop/desktop_main_screen.h"
@@ -26,6 +29,8 @@ struct ShellWorld {
     QTemporaryDir folder;
     AppContext context;
     ManualClock* clock = nullptr;
+    std::unique_ptr<SimulatedWindowsHost> host;
+    FixedDeviceInfo device;
     QWidget window;
     Navigator* navigator = nullptr;
 
@@ -51,6 +56,14 @@ struct ShellWorld {
         context.registry.put(std::make_unique<ThemeController>(*context.preferences));
         context.registry.put(std::make_unique<NotificationInbox>(*context.apiClient, *context.preferences, *clock),
                              true);
+        // The main screen's pages drive the connection side: the real engine on the simulated Windows host.
+        host = std::make_unique<SimulatedWindowsHost>(*clock);
+        host->installWireGuard();
+        WindowsWireguardEngine::install(std::make_unique<WindowsWireguardEngine>(
+            EngineSeams{*clock, *host, *host, *host, *host, *context.preferences}));
+        context.registry.lazyPut<HomeController>([this] {
+            return std::make_unique<HomeController>(*context.apiClient, *context.preferences, *clock, device);
+        });
 
         window.resize(1000, 720);
         navigator = new Navigator(&window);
@@ -61,6 +74,8 @@ struct ShellWorld {
     ~ShellWorld() {
         appNavigatorKey.attach(nullptr);
         delete navigator;
+        context.registry.remove<HomeController>();
+        WindowsWireguardEngine::install(nullptr);
         DependencyRegistry::setCurrent(nullptr);
         AppContext::setCurrent(nullptr);
     }

@@ -6,6 +6,7 @@
 #include "app_context.h"
 #include "build_settings.h"
 #include "controller/pref_keys.h"
+#include "controller/home_controller.h"
 #include "controller/theme_controller.h"
 #include "data/api/api_client.h"
 #include "gallery_page.h"
@@ -14,6 +15,7 @@
 #include "utils/app_navigator.h"
 #include "view/screens/desktop/desktop_main_screen.h"
 #include "view/screens/desktop/desktop_routes.h"
+#include "view/screens/home/desktop_home_screen.h"
 #include "view/screens/route_table.h"
 #include "view/widgets/consent_dialog.h"
 #include "view/widgets/message_dialog.h"
@@ -74,6 +76,7 @@ public:
             for (bool dark : {false, true}) {
                 m_theme->setDarkMode(dark);
                 co_await shootMainShell();
+                co_await shootHomeAndServers();
                 co_await shootRoute(DesktopRoutes::splashName, QStringLiteral("signed_in_after_splash"), splashFlow);
             }
         }
@@ -140,6 +143,47 @@ private:
         shell->selectTab(MainPage::Notifications);
         co_await QCoro::sleepFor(pageSettle);
         save(QStringLiteral("main_shell_notifications"));
+    }
+
+    // The home page in each connection state, the open server panel and the servers page, with a server chosen.
+    // The states are fed through the controller's stage intake, as the engine would.
+    QCoro::Task<> shootHomeAndServers() {
+        HomeController* home = m_context.registry.find<HomeController>();
+        if (!home)
+            co_return;
+        ConnectionController& connection = home->connection();
+        if (connection.servers().empty())
+            co_await connection.getServers();
+        if (connection.servers().empty())
+            co_return;
+        if (!connection.selectedServer()) {
+            m_context.preferences->write(PrefKey::selectedServer,
+                                         QString::fromUtf8(connection.servers().front().toJson().toJsonText()));
+            co_await connection.updateVpnState();
+        }
+        auto* shell = static_cast<DesktopMainScreen*>(DesktopRoutes::mainScreen());
+        m_window->navigator()->replaceAll(shell);
+        auto* homePage = qobject_cast<DesktopHomeScreen*>(shell->page(MainPage::Vpn));
+        const std::pair<const char*, const char*> states[] = {{"disconnected", "home_idle"},
+                                                              {"connecting", "home_connecting"},
+                                                              {"connected", "home_connected"},
+                                                              {"kill_switch_active", "home_kill_switch"}};
+        for (const auto& [stage, name] : states) {
+            connection.onStage(QString::fromLatin1(stage));
+            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+            save(QString::fromLatin1(name));
+        }
+        connection.onStage(QStringLiteral("connected"));
+        if (homePage) {
+            homePage->openPanel();
+            co_await QCoro::sleepFor(pageSettle);
+            save(QStringLiteral("server_panel"));
+            homePage->dismissPanel();
+        }
+        shell->selectTab(MainPage::Servers);
+        co_await QCoro::sleepFor(pageSettle);
+        save(QStringLiteral("servers"));
+        connection.onStage(QStringLiteral("disconnected"));
     }
 
     QCoro::Task<> shootRoute(QString route, QString name, std::chrono::milliseconds settle) {

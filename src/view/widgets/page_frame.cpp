@@ -62,6 +62,8 @@ PageFrame::PageFrame(const Options& options, QWidget* parent) : QWidget(parent),
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
     m_body = new ScrollablePageBody(m_content, options.maxContentWidth, options.insets, this);
+    if (options.fillHeight)
+        m_body->fillHeight();
     layout->addWidget(m_body, 1);
 
     if (options.footer) {

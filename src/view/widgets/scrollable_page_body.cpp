@@ -17,7 +17,7 @@ ScrollablePageBody::ScrollablePageBody(QWidget* content, int maxContentWidth, QM
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* viewport = new QWidget;
-    auto* column = new QVBoxLayout(viewport);
+    auto* column = m_column = new QVBoxLayout(viewport);
     insets.setBottom(keyboardInset + bottomGap);
     column->setContentsMargins(insets);
     column->addStretch(1);
@@ -29,6 +29,15 @@ ScrollablePageBody::ScrollablePageBody(QWidget* content, int maxContentWidth, QM
     column->addStretch(1);
     content->setMaximumWidth(maxContentWidth);
     setWidget(viewport);
+}
+
+void ScrollablePageBody::fillHeight() {
+    // The spacers above and below give up their share; the content's row takes all the height.
+    m_column->setStretch(0, 0);
+    m_column->setStretch(1, 1);
+    m_column->setStretch(2, 0);
+    // Such a page does not scroll as a whole, so the body is no stop for Tab.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 bool ScrollablePageBody::isCompactHeight(const QWidget* context) {

@@ -1,15 +1,15 @@
 #include "view/screens/servers/servers_routes.h"
 
 #include "view/screens/desktop/main_pages.h"
-#include "view/screens/desktop/placeholder_page.h"
+#include "controller/home_controller.h"
+#include "view/screens/servers/desktop_servers_screen.h"
+#include "view/screens/route_context.h"
 #include "view/screens/route_table.h"
-
-#include <QCoreApplication>
 
 void registerServersRoutes() {
     RouteTable::add(QStringLiteral("servers"), [] { return ServersRoutes::mainPage({}); });
 }
 
-QWidget* ServersRoutes::mainPage(const MainPageCallbacks&) {
-    return new PlaceholderPage(QCoreApplication::translate("MainPage", "Servers"));
+QWidget* ServersRoutes::mainPage(const MainPageCallbacks& callbacks) {
+    return new DesktopServersScreen(RouteContext::controller<HomeController>().connection(), callbacks.showVpnPage);
 }

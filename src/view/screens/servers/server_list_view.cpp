@@ -1,0 +1,66 @@
+#include "view/screens/servers/server_list_view.h"
+
+#include "utils/flag_cache.h"
+#include "view/screens/servers/server_list_delegate.h"
+#include "view/screens/servers/server_list_model.h"
+
+#include <QKeyEvent>
+
+ServerListView::ServerListView(ServerListModel& model, ServerListLook look, QWidget* parent)
+    : QListView(parent), m_model(model), m_delegate(new ServerListDelegate(look, this)) {
+    setObjectName(QStringLiteral("serverList"));
+    setModel(&m_model);
+    setItemDelegate(m_delegate);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    setUniformItemSizes(false);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; outline: none; }"));
+    setCursor(Qt::PointingHandCursor);
+
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { activateRow(index.row()); });
+    if (FlagCache* flags = FlagCache::instance())
+        connect(flags, &FlagCache::flagCached, viewport(), qOverload<>(&QWidget::update));
+}
+
+void ServerListView::activateRow(int row) {
+    if (row < 0 || row >= m_model.rowCount())
+        return;
+    if (const std::optional<Server> server = m_model.serverAt(row)) {
+        emit serverChosen(*server);
+        return;
+    }
+    m_model.toggleGroup(row);
+    // Rows above the header do not move, so the header keeps its row.
+    setCurrentIndex(m_model.index(row));
+}
+
+void ServerListView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (currentIndex().isValid()) {
+            activateRow(currentIndex().row());
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ServerListView::focusInEvent(QFocusEvent* event) {
+    // Coming in by keyboard lands on the selected server (or the first row), never on nothing.
+    if (!currentIndex().isValid() && m_model.rowCount() > 0) {
+        const int selected = m_model.selectedRow();
+        setCurrentIndex(m_model.index(selected >= 0 ? selected : 0));
+    }
+    QListView::focusInEvent(event);
+}
