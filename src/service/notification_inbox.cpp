@@ -17,13 +17,6 @@
 
 namespace {
 
-std::optional<qint64> idOf(const QJsonObject& notification) {
-    const QJsonValue id = notification.value(QLatin1String("id"));
-    if (!id.isDouble())
-        return std::nullopt;
-    return id.toInteger(qint64(id.toDouble()));
-}
-
 /// The entry's "id" as the merge compares it; an absent id counts as null.
 QJsonValue mergeKey(const QJsonObject& notification) {
     const QJsonValue id = notification.value(QLatin1String("id"));
@@ -171,6 +164,13 @@ QCoro::Task<> NotificationInbox::loadHistory() {
     }
     if (self)
         setHistoryLoading(false);
+}
+
+std::optional<qint64> NotificationInbox::idOf(const QJsonObject& notification) {
+    const QJsonValue id = notification.value(QLatin1String("id"));
+    if (!id.isDouble())
+        return std::nullopt;
+    return id.toInteger(qint64(id.toDouble()));
 }
 
 bool NotificationInbox::isUnread(const QJsonObject& notification) const {

@@ -4,6 +4,7 @@
 #include "platform/data_protection.h"
 #include "platform/device_info.h"
 #include "platform/environment.h"
+#include "platform/file_picker.h"
 #include "platform/network_interfaces.h"
 #include "platform/process_runner.h"
 
@@ -57,4 +58,15 @@ public:
     }
     std::optional<qint64> startDetached(const QString&, const QStringList&) override { return std::nullopt; }
     bool kill(qint64) override { return false; }
+};
+
+/// A file chooser answered in advance: `answer` is what the user picks (nothing: cancelled).
+class ScriptedFilePicker : public FilePicker {
+public:
+    std::optional<QString> answer;
+    int asked = 0;
+    QCoro::Task<std::optional<QString>> pickImage() override {
+        ++asked;
+        co_return answer;
+    }
 };
