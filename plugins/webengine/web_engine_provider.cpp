@@ -3,6 +3,12 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+// Qt WebEngine sets itself up when its library loads before the application object exists. Loaded later, as
+// here, it must be set up by hand before the first view, or it has no shared graphics context to draw with.
+namespace QtWebEngineCore {
+Q_DECL_IMPORT void initialize();
+} // namespace QtWebEngineCore
+
 namespace {
 
 /// Asks the client before following any link; a link that wants a new window is followed here instead.
@@ -22,6 +28,10 @@ private:
 };
 
 } // namespace
+
+WebEngineProvider::WebEngineProvider() {
+    QtWebEngineCore::initialize();
+}
 
 QWidget* WebEngineProvider::create(const QUrl& url, WebContentHooks hooks, QWidget* parent) {
     auto* view = new QWebEngineView(parent);

@@ -10,5 +10,6 @@ class WebEngineProvider : public QObject, public WebContentProvider {
     Q_PLUGIN_METADATA(IID KorvaneWebContentProvider_iid)
     Q_INTERFACES(WebContentProvider)
 public:
+    WebEngineProvider();
     QWidget* create(const QUrl& url, WebContentHooks hooks, QWidget* parent) override;
 };

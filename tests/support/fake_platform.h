@@ -7,6 +7,7 @@
 #include "platform/file_picker.h"
 #include "platform/network_interfaces.h"
 #include "platform/process_runner.h"
+#include "platform/url_launcher.h"
 
 #include <QMap>
 
@@ -68,5 +69,16 @@ public:
     QCoro::Task<std::optional<QString>> pickImage() override {
         ++asked;
         co_return answer;
+    }
+};
+
+/// Records the addresses handed to the system instead of opening them; `succeeds` is its answer.
+class RecordingUrlLauncher : public UrlLauncher {
+public:
+    QList<QUrl> opened;
+    bool succeeds = true;
+    bool open(const QUrl& url) override {
+        opened.append(url);
+        return succeeds;
     }
 };
