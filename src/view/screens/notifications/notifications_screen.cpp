@@ -1,0 +1,215 @@
+#include "view/screens/notifications/notifications_screen.h"
+
+#include "controller/theme_controller.h"
+#include "platform/url_launcher.h"
+#include "service/notification_inbox.h"
+#include "utils/app_navigator.h"
+#include "utils/detached_task.h"
+#include "utils/icon.h"
+#include "utils/my_font.h"
+#include "utils/picture_cache.h"
+#include "view/screens/desktop/splash_spinner.h"
+#include "view/screens/notifications/notification_card_delegate.h"
+#include "view/screens/notifications/notification_entry.h"
+#include "view/screens/notifications/notification_list_model.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+enum BodyPage { Loading, Empty, List };
+}
+
+NotificationsScreen::NotificationsScreen(NotificationInbox& inbox, Clock& clock, UrlLauncher& links, bool embedded,
+                                         QWidget* parent)
+    : QWidget(parent), m_inbox(inbox), m_links(links), m_embedded(embedded),
+      m_model(new NotificationListModel(inbox, clock, this)) {
+    setObjectName(embedded ? QStringLiteral("notificationsPage") : QStringLiteral("standaloneNotificationsPage"));
+    setProperty("kind", QStringLiteral("page"));
+    setAttribute(Qt::WA_StyledBackground);
+    const Theme& theme = ThemeController::current();
+
+    auto* topBar = new QWidget(this);
+    topBar->setProperty("kind", QStringLiteral("topBar"));
+    topBar->setAttribute(Qt::WA_StyledBackground);
+    auto* bar = new QHBoxLayout(topBar);
+    bar->setContentsMargins(embedded ? 24 : 8, 12, 16, 12);
+    bar->setSpacing(8);
+    if (!embedded) {
+        m_back = new QToolButton(topBar);
+        m_back->setObjectName(QStringLiteral("backButton"));
+        m_back->setIconSize(QSize(24, 24));
+        m_back->setAutoRaise(true);
+        m_back->setCursor(Qt::PointingHandCursor);
+        m_back->setToolTip(tr("Back"));
+        connect(m_back, &QToolButton::clicked, this, [this] {
+            if (Navigator* navigator = Navigator::of(this))
+                navigator->remove(this);
+        });
+        bar->addWidget(m_back);
+    }
+    m_title = new QLabel(tr("Notifications"), topBar);
+    m_title->setObjectName(QStringLiteral("notificationsTitle"));
+    m_title->setFont(MyFont::outfitBold(embedded ? 28 : 20));
+    bar->addWidget(m_title, 1);
+    m_refresh = new QToolButton(topBar);
+    m_refresh->setObjectName(QStringLiteral("refreshNotifications"));
+    m_refresh->setIconSize(QSize(22, 22));
+    m_refresh->setAutoRaise(true);
+    m_refresh->setCursor(Qt::PointingHandCursor);
+    m_refresh->setToolTip(tr("Refresh"));
+    connect(m_refresh, &QToolButton::clicked, this, [this] { startDetached("Notifications", refresh()); });
+    bar->addWidget(m_refresh);
+    m_refreshSpinner = new SplashSpinner(theme.accent, 22, topBar);
+    m_refreshSpinner->setObjectName(QStringLiteral("refreshSpinner"));
+    m_refreshSpinner->hide();
+    bar->addWidget(m_refreshSpinner);
+    m_markAllRead = new QToolButton(topBar);
+    m_markAllRead->setObjectName(QStringLiteral("markAllRead"));
+    m_markAllRead->setText(tr("Mark all read"));
+    m_markAllRead->setFont(MyFont::outfitMedium(15));
+    m_markAllRead->setAutoRaise(true);
+    m_markAllRead->setCursor(Qt::PointingHandCursor);
+    connect(m_markAllRead, &QToolButton::clicked, this,
+            [this] { startDetached("Notifications", m_inbox.markAllRead()); });
+    bar->addWidget(m_markAllRead);
+
+    m_body = new QStackedWidget(this);
+    auto* loading = new QWidget(m_body);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    auto* spinner = new SplashSpinner(theme.accent, 36, loading);
+    spinner->setObjectName(QStringLiteral("notificationsSpinner"));
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_body->addWidget(loading);
+
+    auto* empty = new QWidget(m_body);
+    empty->setObjectName(QStringLiteral("notificationsEmpty"));
+    auto* emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->setContentsMargins(24, 120, 24, 24);
+    emptyLayout->setSpacing(16);
+    m_emptyIcon = new QLabel(empty);
+    m_emptyIcon->setAlignment(Qt::AlignCenter);
+    m_emptyText = new QLabel(tr("No notifications yet"), empty);
+    m_emptyText->setObjectName(QStringLiteral("noNotifications"));
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setFont(MyFont::outfitMedium(16));
+    emptyLayout->addWidget(m_emptyIcon);
+    emptyLayout->addWidget(m_emptyText);
+    emptyLayout->addStretch(1);
+    m_body->addWidget(empty);
+
+    m_list = new QListView(m_body);
+    m_list->setObjectName(QStringLiteral("notificationList"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new NotificationCardDelegate(*m_list, PictureCache::current(), m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAttribute(Qt::WA_TranslucentBackground);
+    m_list->setCursor(Qt::PointingHandCursor);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { open(index.row()); });
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) { open(index.row()); });
+    m_body->addWidget(m_list);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(topBar);
+    auto* bodyHolder = new QHBoxLayout;
+    bodyHolder->setContentsMargins(24, 8, 24, 0);
+    bodyHolder->addWidget(m_body);
+    layout->addLayout(bodyHolder, 1);
+
+    connect(&inbox, &NotificationInbox::historyChanged, this, &NotificationsScreen::updateBody);
+    connect(&inbox, &NotificationInbox::historyLoadingChanged, this, &NotificationsScreen::updateBody);
+    connect(&inbox, &NotificationInbox::unreadCountChanged, this, &NotificationsScreen::updateMarkAllRead);
+    updateBody();
+    updateMarkAllRead();
+    applyTheme();
+}
+
+void NotificationsScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    startDetached("Notifications", m_inbox.loadHistory());
+}
+
+QCoro::Task<> NotificationsScreen::refresh() {
+    if (m_refreshing)
+        co_return;
+    QPointer<NotificationsScreen> self(this);
+    m_refreshing = true;
+    m_refresh->hide();
+    m_refreshSpinner->show();
+    co_await m_inbox.loadHistory();
+    if (!self)
+        co_return;
+    m_refreshing = false;
+    m_refreshSpinner->hide();
+    m_refresh->show();
+}
+
+void NotificationsScreen::open(int row) {
+    const QJsonObject entry = m_model->entry(row);
+    if (entry.isEmpty())
+        return;
+    if (const std::optional<qint64> id = NotificationInbox::idOf(entry))
+        startDetached("Notifications", m_inbox.markRead(*id));
+    if (const std::optional<QUrl> link = NotificationEntry::linkToOpen(entry))
+        m_links.open(*link);
+}
+
+void NotificationsScreen::updateBody() {
+    const bool empty = m_inbox.history().isEmpty();
+    m_body->setCurrentIndex(!empty ? List : m_inbox.historyLoading() ? Loading : Empty);
+}
+
+void NotificationsScreen::updateMarkAllRead() {
+    m_markAllRead->setVisible(m_inbox.unreadCount() >= 1);
+}
+
+void NotificationsScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5 || event->matches(QKeySequence::Refresh)) {
+        startDetached("Notifications", refresh());
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && m_back) {
+        m_back->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void NotificationsScreen::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        applyTheme();
+    QWidget::changeEvent(event);
+}
+
+void NotificationsScreen::applyTheme() {
+    const Theme& theme = ThemeController::current();
+    if (m_back)
+        m_back->setIcon(Icon::icon(QStringLiteral("arrow_back"), theme.topBarForeground));
+    m_refresh->setIcon(Icon::icon(QStringLiteral("refresh"), theme.accent));
+    QPalette accentText = m_markAllRead->palette();
+    accentText.setColor(QPalette::ButtonText, theme.accent);
+    m_markAllRead->setPalette(accentText);
+    m_emptyIcon->setPixmap(Icon::pixmap(QStringLiteral("bell_off"), 64, theme.secondaryText, devicePixelRatioF()));
+    QPalette muted = m_emptyText->palette();
+    muted.setColor(QPalette::WindowText, theme.secondaryText);
+    m_emptyText->setPalette(muted);
+    m_list->viewport()->update();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The notifications page: the inbox's history newest first, unread entries marked with a dot, "Mark all read"
+// while anything is unread, and a refresh that also works on an empty list. A click marks the entry read and
+// opens its link when that is a web address. Embedded in the main window it has no back button; the stand-alone
+// page (pushed when a desktop notification is clicked without a main window) has one. The page keeps no
+// notifications of its own: it shows the inbox.
+
+#include <QCoroTask>
+#include <QModelIndex>
+#include <QWidget>
+
+class Clock;
+class NotificationInbox;
+class NotificationListModel;
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+class SplashSpinner;
+class UrlLauncher;
+
+class NotificationsScreen : public QWidget {
+    Q_OBJECT
+public:
+    NotificationsScreen(NotificationInbox& inbox, Clock& clock, UrlLauncher& links, bool embedded,
+                        QWidget* parent = nullptr);
+
+    bool isEmbedded() const { return m_embedded; }
+    QListView* list() const { return m_list; }
+    /// The pull-to-refresh of touch screens: reloads the history while the refresh spinner turns.
+    QCoro::Task<> refresh();
+    /// A click on the entry in `row`.
+    void open(int row);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void updateBody();
+    void updateMarkAllRead();
+    void applyTheme();
+
+    NotificationInbox& m_inbox;
+    UrlLauncher& m_links;
+    const bool m_embedded;
+    bool m_shownOnce = false;
+    bool m_refreshing = false;
+    NotificationListModel* m_model;
+    QToolButton* m_back = nullptr;
+    QLabel* m_title;
+    QToolButton* m_refresh;
+    SplashSpinner* m_refreshSpinner;
+    QToolButton* m_markAllRead;
+    QStackedWidget* m_body;
+    QLabel* m_emptyIcon;
+    QLabel* m_emptyText;
+    QListView* m_list;
+};
