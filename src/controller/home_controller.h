@@ -54,6 +54,8 @@ public:
     void setCurrentUser(std::optional<User> user);
     /// The "device_id" sent with reports; the same value AuthController sends.
     QString getDeviceId() const;
+    /// The service's root address that relative picture paths of the record are under (ends with "/").
+    QString apiBaseUrl() const;
 
     /// Refreshes the record from "api/user", caching it; 401/405 sign out, other failures use the cache.
     QCoro::Task<> getUsers();

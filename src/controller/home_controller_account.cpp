@@ -50,6 +50,10 @@ QString HomeController::getDeviceId() const {
     return readDeviceId(m_device);
 }
 
+QString HomeController::apiBaseUrl() const {
+    return m_api.apiBaseUrl();
+}
+
 QCoro::Task<> HomeController::getUsers() {
     QPointer<HomeController> self(this);
     m_api.updateHeader(true);
