@@ -4,6 +4,8 @@
 #include "controller/preference_store.h"
 #include "controller/theme_controller.h"
 #include "platform/url_launcher.h"
+#include "utils/app_navigator.h"
+#include "view/screens/products/web_view_screen.h"
 #include "utils/my_font.h"
 #include "utils/my_helper.h"
 #include "view/widgets/plain_btn.h"
@@ -166,8 +168,17 @@ QWidget* ConsentDialog::buildBody() {
 }
 
 void ConsentDialog::openLink(const QString& which) {
-    // Until the client has its own web view page, the legal pages open in the system browser.
-    m_links.open(QUrl(which == privacyLink ? m_privacyUrl : m_termsUrl));
+    // The legal pages open in the client's own web view, over the dialog, which is still there on coming back.
+    // Only web addresses are shown: the backend's settings are outside input.
+    const QUrl address(which == privacyLink ? m_privacyUrl : m_termsUrl);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https")))
+        return;
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        navigator = appNavigatorKey.navigator();
+    if (navigator)
+        navigator->push(new WebViewScreen(address, m_links));
 }
 
 void ConsentDialog::updateAgreeButton() {

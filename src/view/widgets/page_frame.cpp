@@ -80,6 +80,13 @@ void PageFrame::setTitle(const QString& title) {
         m_title->setText(title);
 }
 
+void PageFrame::addTopBarAction(QWidget* widget) {
+    if (!m_topBar)
+        return;
+    widget->setParent(m_topBar);
+    m_topBar->layout()->addWidget(widget);
+}
+
 void PageFrame::setBackText(const QString& text) {
     if (!m_back)
         return;

@@ -76,6 +76,8 @@ public:
     QToolButton* backButton() const { return m_back; }
 
     void setTitle(const QString& title);
+    /// Puts `widget` at the end of the top bar, after the title (a page's own actions); needs a top bar.
+    void addTopBarAction(QWidget* widget);
     /// The text beside the back arrow ("Back"); none by default.
     void setBackText(const QString& text);
     /// Runs on Enter when no button has the focus.

@@ -200,5 +200,5 @@ UploadingDialog::UploadingDialog(QWidget* parent) : ModalDialog(parent) {
     setObjectName(QStringLiteral("uploadingDialog"));
     setDismissible(false);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new SplashSpinner(ThemeController::current().accent, 40, this), 0, Qt::AlignCenter);
+    layout->addWidget(new SplashSpinner(40, this, SplashSpinner::Role::accent), 0, Qt::AlignCenter);
 }

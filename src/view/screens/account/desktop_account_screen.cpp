@@ -20,10 +20,8 @@
 #include "view/widgets/my_snake_bar.h"
 #include "view/widgets/plain_btn.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,9 +35,7 @@ QLabel* label(const QString& text, const QFont& font, QWidget* parent, const cha
 }
 
 void mute(QLabel* shown) {
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, ThemeController::current().secondaryText);
-    shown->setPalette(palette);
+    shown->setProperty("kind", QStringLiteral("secondary"));
 }
 
 /// A centred column: icon, heading, text and one button.
@@ -75,12 +71,9 @@ QWidget* notice(const QString& icon, const QString& heading, const QString& text
 DesktopAccountScreen::DesktopAccountScreen(HomeController& home, AuthController& auth,
                                            const PreferenceStore& preferences, FilePicker& picker, Routes routes,
                                            QWidget* parent)
-    : QWidget(parent), m_home(home), m_auth(auth), m_preferences(preferences), m_picker(picker),
-      m_routes(std::move(routes)), m_layout(new QVBoxLayout(this)) {
+    : PageFrame(Options().onMainBackground().contentWidth(560).withInsets(QMargins(32, 28, 32, 24)), parent),
+      m_home(home), m_auth(auth), m_preferences(preferences), m_picker(picker), m_routes(std::move(routes)) {
     setObjectName(QStringLiteral("accountPage"));
-    setProperty("kind", QStringLiteral("page"));
-    setAttribute(Qt::WA_StyledBackground);
-    m_layout->setContentsMargins(0, 0, 0, 0);
     connect(&home, &HomeController::currentUserChanged, this, &DesktopAccountScreen::rebuild);
     rebuild();
 }
@@ -95,7 +88,7 @@ void DesktopAccountScreen::setLoading(bool loading) {
 }
 
 void DesktopAccountScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    PageFrame::showEvent(event);
     if (m_shownOnce)
         return;
     m_shownOnce = true;
@@ -183,10 +176,10 @@ QCoro::Task<> DesktopAccountScreen::refreshAccount() {
     MySnakeBar::showSnakeBar(this, tr("Success"), tr("Account refreshed"));
 }
 
-void DesktopAccountScreen::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::StyleChange)
-        rebuild();
-    QWidget::changeEvent(event);
+void DesktopAccountScreen::applyTheme(const Theme& theme) {
+    PageFrame::applyTheme(theme);
+    // The icons and the pill are drawn in the look's colours when built.
+    rebuild();
 }
 
 void DesktopAccountScreen::rebuild() {
@@ -198,12 +191,12 @@ void DesktopAccountScreen::rebuild() {
     else
         next = buildAccount();
     if (m_content) {
-        m_layout->removeWidget(m_content);
+        column()->removeWidget(m_content);
         m_content->hide();
         m_content->deleteLater();
     }
     m_content = next;
-    m_layout->addWidget(next);
+    column()->addWidget(next);
 }
 
 QWidget* DesktopAccountScreen::buildSignedOut() {
@@ -218,18 +211,19 @@ QWidget* DesktopAccountScreen::buildSignedOut() {
 }
 
 QWidget* DesktopAccountScreen::buildLoading() {
-    auto* page = new QWidget(this);
+    auto* page = new QWidget(content());
     auto* column = new QVBoxLayout(page);
-    auto* spinner = new SplashSpinner(ThemeController::current().accent, 40, page);
+    column->setContentsMargins(0, 120, 0, 0);
+    auto* spinner = new SplashSpinner(40, page, SplashSpinner::Role::accent);
     spinner->setObjectName(QStringLiteral("accountSpinner"));
-    column->addWidget(spinner, 0, Qt::AlignCenter);
+    column->addWidget(spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
     return page;
 }
 
 QWidget* DesktopAccountScreen::buildFailed() {
     return notice(
         QStringLiteral("error"), tr("Failed to load account"), QString(), tr("Retry"), "retryButton",
-        [this] { startDetached("Account", checkAndLoadUser()); }, this);
+        [this] { startDetached("Account", checkAndLoadUser()); }, content());
 }
 
 QWidget* DesktopAccountScreen::buildAccount() {
@@ -237,19 +231,10 @@ QWidget* DesktopAccountScreen::buildAccount() {
     const User& user = *m_home.currentUser();
     const bool guest = AccountDisplay::isGuest(user);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget(scroll);
-    auto* outer = new QHBoxLayout(page);
-    outer->setContentsMargins(32, 28, 32, 24);
-    auto* column = new QVBoxLayout;
+    auto* page = new QWidget(content());
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    outer->addStretch(1);
-    outer->addLayout(column, 10);
-    outer->addStretch(1);
-    page->setMaximumWidth(QWIDGETSIZE_MAX);
 
     column->addWidget(label(tr("Account"), MyFont::outfitBold(28), page, "accountTitle"));
 
@@ -327,9 +312,5 @@ QWidget* DesktopAccountScreen::buildAccount() {
                             page, "versionText");
     mute(version);
     column->addWidget(version, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    scroll->setWidget(page);
-    scroll->viewport()->setAutoFillBackground(false);
-    page->setAutoFillBackground(false);
-    return scroll;
+    return page;
 }

@@ -4,17 +4,17 @@
 // version. Without a token it asks the user to sign in; while the first record loads it shows a spinner, and
 // when that fails a "Retry". Everything it changes goes through the controllers.
 
+#include "view/widgets/page_frame.h"
+
 #include <QCoroTask>
 #include <QPointer>
-#include <QWidget>
 
 class AuthController;
 class FilePicker;
 class HomeController;
 class PreferenceStore;
-class QVBoxLayout;
 
-class DesktopAccountScreen : public QWidget {
+class DesktopAccountScreen : public PageFrame {
     Q_OBJECT
 public:
     /// `openSignIn` replaces the whole navigation stack with the sign-in page; `openDeleteAccount` pushes the
@@ -39,7 +39,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void applyTheme(const Theme& theme) override;
 
 private:
     bool isSignedIn() const;
@@ -57,6 +57,5 @@ private:
     Routes m_routes;
     bool m_loading = true;
     bool m_shownOnce = false;
-    QVBoxLayout* m_layout;
     QPointer<QWidget> m_content;
 };

@@ -6,7 +6,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-SplashSpinner::SplashSpinner(int side, QWidget* parent) : QWidget(parent), m_turn(new QVariantAnimation(this)) {
+SplashSpinner::SplashSpinner(int side, QWidget* parent, Role role)
+    : QWidget(parent), m_role(role), m_turn(new QVariantAnimation(this)) {
     setFixedSize(side, side);
     m_turn->setStartValue(0);
     m_turn->setEndValue(360);
@@ -22,7 +23,8 @@ void SplashSpinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal stroke = 4;
-    painter.setPen(QPen(ThemeController::current().onSplash, stroke, Qt::SolidLine, Qt::RoundCap));
+    const Theme& theme = ThemeController::current();
+    painter.setPen(QPen(m_role == Role::accent ? theme.accent : theme.onSplash, stroke, Qt::SolidLine, Qt::RoundCap));
     const QRectF arc = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
     painter.drawArc(arc, -m_angle * 16, 270 * 16);
 }

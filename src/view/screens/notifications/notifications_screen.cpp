@@ -3,7 +3,6 @@
 #include "controller/theme_controller.h"
 #include "platform/url_launcher.h"
 #include "service/notification_inbox.h"
-#include "utils/app_navigator.h"
 #include "utils/detached_task.h"
 #include "utils/icon.h"
 #include "utils/my_font.h"
@@ -13,7 +12,7 @@
 #include "view/screens/notifications/notification_entry.h"
 #include "view/screens/notifications/notification_list_model.h"
 
-#include <QEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,64 +26,46 @@ namespace {
 enum BodyPage { Loading, Empty, List };
 }
 
+namespace {
+PageFrame::Options frameOptions(bool embedded) {
+    PageFrame::Options options =
+        PageFrame::Options().titled(QCoreApplication::translate("NotificationsScreen", "Notifications"));
+    options.contentWidth(760).withInsets(QMargins(24, 8, 24, 0));
+    return embedded ? options.onMainBackground() : options.withBackButton();
+}
+} // namespace
+
 NotificationsScreen::NotificationsScreen(NotificationInbox& inbox, Clock& clock, UrlLauncher& links, bool embedded,
                                          QWidget* parent)
-    : QWidget(parent), m_inbox(inbox), m_links(links), m_embedded(embedded),
+    : PageFrame(frameOptions(embedded), parent), m_inbox(inbox), m_links(links), m_embedded(embedded),
       m_model(new NotificationListModel(inbox, clock, this)) {
     setObjectName(embedded ? QStringLiteral("notificationsPage") : QStringLiteral("standaloneNotificationsPage"));
-    setProperty("kind", QStringLiteral("page"));
-    setAttribute(Qt::WA_StyledBackground);
-    const Theme& theme = ThemeController::current();
 
-    auto* topBar = new QWidget(this);
-    topBar->setProperty("kind", QStringLiteral("topBar"));
-    topBar->setAttribute(Qt::WA_StyledBackground);
-    auto* bar = new QHBoxLayout(topBar);
-    bar->setContentsMargins(embedded ? 24 : 8, 12, 16, 12);
-    bar->setSpacing(8);
-    if (!embedded) {
-        m_back = new QToolButton(topBar);
-        m_back->setObjectName(QStringLiteral("backButton"));
-        m_back->setIconSize(QSize(24, 24));
-        m_back->setAutoRaise(true);
-        m_back->setCursor(Qt::PointingHandCursor);
-        m_back->setToolTip(tr("Back"));
-        connect(m_back, &QToolButton::clicked, this, [this] {
-            if (Navigator* navigator = Navigator::of(this))
-                navigator->remove(this);
-        });
-        bar->addWidget(m_back);
-    }
-    m_title = new QLabel(tr("Notifications"), topBar);
-    m_title->setObjectName(QStringLiteral("notificationsTitle"));
-    m_title->setFont(MyFont::outfitBold(embedded ? 28 : 20));
-    bar->addWidget(m_title, 1);
-    m_refresh = new QToolButton(topBar);
+    m_refresh = new QToolButton;
     m_refresh->setObjectName(QStringLiteral("refreshNotifications"));
     m_refresh->setIconSize(QSize(22, 22));
-    m_refresh->setAutoRaise(true);
     m_refresh->setCursor(Qt::PointingHandCursor);
     m_refresh->setToolTip(tr("Refresh"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { startDetached("Notifications", refresh()); });
-    bar->addWidget(m_refresh);
-    m_refreshSpinner = new SplashSpinner(theme.accent, 22, topBar);
+    addTopBarAction(m_refresh);
+    m_refreshSpinner = new SplashSpinner(22, nullptr, SplashSpinner::Role::accent);
     m_refreshSpinner->setObjectName(QStringLiteral("refreshSpinner"));
     m_refreshSpinner->hide();
-    bar->addWidget(m_refreshSpinner);
-    m_markAllRead = new QToolButton(topBar);
+    addTopBarAction(m_refreshSpinner);
+    m_markAllRead = new QToolButton;
     m_markAllRead->setObjectName(QStringLiteral("markAllRead"));
     m_markAllRead->setText(tr("Mark all read"));
     m_markAllRead->setFont(MyFont::outfitMedium(15));
-    m_markAllRead->setAutoRaise(true);
+    m_markAllRead->setProperty("kind", QStringLiteral("accent"));
     m_markAllRead->setCursor(Qt::PointingHandCursor);
     connect(m_markAllRead, &QToolButton::clicked, this,
             [this] { startDetached("Notifications", m_inbox.markAllRead()); });
-    bar->addWidget(m_markAllRead);
+    addTopBarAction(m_markAllRead);
 
-    m_body = new QStackedWidget(this);
+    m_body = new QStackedWidget(content());
     auto* loading = new QWidget(m_body);
     auto* loadingLayout = new QVBoxLayout(loading);
-    auto* spinner = new SplashSpinner(theme.accent, 36, loading);
+    auto* spinner = new SplashSpinner(36, loading, SplashSpinner::Role::accent);
     spinner->setObjectName(QStringLiteral("notificationsSpinner"));
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_body->addWidget(loading);
@@ -100,6 +81,7 @@ NotificationsScreen::NotificationsScreen(NotificationInbox& inbox, Clock& clock,
     m_emptyText->setObjectName(QStringLiteral("noNotifications"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setFont(MyFont::outfitMedium(16));
+    m_emptyText->setProperty("kind", QStringLiteral("secondary"));
     emptyLayout->addWidget(m_emptyIcon);
     emptyLayout->addWidget(m_emptyText);
     emptyLayout->addStretch(1);
@@ -122,25 +104,17 @@ NotificationsScreen::NotificationsScreen(NotificationInbox& inbox, Clock& clock,
     connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) { open(index.row()); });
     m_body->addWidget(m_list);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(topBar);
-    auto* bodyHolder = new QHBoxLayout;
-    bodyHolder->setContentsMargins(24, 8, 24, 0);
-    bodyHolder->addWidget(m_body);
-    layout->addLayout(bodyHolder, 1);
+    column()->addWidget(m_body, 1);
 
     connect(&inbox, &NotificationInbox::historyChanged, this, &NotificationsScreen::updateBody);
     connect(&inbox, &NotificationInbox::historyLoadingChanged, this, &NotificationsScreen::updateBody);
     connect(&inbox, &NotificationInbox::unreadCountChanged, this, &NotificationsScreen::updateMarkAllRead);
     updateBody();
     updateMarkAllRead();
-    applyTheme();
 }
 
 void NotificationsScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    PageFrame::showEvent(event);
     if (m_shownOnce)
         return;
     m_shownOnce = true;
@@ -186,30 +160,12 @@ void NotificationsScreen::keyPressEvent(QKeyEvent* event) {
         startDetached("Notifications", refresh());
         return;
     }
-    if (event->key() == Qt::Key_Escape && m_back) {
-        m_back->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    PageFrame::keyPressEvent(event);
 }
 
-void NotificationsScreen::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        applyTheme();
-    QWidget::changeEvent(event);
-}
-
-void NotificationsScreen::applyTheme() {
-    const Theme& theme = ThemeController::current();
-    if (m_back)
-        m_back->setIcon(Icon::icon(QStringLiteral("arrow_back"), theme.topBarForeground));
+void NotificationsScreen::applyTheme(const Theme& theme) {
+    PageFrame::applyTheme(theme);
     m_refresh->setIcon(Icon::icon(QStringLiteral("refresh"), theme.accent));
-    QPalette accentText = m_markAllRead->palette();
-    accentText.setColor(QPalette::ButtonText, theme.accent);
-    m_markAllRead->setPalette(accentText);
     m_emptyIcon->setPixmap(Icon::pixmap(QStringLiteral("bell_off"), 64, theme.secondaryText, devicePixelRatioF()));
-    QPalette muted = m_emptyText->palette();
-    muted.setColor(QPalette::WindowText, theme.secondaryText);
-    m_emptyText->setPalette(muted);
     m_list->viewport()->update();
 }

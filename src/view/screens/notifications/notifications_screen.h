@@ -5,9 +5,9 @@
 // page (pushed when a desktop notification is clicked without a main window) has one. The page keeps no
 // notifications of its own: it shows the inbox.
 
+#include "view/widgets/page_frame.h"
+
 #include <QCoroTask>
-#include <QModelIndex>
-#include <QWidget>
 
 class Clock;
 class NotificationInbox;
@@ -19,7 +19,7 @@ class QToolButton;
 class SplashSpinner;
 class UrlLauncher;
 
-class NotificationsScreen : public QWidget {
+class NotificationsScreen : public PageFrame {
     Q_OBJECT
 public:
     NotificationsScreen(NotificationInbox& inbox, Clock& clock, UrlLauncher& links, bool embedded,
@@ -35,12 +35,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void applyTheme(const Theme& theme) override;
 
 private:
     void updateBody();
     void updateMarkAllRead();
-    void applyTheme();
 
     NotificationInbox& m_inbox;
     UrlLauncher& m_links;
@@ -48,8 +47,6 @@ private:
     bool m_shownOnce = false;
     bool m_refreshing = false;
     NotificationListModel* m_model;
-    QToolButton* m_back = nullptr;
-    QLabel* m_title;
     QToolButton* m_refresh;
     SplashSpinner* m_refreshSpinner;
     QToolButton* m_markAllRead;

@@ -11,12 +11,11 @@
 #include "view/screens/products/product_card.h"
 #include "view/screens/products/product_grid.h"
 #include "view/screens/products/web_links.h"
-#include "view/screens/products/web_view_screen.h"
+#include "view/screens/products/products_routes.h"
+#include "view/widgets/page_parts.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -25,24 +24,23 @@ enum BodyPage { Loading, Empty, Grid };
 }
 
 DesktopProductScreen::DesktopProductScreen(HomeController& home, UrlLauncher& links, QWidget* parent)
-    : QWidget(parent), m_home(home), m_links(links) {
+    : PageFrame(Options().onMainBackground().contentWidth(1240).withInsets(QMargins(32, 28, 32, 24)), parent),
+      m_home(home), m_links(links) {
     setObjectName(QStringLiteral("productsPage"));
-    setProperty("kind", QStringLiteral("page"));
-    setAttribute(Qt::WA_StyledBackground);
-    const Theme& theme = ThemeController::current();
-
-    auto* heading = new QLabel(tr("Our Products"), this);
+    QLabel* heading = PageParts::heading(tr("Our Products"), content(), 28);
     heading->setObjectName(QStringLiteral("productsHeading"));
-    heading->setFont(MyFont::outfitBold(28));
-    m_subtitle = new QLabel(tr("Choose the perfect product for your needs"), this);
-    m_subtitle->setFont(MyFont::outfitRegular(16));
+    column()->addWidget(heading);
+    column()->addWidget(PageParts::subtitle(tr("Choose the perfect product for your needs"), content()));
+    column()->addSpacing(16);
 
-    m_body = new QStackedWidget(this);
+    m_body = new QStackedWidget(content());
     auto* loading = new QWidget(m_body);
     auto* loadingLayout = new QVBoxLayout(loading);
-    auto* spinner = new SplashSpinner(theme.accent, 36, loading);
+    loadingLayout->setContentsMargins(0, 80, 0, 0);
+    auto* spinner = new SplashSpinner(36, loading, SplashSpinner::Role::accent);
     spinner->setObjectName(QStringLiteral("productsSpinner"));
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
+    loadingLayout->addStretch(1);
     m_body->addWidget(loading);
 
     auto* empty = new QWidget(m_body);
@@ -56,41 +54,21 @@ DesktopProductScreen::DesktopProductScreen(HomeController& home, UrlLauncher& li
     m_emptyText->setObjectName(QStringLiteral("noProducts"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setFont(MyFont::outfitMedium(16));
+    m_emptyText->setProperty("kind", QStringLiteral("secondary"));
     emptyLayout->addWidget(m_emptyIcon);
     emptyLayout->addWidget(m_emptyText);
     emptyLayout->addStretch(1);
     m_body->addWidget(empty);
 
-    auto* scroll = new QScrollArea(m_body);
-    scroll->setObjectName(QStringLiteral("productsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* holder = new QWidget(scroll);
-    holder->setAutoFillBackground(false);
-    auto* holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(0, 0, 0, 24);
-    m_grid = new ProductGrid(holder);
+    m_grid = new ProductGrid(m_body);
     m_grid->setObjectName(QStringLiteral("productGrid"));
-    holderLayout->addWidget(m_grid);
-    holderLayout->addStretch(1);
-    scroll->setWidget(holder);
-    scroll->viewport()->setAutoFillBackground(false);
-    m_body->addWidget(scroll);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(32, 28, 32, 0);
-    layout->setSpacing(6);
-    layout->addWidget(heading);
-    layout->addWidget(m_subtitle);
-    layout->addSpacing(20);
-    layout->addWidget(m_body, 1);
+    m_body->addWidget(m_grid);
+    column()->addWidget(m_body, 1);
     m_body->setCurrentIndex(Loading);
-    applyTheme();
 }
 
 void DesktopProductScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    PageFrame::showEvent(event);
     if (m_shownOnce)
         return;
     m_shownOnce = true;
@@ -129,21 +107,10 @@ void DesktopProductScreen::openProductLink(const QString& ctaUrl) {
     if (m_links.open(*address))
         return;
     if (Navigator* navigator = appNavigatorKey.navigator())
-        navigator->push(new WebViewScreen(*address, m_links));
+        navigator->push(ProductsRoutes::webView(*address));
 }
 
-void DesktopProductScreen::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        applyTheme();
-    QWidget::changeEvent(event);
-}
-
-void DesktopProductScreen::applyTheme() {
-    const Theme& theme = ThemeController::current();
+void DesktopProductScreen::applyTheme(const Theme& theme) {
+    PageFrame::applyTheme(theme);
     m_emptyIcon->setPixmap(Icon::pixmap(QStringLiteral("box"), 64, theme.secondaryText, devicePixelRatioF()));
-    for (QLabel* label : {m_subtitle, m_emptyText}) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, theme.secondaryText);
-        label->setPalette(palette);
-    }
 }

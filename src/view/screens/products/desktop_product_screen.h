@@ -4,9 +4,9 @@
 // card's button opens its link in the browser, or in the client's own web view when the system cannot.
 
 #include "model/product.h"
+#include "view/widgets/page_frame.h"
 
 #include <QCoroTask>
-#include <QWidget>
 
 class HomeController;
 class ProductGrid;
@@ -14,7 +14,7 @@ class QLabel;
 class QStackedWidget;
 class UrlLauncher;
 
-class DesktopProductScreen : public QWidget {
+class DesktopProductScreen : public PageFrame {
     Q_OBJECT
 public:
     DesktopProductScreen(HomeController& home, UrlLauncher& links, QWidget* parent = nullptr);
@@ -29,19 +29,17 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void applyTheme(const Theme& theme) override;
 
 private:
     QCoro::Task<> loadProducts();
     void showProducts();
-    void applyTheme();
 
     HomeController& m_home;
     UrlLauncher& m_links;
     QList<Product> m_products;
     bool m_loading = true;
     bool m_shownOnce = false;
-    QLabel* m_subtitle;
     QStackedWidget* m_body;
     QLabel* m_emptyIcon;
     QLabel* m_emptyText;

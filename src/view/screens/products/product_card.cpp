@@ -46,8 +46,8 @@ ProductCard::ProductCard(const Product& product, int position, std::function<voi
         label->setObjectName(QLatin1StringView(objectName));
         label->setFont(font);
         label->setWordWrap(true);
+        label->setProperty("kind", QStringLiteral("secondary"));
         column->addWidget(label);
-        m_secondary.append(label);
     };
     addSecondary(nonEmpty(product.title), MyFont::outfitMedium(15), "productTitle");
     addSecondary(nonEmpty(product.description), MyFont::outfitRegular(14), "productDescription");
@@ -109,12 +109,6 @@ void ProductCard::showPicture() {
 }
 
 void ProductCard::applyTheme() {
-    const Theme& theme = ThemeController::current();
-    for (QLabel* label : m_secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, theme.secondaryText);
-        label->setPalette(palette);
-    }
     showPicture();
 }
 

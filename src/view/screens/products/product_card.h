@@ -32,5 +32,4 @@ private:
     QString m_pictureUrl;
     QString m_standInIcon;
     QLabel* m_picture;
-    QList<QLabel*> m_secondary;
 };

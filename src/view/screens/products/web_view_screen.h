@@ -3,31 +3,22 @@
 // address, and the web content under them. Opened by the consent dialog for the legal pages and by the products
 // page when the system cannot open a product's link.
 
-#include <QUrl>
-#include <QWidget>
+#include "view/widgets/page_frame.h"
 
-class QLabel;
-class QToolButton;
+#include <QUrl>
+
 class UrlLauncher;
 class WebPageView;
 
-class WebViewScreen : public QWidget {
+class WebViewScreen : public PageFrame {
     Q_OBJECT
 public:
     WebViewScreen(const QUrl& url, UrlLauncher& links, QWidget* parent = nullptr);
 
-    QString title() const;
+    QString title() const { return m_title; }
     WebPageView* content() const { return m_content; }
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
-    void goBack();
-    void applyTheme();
-
-    QToolButton* m_back;
-    QLabel* m_title;
+    QString m_title;
     WebPageView* m_content;
 };
