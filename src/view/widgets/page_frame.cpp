@@ -61,7 +61,7 @@ PageFrame::PageFrame(const Options& options, QWidget* parent) : QWidget(parent),
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
-    m_body = new ScrollablePageBody(m_content, options.maxContentWidth, options.insets, this);
+    m_body = new ScrollablePageBody(m_content, options.maxContentWidth, options.insets, this, options.fill);
     layout->addWidget(m_body, 1);
 
     if (options.footer) {

@@ -35,6 +35,8 @@ public:
         int maxContentWidth = 480;
         QMargins insets{24, 24, 24, 24};
         Background background = Background::page;
+        /// The content takes the body's whole height (a list, a web page) instead of being centred in it.
+        bool fill = false;
 
         // Chained settings: PageFrame::Options().titled(tr("Change PIN")).withBackButton().withFooter()
         Options& titled(const QString& text) {
@@ -59,6 +61,10 @@ public:
         }
         Options& contentWidth(int width) {
             maxContentWidth = width;
+            return *this;
+        }
+        Options& filling() {
+            fill = true;
             return *this;
         }
         Options& withInsets(QMargins margins) {

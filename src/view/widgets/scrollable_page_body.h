@@ -11,7 +11,9 @@ class ScrollablePageBody : public QScrollArea {
 public:
     static constexpr int compactHeightLimit = 700;
 
-    ScrollablePageBody(QWidget* content, int maxContentWidth, QMargins insets, QWidget* parent = nullptr);
+    /// With `fill` the content takes the whole height it is given (a list, a web page) instead of being centred.
+    ScrollablePageBody(QWidget* content, int maxContentWidth, QMargins insets, QWidget* parent = nullptr,
+                       bool fill = false);
 
     QWidget* content() const { return m_content; }
 

@@ -68,6 +68,7 @@ AccountDetailsDialog::AccountDetailsDialog(HomeController& home, QWidget* parent
     auto* close = dialogButton(
         tr("Close"), true, [this] { done(true); }, this);
     close->setObjectName(QStringLiteral("dialogButton_close"));
+    setDefaultButton(close);
     buttons->addWidget(close);
     layout->addSpacing(4);
     layout->addLayout(buttons);

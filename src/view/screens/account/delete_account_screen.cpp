@@ -84,7 +84,7 @@ QCoro::Task<> DeleteAccountScreen::confirmAndDelete() {
                                         "data. This action cannot be undone."));
     dialog->setObjectName(QStringLiteral("confirmDeleteDialog"));
     dialog->addButton(tr("Cancel"), false);
-    dialog->addButton(tr("Delete Forever"), true, true);
+    dialog->addDestructiveButton(tr("Delete Forever"), true);
     const QVariant answer = co_await DialogService::instance().show(dialog);
     if (!self || !answer.toBool() || m_deleting)
         co_return;

@@ -157,7 +157,7 @@ QCoro::Task<> DesktopAccountScreen::showLogoutDialog() {
     auto* dialog = new MessageDialog(tr("Sign Out"), tr("Are you sure you want to sign out?"));
     dialog->setObjectName(QStringLiteral("signOutDialog"));
     dialog->addButton(tr("Cancel"), false);
-    dialog->addButton(tr("Sign Out"), true, true);
+    dialog->addDestructiveButton(tr("Sign Out"), true);
     const QVariant answer = co_await DialogService::instance().show(dialog);
     if (!self || !answer.toBool())
         co_return;

@@ -30,7 +30,7 @@ namespace {
 PageFrame::Options frameOptions(bool embedded) {
     PageFrame::Options options =
         PageFrame::Options().titled(QCoreApplication::translate("NotificationsScreen", "Notifications"));
-    options.contentWidth(760).withInsets(QMargins(24, 8, 24, 0));
+    options.contentWidth(760).withInsets(QMargins(24, 8, 24, 0)).filling();
     return embedded ? options.onMainBackground() : options.withBackButton();
 }
 } // namespace
@@ -56,7 +56,7 @@ NotificationsScreen::NotificationsScreen(NotificationInbox& inbox, Clock& clock,
     m_markAllRead->setObjectName(QStringLiteral("markAllRead"));
     m_markAllRead->setText(tr("Mark all read"));
     m_markAllRead->setFont(MyFont::outfitMedium(15));
-    m_markAllRead->setProperty("kind", QStringLiteral("accent"));
+    m_markAllRead->setProperty("kind", QStringLiteral("link"));
     m_markAllRead->setCursor(Qt::PointingHandCursor);
     connect(m_markAllRead, &QToolButton::clicked, this,
             [this] { startDetached("Notifications", m_inbox.markAllRead()); });

@@ -11,7 +11,8 @@ WebViewScreen::WebViewScreen(const QUrl& url, UrlLauncher& links, QWidget* paren
                     .titled(titleFromUrl(url.toString()))
                     .withBackButton()
                     .contentWidth(QWIDGETSIZE_MAX)
-                    .withInsets(QMargins(0, 8, 0, 0)),
+                    .withInsets(QMargins(0, 8, 0, 0))
+                    .filling(),
                 parent),
       m_title(titleFromUrl(url.toString())) {
     setObjectName(QStringLiteral("webViewScreen"));
