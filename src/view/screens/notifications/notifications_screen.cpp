@@ -8,6 +8,7 @@
 #include "utils/my_font.h"
 #include "utils/picture_cache.h"
 #include "view/screens/desktop/splash_spinner.h"
+#include "view/widgets/empty_state.h"
 #include "view/screens/notifications/notification_card_delegate.h"
 #include "view/screens/notifications/notification_entry.h"
 #include "view/screens/notifications/notification_list_model.h"
@@ -63,29 +64,11 @@ NotificationsScreen::NotificationsScreen(NotificationInbox& inbox, Clock& clock,
     addTopBarAction(m_markAllRead);
 
     m_body = new QStackedWidget(content());
-    auto* loading = new QWidget(m_body);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    auto* spinner = new SplashSpinner(36, loading, SplashSpinner::Role::accent);
-    spinner->setObjectName(QStringLiteral("notificationsSpinner"));
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_body->addWidget(loading);
-
-    auto* empty = new QWidget(m_body);
-    empty->setObjectName(QStringLiteral("notificationsEmpty"));
-    auto* emptyLayout = new QVBoxLayout(empty);
-    emptyLayout->setContentsMargins(24, 120, 24, 24);
-    emptyLayout->setSpacing(16);
-    m_emptyIcon = new QLabel(empty);
-    m_emptyIcon->setAlignment(Qt::AlignCenter);
-    m_emptyText = new QLabel(tr("No notifications yet"), empty);
-    m_emptyText->setObjectName(QStringLiteral("noNotifications"));
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setFont(MyFont::outfitMedium(16));
-    m_emptyText->setProperty("kind", QStringLiteral("secondary"));
-    emptyLayout->addWidget(m_emptyIcon);
-    emptyLayout->addWidget(m_emptyText);
-    emptyLayout->addStretch(1);
-    m_body->addWidget(empty);
+    m_body->addWidget(makeLoadingPanel(QStringLiteral("notificationsSpinner"), 120, m_body));
+    m_empty = new EmptyState(QStringLiteral("bell_off"), tr("No notifications yet"), QStringLiteral("noNotifications"),
+                             120, m_body);
+    m_empty->setObjectName(QStringLiteral("notificationsEmpty"));
+    m_body->addWidget(m_empty);
 
     m_list = new QListView(m_body);
     m_list->setObjectName(QStringLiteral("notificationList"));
@@ -166,6 +149,6 @@ void NotificationsScreen::keyPressEvent(QKeyEvent* event) {
 void NotificationsScreen::applyTheme(const Theme& theme) {
     PageFrame::applyTheme(theme);
     m_refresh->setIcon(Icon::icon(QStringLiteral("refresh"), theme.accent));
-    m_emptyIcon->setPixmap(Icon::pixmap(QStringLiteral("bell_off"), 64, theme.secondaryText, devicePixelRatioF()));
+    m_empty->applyTheme(theme);
     m_list->viewport()->update();
 }

@@ -14,6 +14,7 @@ class NotificationInbox;
 class NotificationListModel;
 class QLabel;
 class QListView;
+class EmptyState;
 class QStackedWidget;
 class QToolButton;
 class SplashSpinner;
@@ -51,7 +52,6 @@ private:
     SplashSpinner* m_refreshSpinner;
     QToolButton* m_markAllRead;
     QStackedWidget* m_body;
-    QLabel* m_emptyIcon;
-    QLabel* m_emptyText;
+    EmptyState* m_empty;
     QListView* m_list;
 };

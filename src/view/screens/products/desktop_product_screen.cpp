@@ -7,7 +7,7 @@
 #include "utils/detached_task.h"
 #include "utils/icon.h"
 #include "utils/my_font.h"
-#include "view/screens/desktop/splash_spinner.h"
+#include "view/widgets/empty_state.h"
 #include "view/screens/products/product_card.h"
 #include "view/screens/products/product_grid.h"
 #include "view/screens/products/web_links.h"
@@ -34,31 +34,11 @@ DesktopProductScreen::DesktopProductScreen(HomeController& home, UrlLauncher& li
     column()->addSpacing(16);
 
     m_body = new QStackedWidget(content());
-    auto* loading = new QWidget(m_body);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->setContentsMargins(0, 80, 0, 0);
-    auto* spinner = new SplashSpinner(36, loading, SplashSpinner::Role::accent);
-    spinner->setObjectName(QStringLiteral("productsSpinner"));
-    loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
-    loadingLayout->addStretch(1);
-    m_body->addWidget(loading);
-
-    auto* empty = new QWidget(m_body);
-    empty->setObjectName(QStringLiteral("productsEmpty"));
-    auto* emptyLayout = new QVBoxLayout(empty);
-    emptyLayout->setContentsMargins(24, 80, 24, 24);
-    emptyLayout->setSpacing(16);
-    m_emptyIcon = new QLabel(empty);
-    m_emptyIcon->setAlignment(Qt::AlignCenter);
-    m_emptyText = new QLabel(tr("No products available"), empty);
-    m_emptyText->setObjectName(QStringLiteral("noProducts"));
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setFont(MyFont::outfitMedium(16));
-    m_emptyText->setProperty("kind", QStringLiteral("secondary"));
-    emptyLayout->addWidget(m_emptyIcon);
-    emptyLayout->addWidget(m_emptyText);
-    emptyLayout->addStretch(1);
-    m_body->addWidget(empty);
+    m_body->addWidget(makeLoadingPanel(QStringLiteral("productsSpinner"), 80, m_body));
+    m_empty =
+        new EmptyState(QStringLiteral("box"), tr("No products available"), QStringLiteral("noProducts"), 80, m_body);
+    m_empty->setObjectName(QStringLiteral("productsEmpty"));
+    m_body->addWidget(m_empty);
 
     m_grid = new ProductGrid(m_body);
     m_grid->setObjectName(QStringLiteral("productGrid"));
@@ -112,5 +92,5 @@ void DesktopProductScreen::openProductLink(const QString& ctaUrl) {
 
 void DesktopProductScreen::applyTheme(const Theme& theme) {
     PageFrame::applyTheme(theme);
-    m_emptyIcon->setPixmap(Icon::pixmap(QStringLiteral("box"), 64, theme.secondaryText, devicePixelRatioF()));
+    m_empty->applyTheme(theme);
 }

@@ -11,6 +11,7 @@
 class HomeController;
 class ProductGrid;
 class QLabel;
+class EmptyState;
 class QStackedWidget;
 class UrlLauncher;
 
@@ -41,7 +42,6 @@ private:
     bool m_loading = true;
     bool m_shownOnce = false;
     QStackedWidget* m_body;
-    QLabel* m_emptyIcon;
-    QLabel* m_emptyText;
+    EmptyState* m_empty;
     ProductGrid* m_grid;
 };
