@@ -51,9 +51,12 @@ QCoro::Task<> ClientStartup::openPreferenceStore() {
 }
 
 void ClientStartup::applyWindowSettings() {
-    MyApp& window = m_context.registry.put(std::make_unique<MyApp>(), true);
-    window.applyWindowSettings();
-    window.showAndFocus();
+    // The host may have made the window already, to show the splash before the slow steps.
+    MyApp* window = m_context.registry.find<MyApp>();
+    if (!window)
+        window = &m_context.registry.put(std::make_unique<MyApp>(), true);
+    window->applyWindowSettings();
+    window->showAndFocus();
 }
 
 QCoro::Task<> ClientStartup::registerNotificationChannels() {

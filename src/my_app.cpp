@@ -5,6 +5,7 @@
 #include "utils/icon.h"
 #include "utils/log.h"
 #include "view/screens/desktop/desktop_routes.h"
+#include "view/screens/desktop/splash_brand.h"
 #include "view/screens/route_table.h"
 
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -37,7 +39,6 @@ MyApp::MyApp(ProcessEnd endProcess) : m_endProcess(std::move(endProcess)), m_nav
     if (!m_endProcess)
         m_endProcess = [](int exitCode) { std::_Exit(exitCode); };
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowIcon(Icon::appIcon());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);
@@ -80,6 +81,36 @@ void MyApp::showAndFocus() {
         show();
     raise();
     activateWindow();
+    watchForFirstFrame();
+}
+
+// The first expose draws and flushes the window; the line that says so is how start-up time is measured.
+void MyApp::watchForFirstFrame() {
+    if (m_firstFrameDrawn || !windowHandle())
+        return;
+    windowHandle()->removeEventFilter(this);
+    windowHandle()->installEventFilter(this);
+}
+
+bool MyApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !m_firstFrameDrawn &&
+        windowHandle()->isExposed()) {
+        m_firstFrameDrawn = true;
+        windowHandle()->removeEventFilter(this);
+        // What this expose paints; said once it has been painted and flushed.
+        const QWidget* top = m_navigator->top();
+        const QString shown = top ? top->objectName() : QStringLiteral("no page");
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown] {
+                logEvent("App", QStringLiteral("First frame drawn: %1").arg(shown));
+                // Not on the first frame: the icon brings the SVG icon engine with it.
+                setWindowIcon(Icon::appIcon());
+                emit firstFrameDrawn();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 MyApp::Forward MyApp::bringToFront() {
@@ -87,6 +118,11 @@ MyApp::Forward MyApp::bringToFront() {
         return Forward::leftHidden;
     showAndFocus();
     return Forward::raised;
+}
+
+void MyApp::showLaunchScreen() {
+    m_navigator->replaceAll(new SplashBrand);
+    showAndFocus();
 }
 
 void MyApp::run(AppContext& context) {

@@ -37,17 +37,28 @@ public:
     /// left alone.
     Forward bringToFront();
 
+    /// Shows the splash's look, without its work, before anything slow runs: it is the first frame. run() puts the
+    /// splash itself in its place.
+    void showLaunchScreen();
     /// Attaches the navigator key, builds the shell and shows the first screen (the splash route).
     void run(AppContext& context);
 
     Navigator* navigator() const { return m_navigator; }
     MyAppState* state() const { return m_state; }
 
+signals:
+    /// The window's first frame has been painted and flushed.
+    void firstFrameDrawn();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void watchForFirstFrame();
+
     ProcessEnd m_endProcess;
     Navigator* m_navigator;
     MyAppState* m_state = nullptr;
+    bool m_firstFrameDrawn = false;
 };

@@ -49,8 +49,9 @@ QCoro::Task<> AppSettingsController::getSettingsData() {
         co_return;
     }
     const SettingsData settings = model->data.value_or(SettingsData{});
-    m_preferences.write(PrefKey::privacyPolicy, addressText(settings.privacyPolicyUrl));
-    m_preferences.write(PrefKey::termsCondition, addressText(settings.termsAndConditionsUrl));
-    m_preferences.write(PrefKey::contractUrl, addressText(settings.contactUsUrl));
-    m_preferences.write(PrefKey::faqUrl, addressText(settings.faqUrl));
+    // In this order, and reaching the disk together.
+    m_preferences.writeAll({{QString(PrefKey::privacyPolicy), addressText(settings.privacyPolicyUrl)},
+                            {QString(PrefKey::termsCondition), addressText(settings.termsAndConditionsUrl)},
+                            {QString(PrefKey::contractUrl), addressText(settings.contactUsUrl)},
+                            {QString(PrefKey::faqUrl), addressText(settings.faqUrl)}});
 }

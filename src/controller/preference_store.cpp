@@ -108,6 +108,19 @@ bool PreferenceStore::write(QAnyStringView key, const QJsonValue& value) {
     return persist();
 }
 
+bool PreferenceStore::writeAll(const QList<std::pair<QString, QJsonValue>>& values) {
+    for (const auto& [name, value] : values) {
+        if (value.isUndefined() || value.isNull()) {
+            m_values.remove(name);
+            m_disk.remove(name);
+            continue;
+        }
+        m_values.insert(name, value);
+        m_disk.insert(name, toDisk(name, value));
+    }
+    return persist();
+}
+
 bool PreferenceStore::remove(QAnyStringView key) {
     const QString name = key.toString();
     m_values.remove(name);

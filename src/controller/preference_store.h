@@ -9,9 +9,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class DataProtection;
 
@@ -40,6 +42,9 @@ public:
     /// True when the write reached the disk.
     bool write(QAnyStringView key, const QJsonValue& value);
     bool write(QAnyStringView key, const char* text) { return write(key, QJsonValue(QString::fromUtf8(text))); }
+    /// Several keys as one durable replace of the file instead of one per key: what a caller writes together
+    /// reaches the disk together. A null value removes its key. True when the file was replaced.
+    bool writeAll(const QList<std::pair<QString, QJsonValue>>& values);
     bool remove(QAnyStringView key);
     bool wipe();
 

@@ -7,6 +7,7 @@
 #include "utils/log.h"
 
 #include <QApplication>
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QTimer>
 
@@ -23,23 +24,29 @@ QByteArrayList entryPointArguments() {
     return arguments;
 }
 
+// A window that is never exposed (a locked desktop, say) must not hold start-up back for long.
+constexpr std::chrono::milliseconds firstFrameLimit{1000};
+
 QCoro::Task<> startClient(InstanceGuard& guard, std::unique_ptr<AppContext>& context) {
     if (co_await guard.handOffToRunningCopy()) {
         QCoreApplication::exit(0);
         co_return;
     }
     context = std::make_unique<AppContext>();
-    context->services = PlatformServices::makeSystem();
     AppContext::setCurrent(context.get());
+    // The window with the splash's look is the first frame; every slow step of start-up comes after it.
+    MyApp& window = context->registry.put(std::make_unique<MyApp>(), true);
+    window.applyWindowSettings();
+    window.showLaunchScreen();
+    co_await qCoro(&window, &MyApp::firstFrameDrawn, firstFrameLimit);
+    context->services = PlatformServices::makeSystem();
     ClientStartup startup(*context);
     if (!co_await startup.run()) {
         QCoreApplication::exit(1);
         co_return;
     }
-    if (MyApp* window = context->registry.find<MyApp>()) {
-        guard.serve(*window);
-        decorateMainWindow(*window);
-    }
+    guard.serve(window);
+    decorateMainWindow(window);
     logEvent("Host", QStringLiteral("Main window ready"));
 }
 

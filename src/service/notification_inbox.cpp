@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -115,20 +116,29 @@ QCoro::Task<> NotificationInbox::fetch() {
 }
 
 void NotificationInbox::mergeIntoHistory(const QList<QJsonObject>& fetched) {
-    // Each id once, also within one answer; entries already held keep their state.
-    QList<QJsonValue> known;
-    for (const QJsonObject& entry : m_history)
-        known.append(mergeKey(entry));
-    QList<QJsonObject> added;
+    // Each id once, also within one answer; entries already held keep their state. A set, so that a long history
+    // and a long answer cost no more than their sizes.
+    QSet<QJsonValue> known;
+    known.reserve(m_history.size() + fetched.size());
+    for (const QJsonObject& entry : std::as_const(m_history))
+        known.insert(mergeKey(entry));
+    QList<QJsonObject> merged;
     for (const QJsonObject& entry : fetched) {
         const QJsonValue id = mergeKey(entry);
         if (known.contains(id))
             continue;
-        known.append(id);
-        added.append(entry);
+        known.insert(id);
+        merged.append(entry);
     }
-    if (!added.isEmpty())
-        setHistory(added + m_history);
+    if (merged.isEmpty())
+        return;
+    // Polls between two full reloads must not grow the history without end: the oldest entries give way.
+    merged.reserve(std::min(historyLimit, merged.size() + m_history.size()));
+    for (qsizetype i = 0; i < m_history.size() && merged.size() < historyLimit; ++i)
+        merged.append(m_history.at(i));
+    if (merged.size() > historyLimit)
+        merged.resize(historyLimit);
+    setHistory(std::move(merged));
 }
 
 QCoro::Task<> NotificationInbox::display(QJsonObject notification) {

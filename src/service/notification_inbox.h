@@ -33,6 +33,8 @@ class NotificationInbox : public QObject {
 public:
     static constexpr std::chrono::milliseconds pollInterval{60000};
     static constexpr std::chrono::milliseconds requestLimit{20000};
+    /// Entries kept in the history when polls add to it; the newest stay.
+    static constexpr qsizetype historyLimit = 500;
 
     NotificationInbox(ApiClient& api, PreferenceStore& preferences, Clock& clock, QObject* parent = nullptr);
     ~NotificationInbox() override;

@@ -8,16 +8,21 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <csignal>
 
 namespace {
 constexpr auto childModeVariable = "KORVANE_PREF_CHILD_FILE";
+constexpr auto childBatchVariable = "KORVANE_PREF_CHILD_BATCH";
 
-// Child mode of the durability test: write values one by one and report each write as it returns.
-int runWritingChild(const QString& file) {
+using Batch = QList<std::pair<QString, QJsonValue>>;
+
+// Child mode of the durability tests: write values, one by one or as batches, and report each round as it returns.
+int runWritingChild(const QString& file, bool batched) {
     FakeDataProtection protection;
     PreferenceStore store(file, protection);
     store.open();
@@ -25,11 +30,40 @@ int runWritingChild(const QString& file) {
     if (!out.open(stdout, QIODevice::WriteOnly))
         return 2;
     for (int i = 0;; ++i) {
-        store.write(QStringLiteral("key_%1").arg(i), i);
-        store.write(PrefKey::bearerToken, QStringLiteral("token-%1").arg(i));
+        const QString key = QStringLiteral("key_%1").arg(i);
+        const QString token = QStringLiteral("token-%1").arg(i);
+        if (batched) {
+            store.writeAll({{key, i}, {QString(PrefKey::bearerToken), token}});
+        } else {
+            store.write(key, i);
+            store.write(PrefKey::bearerToken, token);
+        }
         out.write(QByteArray::number(i) + '\n');
         out.flush();
     }
+}
+
+// Starts the writing child on `file`, lets it report at least 40 rounds, kills it; the last round it reported.
+int killWritingChild(const QString& file, bool batched) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childModeVariable), file);
+    if (batched)
+        environment.insert(QString::fromLatin1(childBatchVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForStarted())
+        return -1;
+    int lastReported = -1;
+    while (lastReported < 40 && child.waitForReadyRead(10000)) {
+        while (child.canReadLine())
+            lastReported = child.readLine().trimmed().toInt();
+    }
+    // Killed at some point inside a later round, not always just after a report.
+    QThread::usleep(QRandomGenerator::global()->bounded(30000));
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    child.waitForFinished();
+    return lastReported;
 }
 } // namespace
 
@@ -196,19 +230,7 @@ private slots:
     }
 
     void aWriteThatReturnedSurvivesSigkill() {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(childModeVariable), file());
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForStarted());
-        int lastReported = -1;
-        while (lastReported < 40 && child.waitForReadyRead(10000)) {
-            while (child.canReadLine())
-                lastReported = child.readLine().trimmed().toInt();
-        }
-        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished());
+        const int lastReported = killWritingChild(file(), false);
         QVERIFY(lastReported >= 40);
 
         PreferenceStore store(file(), m_protection);
@@ -216,6 +238,68 @@ private slots:
         for (int i = 0; i <= lastReported; ++i)
             QCOMPARE(store.intValue(QStringLiteral("key_%1").arg(i)), std::optional<qint64>(i));
         QVERIFY(store.readText(PrefKey::bearerToken).startsWith(QStringLiteral("token-")));
+    }
+
+    void aBatchReachesTheDiskWhole() {
+        const int lastReported = killWritingChild(file(), true);
+        QVERIFY(lastReported >= 40);
+
+        PreferenceStore store(file(), m_protection);
+        store.open();
+        int last = 0;
+        while (store.contains(QStringLiteral("key_%1").arg(last + 1)))
+            ++last;
+        QVERIFY(last >= lastReported);
+        // The token written in the same batch as the newest key, never one batch behind.
+        QCOMPARE(store.readText(PrefKey::bearerToken), QStringLiteral("token-%1").arg(last));
+    }
+
+    void aBatchLeavesWhatWritesOneByOneLeave_data() {
+        QTest::addColumn<Batch>("batch");
+        QTest::newRow("the four web addresses")
+            << Batch{{QString(PrefKey::privacyPolicy), QStringLiteral("https://example.test/privacy")},
+                     {QString(PrefKey::termsCondition), QStringLiteral("https://example.test/terms")},
+                     {QString(PrefKey::contractUrl), QString()},
+                     {QString(PrefKey::faqUrl), QStringLiteral("https://example.test/faq")}};
+        QTest::newRow("protected, replaced and typed values")
+            << Batch{{QString(PrefKey::bearerToken), QStringLiteral("new-token")},
+                     {QString(PrefKey::darkMode), false},
+                     {QString(PrefKey::multiHopServers), QJsonArray{4, 2}},
+                     {QString(PrefKey::nextRotationTime), qint64(1765886400999)}};
+        QTest::newRow("a removal and a key given twice") << Batch{{QString(PrefKey::killSwitchArmed), QJsonValue::Null},
+                                                                  {QString(PrefKey::faqUrl), QStringLiteral("first")},
+                                                                  {QString(PrefKey::faqUrl), QStringLiteral("second")}};
+        QTest::newRow("nothing") << Batch{};
+    }
+    void aBatchLeavesWhatWritesOneByOneLeave() {
+        QFETCH(Batch, batch);
+        const QString oneByOneFile = m_dir.filePath(QStringLiteral("one-by-one.json"));
+        QFile::remove(oneByOneFile);
+        PreferenceStore batched(file(), m_protection);
+        PreferenceStore oneByOne(oneByOneFile, m_protection);
+        for (PreferenceStore* store : {&batched, &oneByOne}) {
+            store->open();
+            store->write(PrefKey::bearerToken, QStringLiteral("old-token"));
+            store->write(PrefKey::killSwitchArmed, true);
+            store->write(PrefKey::darkMode, true);
+        }
+
+        QVERIFY(batched.writeAll(batch));
+        for (const auto& [key, value] : batch)
+            oneByOne.write(key, value);
+
+        PreferenceStore batchedReopened(file(), m_protection);
+        batchedReopened.open();
+        PreferenceStore oneByOneReopened(oneByOneFile, m_protection);
+        oneByOneReopened.open();
+        QStringList keys{QString(PrefKey::bearerToken), QString(PrefKey::killSwitchArmed), QString(PrefKey::darkMode)};
+        for (const auto& entry : batch)
+            keys.append(entry.first);
+        for (const QString& key : keys) {
+            QCOMPARE(batched.read(key), oneByOne.read(key));
+            QCOMPARE(batchedReopened.read(key), oneByOneReopened.read(key));
+            QCOMPARE(batchedReopened.read(key), batched.read(key));
+        }
     }
 
     void theBoxStoreStartsDespiteAStaleLock() {
@@ -235,7 +319,7 @@ private slots:
 int main(int argc, char* argv[]) {
     const QString childFile = qEnvironmentVariable(childModeVariable);
     if (!childFile.isEmpty())
-        return runWritingChild(childFile);
+        return runWritingChild(childFile, qEnvironmentVariableIsSet(childBatchVariable));
     QCoreApplication app(argc, argv);
     TestPreferenceStore test;
     return QTest::qExec(&test, argc, argv);

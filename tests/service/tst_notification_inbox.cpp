@@ -5,6 +5,8 @@
 #include "service/desktop_notifier.h"
 #include "service/notification_inbox.h"
 
+#include <QRandomGenerator>
+
 namespace {
 
 struct Shown {
@@ -33,6 +35,41 @@ QList<qint64> idsOf(const QList<QJsonObject>& entries) {
 
 QJsonObject listAnswer(int unread, const QJsonArray& notifications) {
     return {{"status", "success"}, {"data", QJsonObject{{"unread_count", unread}, {"notifications", notifications}}}};
+}
+
+// The merge as first written, checking each id against a list: the model the inbox must still agree with.
+QList<QJsonObject> listMerge(const QList<QJsonObject>& history, const QList<QJsonObject>& fetched) {
+    const auto keyOf = [](const QJsonObject& entry) { return entry.contains("id") ? entry.value("id") : QJsonValue(); };
+    QList<QJsonValue> known;
+    for (const QJsonObject& entry : history)
+        known.append(keyOf(entry));
+    QList<QJsonObject> added;
+    for (const QJsonObject& entry : fetched) {
+        if (known.contains(keyOf(entry)))
+            continue;
+        known.append(keyOf(entry));
+        added.append(entry);
+    }
+    return added + history;
+}
+
+// Mostly numeric ids from a range that polls revisit, now and then one as text, as a whole-valued double or none.
+QJsonObject randomEntry(QRandomGenerator& random, int serial) {
+    QJsonObject entry{{"serial", serial}};
+    const int id = random.bounded(1500);
+    switch (random.bounded(20)) {
+    case 0:
+        break;
+    case 1:
+        entry.insert("id", QString::number(id));
+        break;
+    case 2:
+        entry.insert("id", double(id));
+        break;
+    default:
+        entry.insert("id", id);
+    }
+    return entry;
 }
 
 } // namespace
@@ -100,6 +137,27 @@ private slots:
         QCOMPARE(s.inbox.history().at(3).value("title").toString(), QStringLiteral("Two"));
         QCOMPARE(s.notifier.shown.size(), 8);
         QCOMPARE(s.inbox.unreadCount(), 7);
+    }
+
+    void pollsAgreeWithTheListMergeUpToTheHistoryLimit() {
+        Setup s;
+        s.world.signIn(QStringLiteral("token"));
+        QRandomGenerator random(2112);
+        QList<QJsonObject> expected;
+        int serial = 0;
+        for (int round = 0; round < 12; ++round) {
+            QList<QJsonObject> fetched;
+            QJsonArray answer;
+            for (int i = random.bounded(1, 160); i > 0; --i) {
+                fetched.append(randomEntry(random, serial++));
+                answer.append(fetched.last());
+            }
+            s.world.answerWith("api/notifications", 200, listAnswer(0, answer));
+            QVERIFY(runTask(s.inbox.fetch()));
+            expected = listMerge(expected, fetched).mid(0, NotificationInbox::historyLimit);
+            QCOMPARE(s.inbox.history(), expected);
+        }
+        QCOMPARE(s.inbox.history().size(), NotificationInbox::historyLimit);
     }
 
     void displayNeedsTitleOrBodyAndNumbersIdlessEntriesByTheClock() {

@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QLocale>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -89,6 +90,20 @@ private slots:
         QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
         QCOMPARE(appNavigatorKey.navigator(), m_app->navigator());
         QCOMPARE(m_app->navigator()->depth(), 1);
+    }
+
+    void theLaunchScreenIsTheFirstFrameAndTheShellReplacesIt() {
+        QSignalSpy drawn(m_app.get(), &MyApp::firstFrameDrawn);
+        m_app->applyWindowSettings();
+        m_app->showLaunchScreen();
+        QCOMPARE(m_app->navigator()->top()->objectName(), QStringLiteral("splashBrand"));
+        QVERIFY(drawn.wait(5000));
+        QVERIFY(!m_app->windowIcon().isNull());
+        QPointer<QWidget> launch = m_app->navigator()->top();
+        m_app->run(m_world->context);
+        QCOMPARE(m_app->navigator()->depth(), 1);
+        QVERIFY(m_app->navigator()->top() != launch);
+        QCOMPARE(drawn.size(), 1);
     }
 
     void everyShellBuildStartsTheInbox() {

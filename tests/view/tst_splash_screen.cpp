@@ -6,6 +6,7 @@
 #include "platform/url_launcher.h"
 #include "view/screens/desktop/desktop_main_screen.h"
 #include "view/screens/desktop/desktop_splash_screen.h"
+#include "view/screens/desktop/splash_spinner.h"
 #include "view/widgets/consent_dialog.h"
 #include "view/widgets/consent_dialog_prompt.h"
 #include "view/widgets/modal_dialog.h"
@@ -97,6 +98,31 @@ private slots:
         QVERIFY(line->isVisible());
         QVERIFY(line->text().contains(QStringLiteral("consent")));
         QVERIFY(line->text().contains(QStringLiteral("Restart")));
+    }
+
+    void theSpinnerTurnsOnlyWhileItCanBeSeen() {
+        SplashWorld world;
+        struct AnimationsOn {
+            AnimationsOn() { Animations::setEnabled(true); }
+            ~AnimationsOn() { Animations::setEnabled(false); }
+        } animationsOn;
+        world.showSplash();
+        auto* spinner = world.splash->findChild<SplashSpinner*>(QStringLiteral("splashSpinner"));
+        QVERIFY(spinner->isTurning());
+
+        world.window.showMinimized();
+        QVERIFY(!spinner->isTurning());
+        world.window.showNormal();
+        QVERIFY(spinner->isTurning());
+        world.window.hide();
+        QVERIFY(!spinner->isTurning());
+        world.window.show();
+        QVERIFY(spinner->isTurning());
+
+        // Behind the consent dialog it stands still.
+        world.clock->advance(Millis(2000));
+        QVERIFY(world.consentDialog());
+        QVERIFY(!spinner->isTurning());
     }
 
     void anAgreedConsentGoesOn() {

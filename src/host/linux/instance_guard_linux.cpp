@@ -1,5 +1,7 @@
-// One copy per user: the first start holds a lock file in the user's runtime folder and listens on a local
+// One copy per user: the first start holds a lock on a file in the user's runtime folder and listens on a local
 // socket beside it; a later start finds the lock taken, asks through the socket for the window, and ends.
+// The lock is the kernel's (flock): it goes with the process that held it, however that ended, and taking it
+// writes nothing, so no disk wait stands before the first frame.
 #include "host_platform.h"
 
 #include "my_app.h"
@@ -8,12 +10,14 @@
 #include <QCoroLocalSocket>
 #include <QCoroTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -32,17 +36,32 @@ QString runtimeFolder() {
     return folder;
 }
 
+/// An exclusive lock on a file, held until this goes or the process ends.
+class HeldLock {
+public:
+    explicit HeldLock(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {}
+    ~HeldLock() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+    bool tryLock() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+
+private:
+    int m_fd;
+};
+
 class LocalInstanceGuard final : public InstanceGuard {
 public:
     LocalInstanceGuard()
         : m_folder(runtimeFolder()), m_lock(QDir(m_folder).filePath(QStringLiteral("KorvaneVPN.lock"))),
-          m_socketPath(QDir(m_folder).filePath(QStringLiteral("KorvaneVPN.socket"))) {
-        // A lock left by a copy that died is taken over (QLockFile checks whether its owner still runs).
-        m_lock.setStaleLockTime(0);
-    }
+          m_socketPath(QDir(m_folder).filePath(QStringLiteral("KorvaneVPN.socket"))) {}
 
     QCoro::Task<bool> handOffToRunningCopy() override {
-        if (m_lock.tryLock(0)) {
+        if (m_lock.tryLock()) {
             listen();
             co_return false;
         }
@@ -119,7 +138,7 @@ private:
     }
 
     QString m_folder;
-    QLockFile m_lock;
+    HeldLock m_lock;
     QString m_socketPath;
     QLocalServer m_server;
     QPointer<MyApp> m_window;

@@ -1,13 +1,12 @@
 #include "view/widgets/plain_btn.h"
 
-#include "transition/animation_policy.h"
+#include "transition/visible_loop.h"
 #include "utils/my_font.h"
 #include "view/widgets/focus_ring.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 namespace {
 constexpr int spinnerSize = 20;
@@ -15,7 +14,10 @@ constexpr qreal cornerRadius = 10;
 } // namespace
 
 PlainBtn::PlainBtn(const QString& label, const QColor& background, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), m_background(background), m_action(std::move(action)) {
+    : QAbstractButton(parent), m_background(background), m_action(std::move(action)),
+      m_spin(new VisibleLoop(this, std::chrono::milliseconds(900))) {
+    m_spin->setWanted(false);
+    connect(m_spin, &VisibleLoop::angleChanged, this, qOverload<>(&QWidget::update));
     setText(label);
     setFont(MyFont::outfitMedium(16));
     setCursor(Qt::PointingHandCursor);
@@ -34,7 +36,7 @@ void PlainBtn::setBusy(bool busy) {
     setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
     if (busy && isDown())
         setDown(false);
-    updateSpinner();
+    m_spin->setWanted(busy);
     update();
 }
 
@@ -84,7 +86,7 @@ void PlainBtn::paintEvent(QPaintEvent*) {
         const QRectF ring(QPointF(width() / 2.0 - spinnerSize / 2.0 + 1, height() / 2.0 - spinnerSize / 2.0 + 1),
                           QSizeF(spinnerSize - 2, spinnerSize - 2));
         painter.setPen(QPen(m_spinnerColor, 2.0, Qt::SolidLine, Qt::RoundCap));
-        const int start = m_spin ? m_spin->currentValue().toInt() : 90;
+        const int start = m_spin->isRunning() ? m_spin->angle() : 90;
         painter.drawArc(ring, -start * 16, 270 * 16);
         return;
     }
@@ -112,20 +114,4 @@ void PlainBtn::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     QAbstractButton::keyReleaseEvent(event);
-}
-
-void PlainBtn::updateSpinner() {
-    if (m_busy && Animations::enabled()) {
-        if (!m_spin) {
-            m_spin = new QVariantAnimation(this);
-            m_spin->setStartValue(0);
-            m_spin->setEndValue(360);
-            m_spin->setDuration(900);
-            m_spin->setLoopCount(-1);
-            connect(m_spin, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-        }
-        m_spin->start();
-    } else if (m_spin) {
-        m_spin->stop();
-    }
 }

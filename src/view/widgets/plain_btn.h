@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QVariantAnimation;
+class VisibleLoop;
 
 class PlainBtn : public QAbstractButton {
     Q_OBJECT
@@ -35,13 +35,11 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void updateSpinner();
-
     QColor m_background;
     QColor m_spinnerColor{Qt::black};
     QColor m_labelColor{Qt::white};
     int m_verticalPadding = 12;
     bool m_busy = false;
     std::function<void()> m_action;
-    QVariantAnimation* m_spin = nullptr;
+    VisibleLoop* m_spin;
 };

@@ -7,7 +7,6 @@
 #include "utils/app_navigator.h"
 #include "utils/clock.h"
 #include "utils/detached_task.h"
-#include "utils/icon.h"
 #include "utils/my_font.h"
 #include "view/screens/auth/auth_routes.h"
 #include "view/screens/desktop/desktop_routes.h"
@@ -15,34 +14,14 @@
 #include "view/screens/pin/pin_routes.h"
 #include "view/widgets/consent_prompt.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
 
 DesktopSplashScreen::DesktopSplashScreen(AppSettingsController& settings, PreferenceStore& preferences, Clock& clock,
                                          ConsentPrompt& consent, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_preferences(preferences), m_clock(clock), m_consent(consent),
-      m_spinner(new SplashSpinner(40, this)), m_refusedLine(new QLabel(this)) {
+    : SplashBrand(parent), m_settings(settings), m_preferences(preferences), m_clock(clock), m_consent(consent),
+      m_refusedLine(new QLabel(this)) {
     setObjectName(QStringLiteral("desktopSplashScreen"));
-    setProperty("kind", QStringLiteral("splash"));
-    setAttribute(Qt::WA_StyledBackground);
-
-    auto* logo = new QLabel(this);
-    logo->setObjectName(QStringLiteral("splashLogo"));
-    logo->setPixmap(Icon::logo(QStringLiteral("korvanelight"), 100, devicePixelRatioF()));
-    logo->setAlignment(Qt::AlignCenter);
-
-    auto* tagline = new QLabel(tr("Secure VPN for Desktop"), this);
-    tagline->setObjectName(QStringLiteral("splashTagline"));
-    tagline->setProperty("kind", QStringLiteral("onSplash"));
-    tagline->setFont(MyFont::outfitMedium(18));
-    tagline->setAlignment(Qt::AlignCenter);
-    auto* fade = new QGraphicsOpacityEffect(tagline);
-    fade->setOpacity(0.8);
-    tagline->setGraphicsEffect(fade);
-
-    m_spinner->setObjectName(QStringLiteral("splashSpinner"));
 
     m_refusedLine->setObjectName(QStringLiteral("splashConsentRefused"));
     m_refusedLine->setProperty("kind", QStringLiteral("onSplash"));
@@ -51,16 +30,7 @@ DesktopSplashScreen::DesktopSplashScreen(AppSettingsController& settings, Prefer
     m_refusedLine->setWordWrap(true);
     m_refusedLine->setMaximumWidth(520);
     m_refusedLine->hide();
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    layout->addWidget(logo, 0, Qt::AlignHCenter);
-    layout->addSpacing(16);
-    layout->addWidget(tagline, 0, Qt::AlignHCenter);
-    layout->addSpacing(40);
-    layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    layout->addWidget(m_refusedLine, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
+    addBelowSpinner(m_refusedLine);
 }
 
 DesktopSplashScreen::~DesktopSplashScreen() = default;
@@ -92,7 +62,7 @@ QCoro::Task<> DesktopSplashScreen::navigateAfterDelay() {
 }
 
 void DesktopSplashScreen::showConsentRefused() {
-    m_spinner->hide();
+    spinner()->hide();
     m_refusedLine->setText(tr("KorvaneVPN needs your consent to the data collection to continue. "
                               "Restart the app to be asked again."));
     m_refusedLine->show();

@@ -4,8 +4,9 @@
 // itself with the sign-in screen, the PIN screen or the main screen, once. After a refused consent it stays,
 // with the spinner stopped and a line saying why, and asks no more in this run.
 
+#include "view/screens/desktop/splash_brand.h"
+
 #include <QCoroTask>
-#include <QWidget>
 
 #include <chrono>
 
@@ -14,9 +15,8 @@ class Clock;
 class ConsentPrompt;
 class PreferenceStore;
 class QLabel;
-class SplashSpinner;
 
-class DesktopSplashScreen : public QWidget {
+class DesktopSplashScreen : public SplashBrand {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds navigationDelay{2000};
@@ -42,7 +42,6 @@ private:
     PreferenceStore& m_preferences;
     Clock& m_clock;
     ConsentPrompt& m_consent;
-    SplashSpinner* m_spinner;
     QLabel* m_refusedLine;
     bool m_started = false;
     bool m_navigated = false;

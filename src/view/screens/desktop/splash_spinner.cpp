@@ -1,22 +1,18 @@
 #include "view/screens/desktop/splash_spinner.h"
 
 #include "controller/theme_controller.h"
-#include "transition/animation_policy.h"
+#include "transition/visible_loop.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
 
 SplashSpinner::SplashSpinner(int side, QWidget* parent, Role role)
-    : QWidget(parent), m_role(role), m_turn(new QVariantAnimation(this)) {
+    : QWidget(parent), m_role(role), m_turn(new VisibleLoop(this, std::chrono::milliseconds(1000))) {
     setFixedSize(side, side);
-    m_turn->setStartValue(0);
-    m_turn->setEndValue(360);
-    m_turn->setDuration(1000);
-    m_turn->setLoopCount(-1);
-    connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_angle = value.toInt();
-        update();
-    });
+    connect(m_turn, &VisibleLoop::angleChanged, this, qOverload<>(&QWidget::update));
+}
+
+bool SplashSpinner::isTurning() const {
+    return m_turn->isRunning();
 }
 
 void SplashSpinner::paintEvent(QPaintEvent*) {
@@ -26,16 +22,6 @@ void SplashSpinner::paintEvent(QPaintEvent*) {
     const Theme& theme = ThemeController::current();
     painter.setPen(QPen(m_role == Role::accent ? theme.accent : theme.onSplash, stroke, Qt::SolidLine, Qt::RoundCap));
     const QRectF arc = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-    painter.drawArc(arc, -m_angle * 16, 270 * 16);
-}
-
-void SplashSpinner::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (Animations::enabled())
-        m_turn->start();
-}
-
-void SplashSpinner::hideEvent(QHideEvent* event) {
-    m_turn->stop();
-    QWidget::hideEvent(event);
+    const int angle = m_turn->isRunning() ? m_turn->angle() : 90;
+    painter.drawArc(arc, -angle * 16, 270 * 16);
 }

@@ -1,0 +1,406 @@
+// Start-up of the real client against a bare Qt Widgets window, and what the client costs while nothing moves.
+//
+//   bench_startup [--pairs N]      N alternated pairs (20 by default), offscreen and, when Xvfb is installed,
+//                                  under an Xvfb of our own: medians of the time from process start to the first
+//                                  frame and of the peak memory at that frame, their ratios, then the lines
+//                                  "startup_ratio_offscreen", "startup_ratio_x11" and "peak_rss_ratio".
+//   bench_startup --idle [--seconds S]
+//                                  CPU and wake-ups over S seconds (30 by default) on a first start waiting at the
+//                                  consent dialog, then signed in at the main window: "idle_cpu_pct_consent" and
+//                                  "idle_cpu_pct_main".
+//
+// Both programs report their first frame on stderr; the bench stops the child there, reads its peak resident size
+// from /proc and ends it. Every child runs with a profile of its own under a temporary folder.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QByteArray firstFrameMarker = QByteArrayLiteral("First frame drawn");
+constexpr int childLimitMs = 20000;
+
+QTextStream& out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+/// A field of /proc/<pid>/status, in its own unit (kB for sizes).
+qint64 statusField(const QString& statusPath, const QByteArray& name) {
+    QFile file(statusPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+/// A folder that stands in for a user's home: config, data, cache and runtime folders of its own.
+class Profile {
+public:
+    Profile() {
+        for (const char* folder : {"config", "data", "cache", "runtime", "Documents"})
+            QDir(m_root.path()).mkpath(QLatin1String(folder));
+        QFile::setPermissions(path("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QString path(const char* folder) const { return m_root.filePath(QLatin1String(folder)); }
+
+    /// A stored sign-in with the consent given, as the client keeps them (a plain token is read as it is).
+    void signIn() const {
+        const QString folder = path("config") + QStringLiteral("/KorvaneVPN/KorvaneVPN");
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/preferences.json"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(R"({"bearer_token":"bench-token","vpn_data_consent_given":true})");
+    }
+
+    QProcessEnvironment environment(const QString& platform, const QString& display) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_root.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("default.debug=true"));
+        if (display.isEmpty())
+            environment.remove(QStringLiteral("DISPLAY"));
+        else
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        return environment;
+    }
+
+private:
+    QTemporaryDir m_root;
+};
+
+/// An Xvfb server of our own, on the first free display number; stopped when this goes.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        for (int number = 87; number < 140 && m_name.isEmpty(); ++number) {
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            m_server.start(QStringLiteral("Xvfb"),
+                           {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!m_server.waitForStarted(3000))
+                return; // not installed
+            for (int wait = 0; wait < 100 && m_server.state() == QProcess::Running; ++wait) {
+                if (QFile::exists(socket)) {
+                    m_name = QStringLiteral(":%1").arg(number);
+                    break;
+                }
+                QThread::msleep(50);
+            }
+            if (m_name.isEmpty()) {
+                m_server.kill();
+                m_server.waitForFinished();
+            }
+        }
+    }
+    ~VirtualDisplay() {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(3000)) {
+                m_server.kill();
+                m_server.waitForFinished();
+            }
+        }
+    }
+
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+/// A child program with its stderr read as it comes; ended (killed) when this goes.
+class Child {
+public:
+    Child(const QString& program, const QProcessEnvironment& environment) {
+        m_process.setProcessEnvironment(environment);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setReadChannel(QProcess::StandardError);
+        m_clock.start();
+        m_process.start(program, {});
+    }
+    ~Child() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+    const QByteArray& log() const { return m_log; }
+
+    /// Reads stderr until `marker` shows; the time since the start in ms, nothing when it never came.
+    std::optional<double> waitFor(const QByteArray& marker, int limitMs = childLimitMs) {
+        while (!m_log.contains(marker)) {
+            const qint64 left = limitMs - m_clock.elapsed();
+            if (left <= 0 || m_process.state() == QProcess::NotRunning)
+                return std::nullopt;
+            m_process.waitForReadyRead(int(left));
+            m_log += m_process.readAllStandardError();
+        }
+        return double(m_clock.nsecsElapsed()) / 1e6;
+    }
+
+    /// Keeps reading stderr (so that the child never blocks on a full pipe) for `ms`.
+    void drainFor(int ms) {
+        QElapsedTimer spent;
+        spent.start();
+        while (spent.elapsed() < ms) {
+            if (m_process.state() == QProcess::NotRunning) {
+                QThread::msleep(ulong(std::max<qint64>(0, ms - spent.elapsed())));
+                return;
+            }
+            m_process.waitForReadyRead(int(std::max<qint64>(1, ms - spent.elapsed())));
+            m_log += m_process.readAllStandardError();
+        }
+    }
+
+    /// The line of the log that holds `marker`.
+    QByteArray lineWith(const QByteArray& marker) const {
+        const qsizetype at = m_log.indexOf(marker);
+        const qsizetype start = m_log.lastIndexOf('\n', at) + 1;
+        const qsizetype end = m_log.indexOf('\n', at);
+        return m_log.mid(start, end < 0 ? -1 : end - start);
+    }
+
+private:
+    QProcess m_process;
+    QElapsedTimer m_clock;
+    QByteArray m_log;
+};
+
+struct FirstFrame {
+    double ms = 0;
+    double peakMiB = 0;
+    QByteArray line;
+};
+
+std::optional<FirstFrame> runToFirstFrame(const QString& program, const QProcessEnvironment& environment) {
+    Child child(program, environment);
+    const std::optional<double> ms = child.waitFor(firstFrameMarker);
+    if (!ms) {
+        out() << "  " << QFileInfo(program).fileName() << " drew no frame; its log:\n" << child.log() << Qt::endl;
+        return std::nullopt;
+    }
+    // Held still so that the peak is the one at the first frame.
+    ::kill(pid_t(child.pid()), SIGSTOP);
+    const qint64 peakKiB = statusField(QStringLiteral("/proc/%1/status").arg(child.pid()), "VmHWM");
+    return FirstFrame{*ms, double(peakKiB) / 1024.0, child.lineWith(firstFrameMarker)};
+}
+
+struct Comparison {
+    double clientMs = 0, bareMs = 0, clientMiB = 0, bareMiB = 0;
+    double timeRatio() const { return bareMs > 0 ? clientMs / bareMs : 0; }
+    double memoryRatio() const { return bareMiB > 0 ? clientMiB / bareMiB : 0; }
+};
+
+std::optional<Comparison> comparePairs(const QString& label, const QString& platform, const QString& display,
+                                       int pairs) {
+    const Profile profile;
+    const QProcessEnvironment environment = profile.environment(platform, display);
+    std::vector<double> clientMs, bareMs, clientMiB, bareMiB;
+    QByteArray clientLine;
+    // One pair first that is not counted: it fills the page cache and makes the client's data key.
+    for (int pair = -1; pair < pairs; ++pair) {
+        // Alternate which one goes first, so that neither always follows the other.
+        const bool clientFirst = pair % 2 == 0;
+        std::optional<FirstFrame> client, bare;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == clientFirst)
+                client = runToFirstFrame(QStringLiteral(KORVANE_CLIENT_EXECUTABLE), environment);
+            else
+                bare = runToFirstFrame(QStringLiteral(KORVANE_BARE_WINDOW_EXECUTABLE), environment);
+        }
+        if (!client || !bare)
+            return std::nullopt;
+        if (pair < 0)
+            continue;
+        clientMs.push_back(client->ms);
+        bareMs.push_back(bare->ms);
+        clientMiB.push_back(client->peakMiB);
+        bareMiB.push_back(bare->peakMiB);
+        clientLine = client->line;
+    }
+    Comparison result{median(clientMs), median(bareMs), median(clientMiB), median(bareMiB)};
+    out() << label << ", " << pairs << " alternated pairs, medians:\n"
+          << "  start to first frame: client " << result.clientMs << " ms (spread "
+          << *std::min_element(clientMs.begin(), clientMs.end()) << "-"
+          << *std::max_element(clientMs.begin(), clientMs.end()) << "), bare window " << result.bareMs << " ms (spread "
+          << *std::min_element(bareMs.begin(), bareMs.end()) << "-" << *std::max_element(bareMs.begin(), bareMs.end())
+          << "), ratio " << result.timeRatio() << "\n"
+          << "  peak memory at the first frame: client " << result.clientMiB << " MiB, bare window " << result.bareMiB
+          << " MiB, ratio " << result.memoryRatio() << "\n"
+          << "  the client's first frame: " << clientLine.trimmed() << Qt::endl;
+    return result;
+}
+
+int runStartupComparison(int pairs) {
+    out().setRealNumberNotation(QTextStream::FixedNotation);
+    out().setRealNumberPrecision(2);
+    const std::optional<Comparison> offscreen =
+        comparePairs(QStringLiteral("offscreen"), QStringLiteral("offscreen"), QString(), pairs);
+    if (!offscreen)
+        return 1;
+    std::optional<Comparison> x11;
+    {
+        const VirtualDisplay display;
+        if (display.name().isEmpty())
+            out() << "X11: no Xvfb could be started; skipped" << Qt::endl;
+        else
+            x11 = comparePairs(QStringLiteral("X11 (Xvfb %1)").arg(display.name()), QStringLiteral("xcb"),
+                               display.name(), pairs);
+    }
+    out() << "startup_ratio_offscreen " << offscreen->timeRatio() << "\n";
+    if (x11)
+        out() << "startup_ratio_x11 " << x11->timeRatio() << "\n";
+    // The larger of the two, so that neither platform hides the other.
+    const double memoryRatio = std::max(offscreen->memoryRatio(), x11 ? x11->memoryRatio() : 0.0);
+    out() << "peak_rss_ratio " << memoryRatio << Qt::endl;
+    return 0;
+}
+
+/// CPU time (ns) and context switches (how often a thread went to sleep and was woken).
+struct Usage {
+    qint64 cpuNs = 0;
+    qint64 switches = 0;
+};
+
+/// What the child's threads used since start(): sampled often, per thread, so that a thread that ends in the
+/// meantime keeps what it used up to its last sample.
+class UsageTracker {
+public:
+    explicit UsageTracker(qint64 pid) : m_tasks(QStringLiteral("/proc/%1/task").arg(pid)) {}
+
+    void start() {
+        m_before = sample();
+        m_latest = m_before;
+    }
+    void update() {
+        const QHash<QString, Usage> now = sample();
+        for (auto it = now.begin(); it != now.end(); ++it)
+            m_latest[it.key()] = it.value();
+    }
+    Usage used() const {
+        Usage total;
+        for (auto it = m_latest.begin(); it != m_latest.end(); ++it) {
+            const Usage before = m_before.value(it.key());
+            total.cpuNs += it->cpuNs - before.cpuNs;
+            total.switches += it->switches - before.switches;
+        }
+        return total;
+    }
+
+private:
+    QHash<QString, Usage> sample() const {
+        QHash<QString, Usage> threads;
+        for (const QString& task : m_tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            Usage usage;
+            QFile schedstat(m_tasks.filePath(task + QStringLiteral("/schedstat")));
+            if (schedstat.open(QIODevice::ReadOnly))
+                usage.cpuNs = schedstat.readAll().split(' ').value(0).toLongLong();
+            const QString status = m_tasks.filePath(task + QStringLiteral("/status"));
+            usage.switches =
+                statusField(status, "voluntary_ctxt_switches") + statusField(status, "nonvoluntary_ctxt_switches");
+            threads.insert(task, usage);
+        }
+        return threads;
+    }
+
+    QDir m_tasks;
+    QHash<QString, Usage> m_before;
+    QHash<QString, Usage> m_latest;
+};
+
+struct Idle {
+    double cpuPercent = 0;
+    double wakeUpsPerSecond = 0;
+};
+
+std::optional<Idle> measureIdle(const QString& label, const Profile& profile, const QString& platform,
+                                const QString& display, int settleMs, int seconds) {
+    Child child(QStringLiteral(KORVANE_CLIENT_EXECUTABLE), profile.environment(platform, display));
+    if (!child.waitFor(firstFrameMarker)) {
+        out() << label << ": the client drew no frame; its log:\n" << child.log() << Qt::endl;
+        return std::nullopt;
+    }
+    child.drainFor(settleMs);
+    UsageTracker tracker(child.pid());
+    tracker.start();
+    for (int tick = 0; tick < seconds * 10; ++tick) {
+        child.drainFor(100);
+        tracker.update();
+    }
+    const Usage used = tracker.used();
+    Idle idle{100.0 * double(used.cpuNs) / (double(seconds) * 1e9), double(used.switches) / seconds};
+    out() << label << " over " << seconds << " s: " << idle.cpuPercent << " % of a core, " << idle.wakeUpsPerSecond
+          << " wake-ups/s" << Qt::endl;
+    return idle;
+}
+
+int runIdle(int seconds) {
+    out().setRealNumberNotation(QTextStream::FixedNotation);
+    out().setRealNumberPrecision(3);
+    const VirtualDisplay display;
+    const QString platform = display.name().isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb");
+    out() << "idle, on " << (display.name().isEmpty() ? QStringLiteral("offscreen") : display.name()) << Qt::endl;
+    // A first start: the splash asks for consent after two seconds and waits for an answer.
+    const Profile firstStart;
+    const std::optional<Idle> consent =
+        measureIdle(QStringLiteral("at the consent dialog"), firstStart, platform, display.name(), 4000, seconds);
+    // Signed in with consent: the splash leads to the main window.
+    const Profile signedIn;
+    signedIn.signIn();
+    const std::optional<Idle> main =
+        measureIdle(QStringLiteral("at the main window"), signedIn, platform, display.name(), 6000, seconds);
+    if (!consent || !main)
+        return 1;
+    out() << "idle_cpu_pct_consent " << consent->cpuPercent << "\n"
+          << "idle_cpu_pct_main " << main->cpuPercent << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const auto valueAfter = [&arguments](const QString& option, int fallback) {
+        const qsizetype at = arguments.indexOf(option);
+        return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : fallback;
+    };
+    if (arguments.contains(QStringLiteral("--idle")))
+        return runIdle(std::max(1, valueAfter(QStringLiteral("--seconds"), 30)));
+    return runStartupComparison(std::max(1, valueAfter(QStringLiteral("--pairs"), 20)));
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The splash's look without its work: the logo, the line "Secure VPN for Desktop" and a spinner on the splash
+// background. It paints its colours from the theme's roles itself, so it needs neither the style sheet nor
+// anything start-up makes: the window shows it as its first frame, before start-up runs, and the splash
+// screen is built on it.
+
+#include <QWidget>
+
+class QVBoxLayout;
+class SplashSpinner;
+
+class SplashBrand : public QWidget {
+    Q_OBJECT
+public:
+    explicit SplashBrand(QWidget* parent = nullptr);
+
+    SplashSpinner* spinner() const { return m_spinner; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    /// Adds `widget` under the spinner.
+    void addBelowSpinner(QWidget* widget);
+
+private:
+    SplashSpinner* m_spinner;
+    QVBoxLayout* m_layout;
+};
