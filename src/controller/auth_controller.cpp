@@ -141,3 +141,16 @@ QCoro::Task<Outcome<ResponseModel>> AuthController::changePasswordWithOld(QStrin
     setLoading(false);
     co_return Outcome<ResponseModel>::success(ResponseModel{true, model->message, std::nullopt});
 }
+
+std::optional<QString> AuthController::passwordChangeProblem(const QString& currentPassword, const QString& newPassword,
+                                                             const QString& confirmation) {
+    if (currentPassword.isEmpty())
+        return tr("Enter your current password!");
+    if (newPassword.isEmpty())
+        return tr("Enter your new password!");
+    if (newPassword.size() < 8)
+        return tr("Password must be at least 8 characters!");
+    if (confirmation != newPassword)
+        return tr("Passwords do not match!");
+    return std::nullopt;
+}

@@ -12,6 +12,8 @@
 
 #include <QCoroTask>
 
+#include <optional>
+
 class ApiClient;
 class DeviceInfo;
 class PreferenceStore;
@@ -51,6 +53,9 @@ public:
     QCoro::Task<ApiResponse> registrationClient(QString deviceId, RegistrationForm form);
     static bool isEmailValid(const QString& text);
 
+    /// The first thing wrong with a password change form, as the text to show; nothing when it can be sent.
+    static std::optional<QString> passwordChangeProblem(const QString& currentPassword, const QString& newPassword,
+                                                        const QString& confirmation);
     /// Fails only when a 200 answer cannot be read; isLoading then stays on until updateError().
     QCoro::Task<Outcome<ResponseModel>> changePasswordWithOld(QString currentPassword, QString newPassword,
                                                               QString confirmation);

@@ -9,6 +9,7 @@
 
 #include "controller/connection/connection_controller.h"
 #include "controller/outcome.h"
+#include "model/product.h"
 #include "model/user.h"
 
 #include <QJsonObject>
@@ -23,6 +24,7 @@
 class ApiClient;
 class Clock;
 class DeviceInfo;
+class FilePicker;
 class PreferenceStore;
 
 /// What a PIN was recognised as.
@@ -52,6 +54,8 @@ public:
     void setCurrentUser(std::optional<User> user);
     /// The "device_id" sent with reports; the same value AuthController sends.
     QString getDeviceId() const;
+    /// The service's root address that relative picture paths of the record are under (ends with "/").
+    QString apiBaseUrl() const;
 
     /// Refreshes the record from "api/user", caching it; 401/405 sign out, other failures use the cache.
     QCoro::Task<> getUsers();
@@ -59,6 +63,8 @@ public:
     void loadUserFromCache();
     /// Full local sign-out; the backend is told without waiting for it.
     void logOut();
+    /// The account page's lighter sign-out: only the token and the record go; the backend is not told.
+    void signOutOnThisDevice();
     /// Deletes the account on the backend; the error text is "Failed to delete account: {status}".
     QCoro::Task<Outcome<>> deleteAccount(QString duressPin);
     /// Takes the user from a sign-in or registration answer into currentUser and the cache; an answer without
@@ -67,6 +73,23 @@ public:
     /// Erases every preference (token, cached user, PIN hashes, settings, consent) and forgets the user: the
     /// client is then as freshly installed.
     void wipeAllData();
+    /// The whole deletion of the deletion page: the lock's foreground check off, the account deleted on the
+    /// backend, a full sign-out and the whole store wiped. On failure nothing is wiped and the check is back on.
+    QCoro::Task<Outcome<>> deleteAccountAndWipe(QString duressPin);
+
+    // ---- Account side: profile photo and products (home_controller_profile.cpp) ----
+
+    static inline const QString photoUpdateFailed = QStringLiteral("Failed to update profile photo");
+    /// Switches the app lock's foreground check off while the chooser has the focus, and on again when the
+    /// user cancels. The chosen file's path.
+    QCoro::Task<std::optional<QString>> chooseProfilePhoto(FilePicker& picker);
+    /// A picture was chosen but whoever asked for it has gone: the lock's check is switched back on.
+    void abandonProfilePhoto();
+    /// Uploads the picture as the profile photo, switches the lock's check back on and, once the backend took
+    /// it, refreshes the user. Fails with the text to show: the backend's message, or photoUpdateFailed.
+    QCoro::Task<Outcome<>> uploadProfilePhoto(QString path);
+    /// The service's products in the order received; empty when the request fails.
+    QCoro::Task<QList<Product>> fetchProducts();
 
     // ---- Account side: app PIN and duress PIN (home_controller_pin.cpp) ----
 

@@ -51,6 +51,10 @@ QString HomeController::getDeviceId() const {
     return readDeviceId(m_device);
 }
 
+QString HomeController::apiBaseUrl() const {
+    return m_api.apiBaseUrl();
+}
+
 QCoro::Task<> HomeController::getUsers() {
     QPointer<HomeController> self(this);
     m_api.updateHeader(true);
@@ -115,6 +119,11 @@ void HomeController::logOut() {
     tellBackendSignedOut(m_api);
 }
 
+void HomeController::signOutOnThisDevice() {
+    m_preferences.remove(PrefKey::bearerToken);
+    setCurrentUser(std::nullopt);
+}
+
 QCoro::Task<Outcome<>> HomeController::deleteAccount(QString duressPin) {
     QPointer<HomeController> self(this);
     const QJsonObject body{{QStringLiteral("duress_pin"), duressPin}};
@@ -144,4 +153,24 @@ void HomeController::wipeAllData() {
     m_preferences.wipe();
     setCurrentUser(std::nullopt);
     m_api.updateHeader(true);
+}
+
+QCoro::Task<Outcome<>> HomeController::deleteAccountAndWipe(QString duressPin) {
+    QPointer<HomeController> self(this);
+    m_preferences.write(PrefKey::skipPinCheck, true);
+    const Outcome<> deleted = co_await deleteAccount(duressPin);
+    if (!self)
+        co_return deleted;
+    if (!deleted.succeeded()) {
+        m_preferences.write(PrefKey::skipPinCheck, false);
+        co_return deleted;
+    }
+    logOut();
+    // The client is now like a fresh install: no token, no settings, no consent, no PIN hashes.
+    if (!m_preferences.wipe()) {
+        logEvent("Auth", QStringLiteral("Error deleting account: the stored data could not be wiped"));
+        m_preferences.write(PrefKey::skipPinCheck, false);
+        co_return Outcome<>::failure(QStringLiteral("The stored data could not be wiped"));
+    }
+    co_return Outcome<>::success();
 }

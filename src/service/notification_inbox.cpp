@@ -190,6 +190,13 @@ QCoro::Task<> NotificationInbox::loadHistory() {
         setHistoryLoading(false);
 }
 
+std::optional<qint64> NotificationInbox::idOf(const QJsonObject& notification) {
+    const QJsonValue id = notification.value(QLatin1String("id"));
+    if (!id.isDouble())
+        return std::nullopt;
+    return id.toInteger(qint64(id.toDouble()));
+}
+
 bool NotificationInbox::isUnread(const QJsonObject& notification) const {
     const std::optional<qint64> id = idOf(notification);
     if (id && m_readMarks.contains(*id))

@@ -59,6 +59,8 @@ public:
     /// Replaces the history with the backend's last 50; returns at once while another load runs.
     QCoro::Task<> loadHistory();
     bool isUnread(const QJsonObject& notification) const;
+    /// The entry's "id" when it is a number.
+    static std::optional<qint64> idOf(const QJsonObject& notification);
     QCoro::Task<> markRead(qint64 id);
     QCoro::Task<> markAllRead();
 

@@ -4,8 +4,10 @@
 #include "platform/data_protection.h"
 #include "platform/device_info.h"
 #include "platform/environment.h"
+#include "platform/file_picker.h"
 #include "platform/network_interfaces.h"
 #include "platform/process_runner.h"
+#include "platform/url_launcher.h"
 
 #include <QMap>
 
@@ -57,4 +59,26 @@ public:
     }
     std::optional<qint64> startDetached(const QString&, const QStringList&) override { return std::nullopt; }
     bool kill(qint64) override { return false; }
+};
+
+/// A file chooser answered in advance: `answer` is what the user picks (nothing: cancelled).
+class ScriptedFilePicker : public FilePicker {
+public:
+    std::optional<QString> answer;
+    int asked = 0;
+    QCoro::Task<std::optional<QString>> pickImage() override {
+        ++asked;
+        co_return answer;
+    }
+};
+
+/// Records the addresses handed to the system instead of opening them; `succeeds` is its answer.
+class RecordingUrlLauncher : public UrlLauncher {
+public:
+    QList<QUrl> opened;
+    bool succeeds = true;
+    bool open(const QUrl& url) override {
+        opened.append(url);
+        return succeeds;
+    }
 };

@@ -4,6 +4,7 @@
 // application's. Animations are off, so every change is complete when it is asked for.
 
 #include "app_context.h"
+#include "controller/auth_controller.h"
 #include "controller/home_controller.h"
 #include "controller/pref_keys.h"
 #include "controller/theme_controller.h"
@@ -46,6 +47,7 @@ struct ShellWorld {
         environment->appData = folder.path();
         services->environment = std::move(environment);
         services->protection = std::make_unique<FakeDataProtection>();
+        services->device = std::make_unique<FixedDeviceInfo>();
         context.services = std::move(services);
         context.preferences = std::make_unique<PreferenceStore>(folder.filePath(QStringLiteral("preferences.json")),
                                                                 *context.services->protection);
@@ -56,13 +58,17 @@ struct ShellWorld {
         context.registry.put(std::make_unique<ThemeController>(*context.preferences));
         context.registry.put(std::make_unique<NotificationInbox>(*context.apiClient, *context.preferences, *clock),
                              true);
-        // The main screen's pages drive the connection side: the real engine on the simulated Windows host.
+        // The account side of the pages: the controllers as start-up registers them, over a simulated machine.
         host = std::make_unique<SimulatedWindowsHost>(*clock);
-        host->installWireGuard();
         WindowsWireguardEngine::install(std::make_unique<WindowsWireguardEngine>(
             EngineSeams{*clock, *host, *host, *host, *host, *context.preferences}));
         context.registry.lazyPut<HomeController>([this] {
-            return std::make_unique<HomeController>(*context.apiClient, *context.preferences, *clock, device);
+            return std::make_unique<HomeController>(*context.apiClient, *context.preferences, *clock,
+                                                    *context.services->device);
+        });
+        context.registry.lazyPut<AuthController>([this] {
+            return std::make_unique<AuthController>(*context.apiClient, *context.preferences,
+                                                    *context.services->device);
         });
 
         window.resize(1000, 720);
@@ -75,6 +81,7 @@ struct ShellWorld {
         appNavigatorKey.attach(nullptr);
         delete navigator;
         context.registry.remove<HomeController>();
+        context.registry.remove<AuthController>();
         WindowsWireguardEngine::install(nullptr);
         DependencyRegistry::setCurrent(nullptr);
         AppContext::setCurrent(nullptr);
@@ -86,6 +93,8 @@ struct ShellWorld {
         return new DesktopMainScreen(theme(), inbox(), NotificationsRouting::instance(), std::move(builder));
     }
     NotificationInbox& inbox() { return *context.registry.find<NotificationInbox>(); }
+    HomeController& home() { return *context.registry.find<HomeController>(); }
+    AuthController& auth() { return *context.registry.find<AuthController>(); }
 
     void show() {
         window.show();

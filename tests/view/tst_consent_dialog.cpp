@@ -1,9 +1,11 @@
 // The data-collection consent dialog: its buttons, what it stores, and when it is not shown at all.
 #include "coro_test.h"
+#include "fake_platform.h"
 #include "shell_world.h"
 
 #include "build_settings.h"
 #include "platform/url_launcher.h"
+#include "view/screens/products/web_view_screen.h"
 #include "view/widgets/consent_dialog.h"
 #include "view/widgets/consent_dialog_prompt.h"
 #include "view/widgets/dialog_service.h"
@@ -12,20 +14,12 @@
 #include "view/widgets/plain_btn.h"
 
 #include <QCheckBox>
+#include <QToolButton>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 
 namespace {
-class RecordingUrlLauncher : public UrlLauncher {
-public:
-    QList<QUrl> opened;
-    bool open(const QUrl& url) override {
-        opened.append(url);
-        return true;
-    }
-};
-
 ConsentDialog* shownConsentDialog(Navigator* navigator) {
     const QList<ModalDialog*> dialogs = navigator->dialogs();
     return dialogs.isEmpty() ? nullptr : qobject_cast<ConsentDialog*>(dialogs.last());
@@ -119,22 +113,46 @@ private slots:
         dialog->dismiss();
     }
 
-    void legalLinksOpenTheStoredAddressesAndKeepTheDialog() {
+    void legalLinksOpenInTheWebViewAndKeepTheDialog_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("web address") << "service" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("script") << "javascript:alert(1)" << false;
+    }
+    void legalLinksOpenInTheWebViewAndKeepTheDialog() {
+        QFETCH(QString, stored);
+        QFETCH(bool, shown);
         ShellWorld world;
-        world.preferences().write(PrefKey::privacyPolicy, QStringLiteral("  https://example.com/privacy "));
+        const QString privacy = stored == QLatin1StringView("service")
+                                    ? world.backend.url(QStringLiteral("page/privacy-policy")).toString()
+                                    : stored;
+        world.preferences().write(PrefKey::privacyPolicy, QStringLiteral("  ") + privacy + QStringLiteral(" "));
+        world.show();
         RecordingUrlLauncher links;
-        ConsentDialog dialog(world.preferences(), links);
-        auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("consentCheckbox"));
+        auto* dialog = new ConsentDialog(world.preferences(), links);
+        auto answer = startTask(world.navigator->showDialog(dialog));
+        auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("consentCheckbox"));
         box->click();
-        auto* legal = dialog.findChild<QLabel*>(QStringLiteral("consentLegalLinks"));
+        const int depth = world.navigator->depth();
+        auto* legal = dialog->findChild<QLabel*>(QStringLiteral("consentLegalLinks"));
         QVERIFY(legal->text().contains(QStringLiteral("Privacy Policy")));
+
         emit legal->linkActivated(QStringLiteral("privacy"));
-        emit legal->linkActivated(QStringLiteral("terms"));
-        QCOMPARE(links.opened, QList<QUrl>({QUrl(QStringLiteral("https://example.com/privacy")),
-                                            QUrl(QString::fromUtf8(BuildSettings::apiBaseUrl) +
-                                                 QStringLiteral("page/terms-and-conditions"))}));
-        QVERIFY(!dialog.isDone());
+
+        QVERIFY(links.opened.isEmpty());
+        QCOMPARE(world.navigator->depth(), shown ? depth + 1 : depth);
+        if (shown) {
+            auto* page = qobject_cast<WebViewScreen*>(world.navigator->top());
+            QVERIFY(page);
+            QCOMPARE(page->title(), QStringLiteral("Privacy Policy"));
+            page->backButton()->click();
+            QCOMPARE(world.navigator->depth(), depth);
+        }
+        QVERIFY(!dialog->isDone());
         QVERIFY(box->isChecked());
+        dialog->dismiss();
+        QTRY_VERIFY(answer.done());
     }
 
     void legalLinksOtherThanWebAddressesAreNotHandedOn_data() {

@@ -3,7 +3,7 @@
 #include "shell_world.h"
 
 #include "view/screens/desktop/desktop_main_screen.h"
-#include "view/screens/notifications/standalone_notifications_page.h"
+#include "view/screens/notifications/notifications_screen.h"
 
 namespace {
 const QString historyTarget = QStringLiteral("api/notifications?only_new=0&limit=50");
@@ -25,7 +25,7 @@ struct RoutingWorld : ShellWorld {
     int standalonePages() const {
         int count = 0;
         for (QWidget* page : navigator->pages())
-            count += qobject_cast<StandaloneNotificationsPage*>(page) ? 1 : 0;
+            count += page->objectName() == QLatin1StringView("standaloneNotificationsPage") ? 1 : 0;
         return count;
     }
 };
@@ -64,6 +64,9 @@ private slots:
         world.routing.requestOpenNotifications();
         QCOMPARE(screen->selectedPage(), MainPage::Notifications);
         QVERIFY(!world.routing.isOpenPending());
+        auto* page = qobject_cast<NotificationsScreen*>(screen->page(MainPage::Notifications));
+        QVERIFY(page && page->isEmbedded() && page->isVisible());
+        QVERIFY(!page->backButton());
     }
 
     void withoutAMainScreenTheStandalonePageIsPushedOnce() {
@@ -71,6 +74,8 @@ private slots:
         world.routing.openNotificationsScreen();
         QCOMPARE(world.navigator->depth(), 2);
         QCOMPARE(world.standalonePages(), 1);
+        auto* page = qobject_cast<NotificationsScreen*>(world.navigator->top());
+        QVERIFY(page && !page->isEmbedded() && page->backButton());
         world.routing.openNotificationsScreen();
         QCOMPARE(world.navigator->depth(), 2);
         QCOMPARE(world.standalonePages(), 1);

@@ -19,6 +19,7 @@
 #include "view/screens/route_table.h"
 #include "view/widgets/consent_dialog.h"
 #include "view/widgets/message_dialog.h"
+#include "view/widgets/modal_dialog.h"
 #include "platform/url_launcher.h"
 #include "view/widgets/my_snake_bar.h"
 
@@ -26,7 +27,9 @@
 #include "demo/demo_service.h"
 #endif
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QDir>
@@ -53,6 +56,9 @@ class Shooter {
 public:
     Shooter(AppContext& context, QString output) : m_context(context), m_output(std::move(output)) {}
 
+    /// Gives the signed-in account something in its inbox, where the demo service runs in this process.
+    std::function<void(const QString& userName)> seedNotifications;
+
     QCoro::Task<> run() {
         registerAppRoutes();
         ClientStartup startup(m_context);
@@ -73,11 +79,18 @@ public:
         if (co_await signIn()) {
             // Agreed once, so the splash leads on to the main screen.
             m_context.preferences->write(PrefKey::vpnDataConsentGiven, true);
+            if (seedNotifications)
+                seedNotifications(QStringLiteral("screenshots"));
             for (bool dark : {false, true}) {
                 m_theme->setDarkMode(dark);
                 co_await shootMainShell();
                 co_await shootHomeAndServers();
                 co_await shootRoute(DesktopRoutes::splashName, QStringLiteral("signed_in_after_splash"), splashFlow);
+                // The pages that show the account's own data, over their signed-out pictures.
+                for (const char* route :
+                     {"account", "delete_account", "products", "notifications", "notifications_standalone"})
+                    co_await shootRoute(QString::fromLatin1(route), QString::fromLatin1(route), pageSettle);
+                co_await shootAccountDialogs();
             }
         }
         std::printf("Screenshots written to %s (%d files)\n", qPrintable(m_output), m_saved);
@@ -120,6 +133,42 @@ private:
             co_await shootConfirmStep(route);
         co_await shootScrolledToEnd(QStringLiteral("register"));
         co_await shootRoute(DesktopRoutes::splashName, QStringLiteral("signed_out_after_splash"), splashFlow);
+        co_await shootRoute(QStringLiteral("account"), QStringLiteral("account_signed_out"), pageSettle);
+    }
+
+    // The account page's dialogs and the deletion's confirmation, opened the way a user opens them.
+    QCoro::Task<> shootAccountDialogs() {
+        const std::pair<const char*, const char*> entries[] = {{"accountDetailsEntry", "account_details_dialog"},
+                                                               {"changePasswordEntry", "change_password_dialog"},
+                                                               {"signOutEntry", "sign_out_dialog"}};
+        for (const auto& [entry, name] : entries) {
+            QWidget* page = RouteTable::build(QStringLiteral("account"));
+            m_window->navigator()->replaceAll(page);
+            co_await QCoro::sleepFor(pageSettle);
+            if (auto* button = page->findChild<QAbstractButton*>(QLatin1StringView(entry)))
+                button->click();
+            co_await shootOpenDialog(QString::fromLatin1(name));
+        }
+        QWidget* deletion = RouteTable::build(QStringLiteral("delete_account"));
+        m_window->navigator()->replaceAll(deletion);
+        co_await QCoro::sleepFor(pageSettle);
+        if (QWidget* field = deletion->findChild<QWidget*>(QStringLiteral("duressPinField"))) {
+            for (const char digit : {'1', '2', '3', '4', '5', '6'}) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier, QString(QChar(digit)));
+                QCoreApplication::sendEvent(field, &press);
+            }
+        }
+        co_await shootOpenDialog(QStringLiteral("confirm_delete_dialog"));
+    }
+
+    QCoro::Task<> shootOpenDialog(QString name) {
+        co_await QCoro::sleepFor(pageSettle);
+        const QList<ModalDialog*> open = m_window->navigator()->dialogs();
+        if (open.isEmpty())
+            co_return;
+        save(name);
+        open.last()->dismiss();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
     }
 
     // The consent dialog over the main shell, with its box ticked and not.
@@ -297,6 +346,15 @@ int main(int argc, char* argv[]) {
     context.services = PlatformServices::makeSystem();
     AppContext::setCurrent(&context);
     Shooter shooter(context, output);
+#if defined(KORVANE_HAVE_DEMO_SERVICE)
+    shooter.seedNotifications = [&service](const QString& userName) {
+        service.pushNotification(userName, {{"title", "Welcome to KorvaneVPN"},
+                                            {"body", "Your account is ready. Pick a server and connect."}});
+        service.pushNotification(userName, {{"title", "New servers in Frankfurt"},
+                                            {"body", "Three faster servers joined the catalogue this week."},
+                                            {"action_url", "https://example.com/news"}});
+    };
+#endif
     std::optional<QCoro::Task<>> running;
     QTimer::singleShot(0, &application, [&] { running.emplace(shooter.run()); });
     const int exitCode = QApplication::exec();

@@ -5,6 +5,8 @@
 #include "controller/theme_controller.h"
 #include "platform/url_launcher.h"
 #include "view/widgets/my_snake_bar.h"
+#include "utils/app_navigator.h"
+#include "view/screens/products/web_view_screen.h"
 #include "utils/my_font.h"
 #include "utils/my_helper.h"
 #include "view/widgets/plain_btn.h"
@@ -167,7 +169,8 @@ QWidget* ConsentDialog::buildBody() {
 }
 
 void ConsentDialog::openLink(const QString& which) {
-    // Until the client has its own web view page, the legal pages open in the system browser.
+    // The legal pages open in the client's own web view, over the dialog, which is still there on coming back.
+    // Only web addresses are shown: the backend's settings are outside input.
     const bool privacy = which == privacyLink;
     const QString address = privacy ? m_privacyUrl : m_termsUrl;
     if (!MyHelper::isWebLink(address)) {
@@ -176,7 +179,11 @@ void ConsentDialog::openLink(const QString& which) {
                                          : tr("Terms of Use URL not configured"));
         return;
     }
-    m_links.open(QUrl(address));
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        navigator = appNavigatorKey.navigator();
+    if (navigator)
+        navigator->push(new WebViewScreen(QUrl(address), m_links));
 }
 
 void ConsentDialog::updateAgreeButton() {

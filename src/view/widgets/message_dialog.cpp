@@ -43,6 +43,17 @@ void MessageDialog::addButton(const QString& label, const QVariant& value, bool 
     m_buttons->addWidget(button);
 }
 
+void MessageDialog::addDestructiveButton(const QString& label, const QVariant& value) {
+    const Theme& theme = ThemeController::current();
+    auto* button = new PlainBtn(
+        label, theme.error, [this, value] { done(value); }, this);
+    button->setObjectName(QStringLiteral("dialogButton_") + value.toString());
+    button->setLabelFont(MyFont::outfitMedium(15));
+    button->setLabelColor(theme.onError);
+    button->setMinimumWidth(96);
+    m_buttons->addWidget(button);
+}
+
 QSize MessageDialog::sizeHint() const {
     return QSize(420, ModalDialog::sizeHint().height());
 }

@@ -15,6 +15,8 @@ public:
     /// Adds a button (right-aligned, in order); the filled accent one is the main action. Its object name is
     /// "dialogButton_" + the value's text.
     void addButton(const QString& label, const QVariant& value, bool main = false);
+    /// A filled red button for an action that destroys something; Enter does not press it.
+    void addDestructiveButton(const QString& label, const QVariant& value);
 
     QSize sizeHint() const override;
 

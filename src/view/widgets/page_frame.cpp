@@ -61,9 +61,7 @@ PageFrame::PageFrame(const Options& options, QWidget* parent) : QWidget(parent),
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
-    m_body = new ScrollablePageBody(m_content, options.maxContentWidth, options.insets, this);
-    if (options.fillHeight)
-        m_body->fillHeight();
+    m_body = new ScrollablePageBody(m_content, options.maxContentWidth, options.insets, this, options.fill);
     layout->addWidget(m_body, 1);
 
     if (options.footer) {
@@ -80,6 +78,13 @@ PageFrame::PageFrame(const Options& options, QWidget* parent) : QWidget(parent),
 void PageFrame::setTitle(const QString& title) {
     if (m_title)
         m_title->setText(title);
+}
+
+void PageFrame::addTopBarAction(QWidget* widget) {
+    if (!m_topBar)
+        return;
+    widget->setParent(m_topBar);
+    m_topBar->layout()->addWidget(widget);
 }
 
 void PageFrame::setBackText(const QString& text) {

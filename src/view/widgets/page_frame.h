@@ -35,8 +35,8 @@ public:
         int maxContentWidth = 480;
         QMargins insets{24, 24, 24, 24};
         Background background = Background::page;
-        /// The content column takes the body's whole height (flexible gaps, a list that scrolls itself).
-        bool fillHeight = false;
+        /// The content takes the body's whole height (a list, a web page) instead of being centred in it.
+        bool fill = false;
 
         // Chained settings: PageFrame::Options().titled(tr("Change PIN")).withBackButton().withFooter()
         Options& titled(const QString& text) {
@@ -64,7 +64,7 @@ public:
             return *this;
         }
         Options& filling() {
-            fillHeight = true;
+            fill = true;
             return *this;
         }
         Options& withInsets(QMargins margins) {
@@ -82,6 +82,8 @@ public:
     QToolButton* backButton() const { return m_back; }
 
     void setTitle(const QString& title);
+    /// Puts `widget` at the end of the top bar, after the title (a page's own actions); needs a top bar.
+    void addTopBarAction(QWidget* widget);
     /// The text beside the back arrow ("Back"); none by default.
     void setBackText(const QString& text);
     /// Runs on Enter when no button has the focus.

@@ -9,7 +9,8 @@ constexpr int keyboardInset = 0;
 constexpr int bottomGap = 24;
 } // namespace
 
-ScrollablePageBody::ScrollablePageBody(QWidget* content, int maxContentWidth, QMargins insets, QWidget* parent)
+ScrollablePageBody::ScrollablePageBody(QWidget* content, int maxContentWidth, QMargins insets, QWidget* parent,
+                                       bool fill)
     : QScrollArea(parent), m_content(content) {
     setObjectName(QStringLiteral("scrollablePageBody"));
     setFrameShape(QFrame::NoFrame);
@@ -17,27 +18,23 @@ ScrollablePageBody::ScrollablePageBody(QWidget* content, int maxContentWidth, QM
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* viewport = new QWidget;
-    auto* column = m_column = new QVBoxLayout(viewport);
+    auto* column = new QVBoxLayout(viewport);
     insets.setBottom(keyboardInset + bottomGap);
     column->setContentsMargins(insets);
-    column->addStretch(1);
+    if (!fill)
+        column->addStretch(1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(content, 100);
     row->addStretch(1);
-    column->addLayout(row);
-    column->addStretch(1);
+    column->addLayout(row, fill ? 1 : 0);
+    if (!fill)
+        column->addStretch(1);
     content->setMaximumWidth(maxContentWidth);
     setWidget(viewport);
-}
-
-void ScrollablePageBody::fillHeight() {
-    // The spacers above and below give up their share; the content's row takes all the height.
-    m_column->setStretch(0, 0);
-    m_column->setStretch(1, 1);
-    m_column->setStretch(2, 0);
-    // Such a page does not scroll as a whole, so the body is no stop for Tab.
-    setFocusPolicy(Qt::NoFocus);
+    // A page that fills the height does not scroll as a whole, so the body is no stop for Tab.
+    if (fill)
+        setFocusPolicy(Qt::NoFocus);
 }
 
 bool ScrollablePageBody::isCompactHeight(const QWidget* context) {

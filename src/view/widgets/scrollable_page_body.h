@@ -6,24 +6,20 @@
 #include <QMargins>
 #include <QScrollArea>
 
-class QVBoxLayout;
-
 class ScrollablePageBody : public QScrollArea {
     Q_OBJECT
 public:
     static constexpr int compactHeightLimit = 700;
 
-    ScrollablePageBody(QWidget* content, int maxContentWidth, QMargins insets, QWidget* parent = nullptr);
+    /// With `fill` the content takes the whole height it is given (a list, a web page) instead of being centred.
+    ScrollablePageBody(QWidget* content, int maxContentWidth, QMargins insets, QWidget* parent = nullptr,
+                       bool fill = false);
 
     QWidget* content() const { return m_content; }
-    /// The content takes the whole height instead of being centred: for pages with flexible gaps or a list that
-    /// scrolls itself.
-    void fillHeight();
 
     /// True when the window holding `context` is less than 700 logical pixels high.
     static bool isCompactHeight(const QWidget* context);
 
 private:
     QWidget* m_content;
-    QVBoxLayout* m_column = nullptr;
 };

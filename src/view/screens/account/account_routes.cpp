@@ -1,15 +1,45 @@
 #include "view/screens/account/account_routes.h"
 
+#include "controller/auth_controller.h"
+#include "controller/home_controller.h"
+#include "platform/file_picker.h"
+#include "utils/app_navigator.h"
+#include "view/screens/account/delete_account_screen.h"
+#include "view/screens/account/desktop_account_screen.h"
+#include "view/screens/auth/auth_routes.h"
 #include "view/screens/desktop/main_pages.h"
-#include "view/screens/desktop/placeholder_page.h"
+#include "view/screens/route_context.h"
 #include "view/screens/route_table.h"
-
-#include <QCoreApplication>
+#include "transition/rtl_screen_transition.h"
 
 void registerAccountRoutes() {
     RouteTable::add(QStringLiteral("account"), [] { return AccountRoutes::mainPage({}); });
+    RouteTable::add(QStringLiteral("delete_account"), &AccountRoutes::deleteAccount);
 }
 
+namespace {
+
+/// Everything the user had open goes; the sign-in page is all that is left.
+void replaceAllWithSignIn() {
+    if (Navigator* navigator = appNavigatorKey.navigator())
+        navigator->replaceAll(AuthRoutes::login());
+}
+
+} // namespace
+
 QWidget* AccountRoutes::mainPage(const MainPageCallbacks&) {
-    return new PlaceholderPage(QCoreApplication::translate("MainPage", "Account"));
+    DesktopAccountScreen::Routes routes;
+    routes.openSignIn = &replaceAllWithSignIn;
+    routes.openDeleteAccount = [] {
+        if (Navigator* navigator = appNavigatorKey.navigator())
+            navigator->open(AccountRoutes::deleteAccount(), RtLScreenTransition());
+    };
+    AppContext& app = RouteContext::app();
+    return new DesktopAccountScreen(RouteContext::controller<HomeController>(),
+                                    RouteContext::controller<AuthController>(), *app.preferences, FilePicker::current(),
+                                    std::move(routes));
+}
+
+QWidget* AccountRoutes::deleteAccount() {
+    return new DeleteAccountScreen(RouteContext::controller<HomeController>(), &replaceAllWithSignIn);
 }

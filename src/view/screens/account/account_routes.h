@@ -10,4 +10,6 @@ void registerAccountRoutes();
 namespace AccountRoutes {
 /// The "Account" page of the main screen.
 QWidget* mainPage(const MainPageCallbacks& callbacks);
+/// The account deletion page, pushed over the main screen.
+QWidget* deleteAccount();
 } // namespace AccountRoutes

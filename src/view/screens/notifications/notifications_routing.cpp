@@ -3,7 +3,7 @@
 #include "utils/app_navigator.h"
 #include "utils/dependency_registry.h"
 #include "view/screens/notifications/notifications_routes.h"
-#include "view/screens/notifications/standalone_notifications_page.h"
+#include "view/screens/notifications/notifications_screen.h"
 
 #include <QMetaObject>
 
@@ -58,7 +58,7 @@ void NotificationsRouting::pushStandalonePage() {
     Navigator* navigator = appNavigatorKey.navigator();
     if (!navigator)
         return;
-    if (qobject_cast<const StandaloneNotificationsPage*>(navigator->top()))
+    if (const auto* top = qobject_cast<const NotificationsScreen*>(navigator->top()); top && !top->isEmbedded())
         return;
     navigator->push(NotificationsRoutes::standalonePage());
 }

@@ -1,15 +1,27 @@
 #include "view/screens/products/products_routes.h"
 
+#include "controller/home_controller.h"
+#include "platform/url_launcher.h"
+#include "utils/my_helper.h"
 #include "view/screens/desktop/main_pages.h"
-#include "view/screens/desktop/placeholder_page.h"
+#include "view/screens/products/desktop_product_screen.h"
+#include "view/screens/products/web_view_screen.h"
+#include "view/screens/route_context.h"
 #include "view/screens/route_table.h"
 
-#include <QCoreApplication>
+#include <QUrl>
 
 void registerProductsRoutes() {
     RouteTable::add(QStringLiteral("products"), [] { return ProductsRoutes::mainPage({}); });
+    RouteTable::add(QStringLiteral("web_view"), [] {
+        return ProductsRoutes::webView(QUrl(MyHelper::legalPrivacyUrl(*RouteContext::app().preferences)));
+    });
 }
 
 QWidget* ProductsRoutes::mainPage(const MainPageCallbacks&) {
-    return new PlaceholderPage(QCoreApplication::translate("MainPage", "Products"));
+    return new DesktopProductScreen(RouteContext::controller<HomeController>(), UrlLauncher::current());
+}
+
+QWidget* ProductsRoutes::webView(const QUrl& url) {
+    return new WebViewScreen(url, UrlLauncher::current());
 }

@@ -1,0 +1,7 @@
+#include "platform/process_identity.h"
+
+#include <unistd.h>
+
+bool runningAsRoot() {
+    return geteuid() == 0;
+}
