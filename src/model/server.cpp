@@ -5,6 +5,23 @@
 using namespace Qt::StringLiterals;
 using JsonFields::orNull;
 
+std::optional<qint64> Server::integerId() const {
+    QString text;
+    if (id.isDouble()) {
+        const double value = id.toDouble();
+        if (value != static_cast<double>(static_cast<qint64>(value)))
+            return std::nullopt;
+        text = QString::number(static_cast<qint64>(value));
+    } else if (id.isString()) {
+        text = id.toString();
+    } else {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 parsed = text.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(parsed) : std::nullopt;
+}
+
 std::optional<Server> Server::fromJson(const QJsonObject& json, QString* error) {
     JsonFields::Reader read(json);
     Server server;

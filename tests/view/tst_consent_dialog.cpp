@@ -1,5 +1,6 @@
 // The data-collection consent dialog: its buttons, what it stores, and when it is not shown at all.
 #include "coro_test.h"
+#include "recording_url_launcher.h"
 #include "shell_world.h"
 
 #include "build_settings.h"
@@ -16,15 +17,6 @@
 #include <QScrollBar>
 
 namespace {
-class RecordingUrlLauncher : public UrlLauncher {
-public:
-    QList<QUrl> opened;
-    bool open(const QUrl& url) override {
-        opened.append(url);
-        return true;
-    }
-};
-
 ConsentDialog* shownConsentDialog(Navigator* navigator) {
     const QList<ModalDialog*> dialogs = navigator->dialogs();
     return dialogs.isEmpty() ? nullptr : qobject_cast<ConsentDialog*>(dialogs.last());

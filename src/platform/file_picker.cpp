@@ -1,0 +1,43 @@
+#include "platform/file_picker.h"
+
+#include "utils/dependency_registry.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QFileDialog>
+#include <QPointer>
+
+namespace {
+class SystemFilePicker : public FilePicker {
+public:
+    QCoro::Task<SaveLocation> askSaveLocation(QString title, QString suggestedPath) override {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            co_return SaveLocation{SaveLocation::Kind::unavailable, {}};
+        // Window-modal and awaited through its signal: the UI thread keeps running while the dialog is open.
+        QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), title, suggestedPath);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->open();
+        const auto result = co_await qCoro(dialog.data(), &QDialog::finished);
+        if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            co_return SaveLocation{SaveLocation::Kind::cancelled, {}};
+        co_return SaveLocation{SaveLocation::Kind::chosen, dialog->selectedFiles().constFirst()};
+    }
+};
+} // namespace
+
+std::unique_ptr<FilePicker> makeSystemFilePicker() {
+    return std::make_unique<SystemFilePicker>();
+}
+
+FilePicker& FilePicker::current() {
+    DependencyRegistry* registry = DependencyRegistry::current();
+    if (!registry) {
+        static SystemFilePicker detached;
+        return detached;
+    }
+    if (FilePicker* picker = registry->find<FilePicker>())
+        return *picker;
+    return registry->put<FilePicker>(makeSystemFilePicker(), true);
+}

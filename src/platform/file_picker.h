@@ -1,0 +1,28 @@
+#pragma once
+// The system's file dialogs. Tests register a picker with scripted answers instead.
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+
+/// What a save dialog came back with.
+struct SaveLocation {
+    enum class Kind { chosen, cancelled, unavailable };
+    Kind kind = Kind::unavailable;
+    /// The chosen file's path, only with Kind::chosen.
+    QString path;
+};
+
+class FilePicker {
+public:
+    virtual ~FilePicker() = default;
+    /// Asks where to save a file, starting at `suggestedPath` (folder and file name).
+    virtual QCoro::Task<SaveLocation> askSaveLocation(QString title, QString suggestedPath) = 0;
+
+    /// The picker registered in the current registry; the system dialogs when none is.
+    static FilePicker& current();
+};
+
+/// The system's native file dialogs over the active window.
+std::unique_ptr<FilePicker> makeSystemFilePicker();
