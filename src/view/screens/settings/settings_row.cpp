@@ -7,11 +7,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 SettingsRow::SettingsRow(Kind kind, QString iconName, const QString& title, const QString& subtitle, QWidget* parent)
-    : QPushButton(parent), m_kind(kind), m_iconName(std::move(iconName)) {
-    setProperty("kind", QStringLiteral("settingsRow"));
+    : QAbstractButton(parent), m_kind(kind), m_iconName(std::move(iconName)) {
     // Only a link row is a button of its own; a switch row leaves the focus to its switch.
     setFocusPolicy(kind == Kind::link ? Qt::StrongFocus : Qt::NoFocus);
     if (kind == Kind::link)
@@ -63,4 +63,28 @@ void SettingsRow::applyTheme(const Theme& theme) {
         m_chevron->setPixmap(Icon::pixmap(QStringLiteral("chevron_right"), 20, theme.secondaryText, ratio));
     if (m_toggle)
         m_toggle->update();
+}
+
+void SettingsRow::setDividerAbove(bool divider) {
+    m_divider = divider;
+    update();
+}
+
+QSize SettingsRow::sizeHint() const {
+    return layout()->sizeHint();
+}
+
+void SettingsRow::paintEvent(QPaintEvent*) {
+    const Theme& theme = ThemeController::current();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_kind == Kind::link && underMouse())
+        painter.fillRect(rect(), theme.inputFill);
+    if (m_divider)
+        painter.fillRect(QRect(16, 0, width() - 32, 1), theme.inputBorder);
+    if (hasFocus()) {
+        painter.setPen(QPen(theme.accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 8, 8);
+    }
 }

@@ -1,14 +1,15 @@
 #pragma once
 // One entry of a settings card: an icon, the title with a subtitle under it, and at the end a switch (switch
-// entries), a chevron (link entries, the whole row is then a button) or nothing (information only).
+// entries), a chevron (link entries, the whole row is then a button) or nothing (information only). Painted from
+// the theme: no box of its own (the card behind it is), a light tint under the mouse, a focus ring.
 
-#include <QPushButton>
+#include <QAbstractButton>
 
 class QLabel;
 class ToggleSwitch;
 struct Theme;
 
-class SettingsRow : public QPushButton {
+class SettingsRow : public QAbstractButton {
     Q_OBJECT
 public:
     enum class Kind { toggle, link, information };
@@ -21,6 +22,14 @@ public:
     void setSubtitle(const QString& subtitle);
     QString subtitle() const;
     void applyTheme(const Theme& theme);
+    /// A thin line above the row, between it and the row before.
+    void setDividerAbove(bool divider);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     Kind m_kind;
@@ -29,4 +38,5 @@ private:
     QLabel* m_subtitle;
     QLabel* m_chevron = nullptr;
     ToggleSwitch* m_toggle = nullptr;
+    bool m_divider = false;
 };
