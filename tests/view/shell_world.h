@@ -9,7 +9,10 @@
 #include "demo_service_fixture.h"
 #include "fake_platform.h"
 #include "manual_clock.h"
+#include "controller/home_controller.h"
 #include "service/notification_inbox.h"
+#include "service/windows_wireguard_engine.h"
+#include "simulated_windows_host.h"
 #include "transition/animation_policy.h"
 #include "utils/app_navigator.h"
 #include "view/screens/desktop/desktop_main_screen.h"
@@ -28,6 +31,8 @@ struct ShellWorld {
     ManualClock* clock = nullptr;
     QWidget window;
     Navigator* navigator = nullptr;
+    FixedDeviceInfo device;
+    std::unique_ptr<SimulatedWindowsHost> host;
 
     ShellWorld() {
         Animations::setEnabled(false);
@@ -61,11 +66,25 @@ struct ShellWorld {
     ~ShellWorld() {
         appNavigatorKey.attach(nullptr);
         delete navigator;
+        if (host) {
+            context.registry.remove<HomeController>();
+            QCoreApplication::processEvents();
+            WindowsWireguardEngine::install(nullptr);
+        }
         DependencyRegistry::setCurrent(nullptr);
         AppContext::setCurrent(nullptr);
     }
 
     PreferenceStore& preferences() { return *context.preferences; }
+
+    /// Registers HomeController as start-up does, its tunnel engine on a simulated Windows host.
+    HomeController& registerHomeController() {
+        host = std::make_unique<SimulatedWindowsHost>(*clock);
+        WindowsWireguardEngine::install(
+            std::make_unique<WindowsWireguardEngine>(EngineSeams{*clock, *host, *host, *host, *host, preferences()}));
+        return context.registry.put(
+            std::make_unique<HomeController>(*context.apiClient, preferences(), *clock, device));
+    }
     ThemeController& theme() { return *context.registry.find<ThemeController>(); }
     DesktopMainScreen* makeMainScreen(MainPageBuilder builder = buildMainPage) {
         return new DesktopMainScreen(theme(), inbox(), NotificationsRouting::instance(), std::move(builder));

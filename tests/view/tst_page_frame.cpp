@@ -118,6 +118,7 @@ private slots:
 
     void everyRegisteredPageBuildsWithTheClientsObjects() {
         ShellWorld world;
+        world.registerHomeController();
         world.context.registry.put(
             std::make_unique<AppSettingsController>(world.backend.baseUrl(), world.preferences()));
         world.context.registry.put<ConsentPrompt>(

@@ -71,6 +71,9 @@ public:
             for (bool dark : {false, true}) {
                 m_theme->setDarkMode(dark);
                 co_await shootMainShell();
+                // Pages whose content comes from the account: shot again, now with one.
+                for (const char* route : {"settings", "multi_hop", "setup_2fa"})
+                    co_await shootRoute(QString::fromLatin1(route), QString::fromLatin1(route), pageSettle);
                 co_await shootRoute(DesktopRoutes::splashName, QStringLiteral("signed_in_after_splash"), splashFlow);
             }
         }

@@ -61,7 +61,9 @@ PageFrame::PageFrame(const Options& options, QWidget* parent) : QWidget(parent),
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
-    m_body = new ScrollablePageBody(m_content, options.maxContentWidth, options.insets, this);
+    m_body = new ScrollablePageBody(m_content, options.maxContentWidth, options.insets, this,
+                                    options.fromTop ? ScrollablePageBody::Placement::fromTop
+                                                    : ScrollablePageBody::Placement::centred);
     layout->addWidget(m_body, 1);
 
     if (options.footer) {
@@ -78,6 +80,11 @@ PageFrame::PageFrame(const Options& options, QWidget* parent) : QWidget(parent),
 void PageFrame::setTitle(const QString& title) {
     if (m_title)
         m_title->setText(title);
+}
+
+void PageFrame::addTopBarWidget(QWidget* widget) {
+    if (m_topBar)
+        m_topBar->layout()->addWidget(widget);
 }
 
 void PageFrame::setBackText(const QString& text) {

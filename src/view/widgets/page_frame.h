@@ -35,6 +35,8 @@ public:
         int maxContentWidth = 480;
         QMargins insets{24, 24, 24, 24};
         Background background = Background::page;
+        /// The content starts at the top and fills the height, instead of being centred.
+        bool fromTop = false;
 
         // Chained settings: PageFrame::Options().titled(tr("Change PIN")).withBackButton().withFooter()
         Options& titled(const QString& text) {
@@ -61,6 +63,10 @@ public:
             maxContentWidth = width;
             return *this;
         }
+        Options& startingAtTop() {
+            fromTop = true;
+            return *this;
+        }
         Options& withInsets(QMargins margins) {
             insets = margins;
             return *this;
@@ -76,6 +82,8 @@ public:
     QToolButton* backButton() const { return m_back; }
 
     void setTitle(const QString& title);
+    /// Puts `widget` at the end of the top bar (a counter, an action); only on a page with a top bar.
+    void addTopBarWidget(QWidget* widget);
     /// The text beside the back arrow ("Back"); none by default.
     void setBackText(const QString& text);
     /// Runs on Enter when no button has the focus.

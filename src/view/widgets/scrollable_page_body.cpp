@@ -9,7 +9,8 @@ constexpr int keyboardInset = 0;
 constexpr int bottomGap = 24;
 } // namespace
 
-ScrollablePageBody::ScrollablePageBody(QWidget* content, int maxContentWidth, QMargins insets, QWidget* parent)
+ScrollablePageBody::ScrollablePageBody(QWidget* content, int maxContentWidth, QMargins insets, QWidget* parent,
+                                       Placement placement)
     : QScrollArea(parent), m_content(content) {
     setObjectName(QStringLiteral("scrollablePageBody"));
     setFrameShape(QFrame::NoFrame);
@@ -20,13 +21,16 @@ ScrollablePageBody::ScrollablePageBody(QWidget* content, int maxContentWidth, QM
     auto* column = new QVBoxLayout(viewport);
     insets.setBottom(keyboardInset + bottomGap);
     column->setContentsMargins(insets);
-    column->addStretch(1);
+    const bool centred = placement == Placement::centred;
+    if (centred)
+        column->addStretch(1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(content, 100);
     row->addStretch(1);
-    column->addLayout(row);
-    column->addStretch(1);
+    column->addLayout(row, centred ? 0 : 1);
+    if (centred)
+        column->addStretch(1);
     content->setMaximumWidth(maxContentWidth);
     setWidget(viewport);
 }

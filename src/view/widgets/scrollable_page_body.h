@@ -11,7 +11,11 @@ class ScrollablePageBody : public QScrollArea {
 public:
     static constexpr int compactHeightLimit = 700;
 
-    ScrollablePageBody(QWidget* content, int maxContentWidth, QMargins insets, QWidget* parent = nullptr);
+    enum class Placement { centred, fromTop };
+
+    /// `fromTop`: the content starts at the top and is given the whole height (lists and settings pages).
+    ScrollablePageBody(QWidget* content, int maxContentWidth, QMargins insets, QWidget* parent = nullptr,
+                       Placement placement = Placement::centred);
 
     QWidget* content() const { return m_content; }
 

@@ -7,6 +7,10 @@
 
 void registerAuthRoutes() {
     RouteTable::add(QStringLiteral("login"), &AuthRoutes::login);
+    // The phrase is only a stand-in for the page's picture in the table.
+    RouteTable::add(QStringLiteral("recovery_phrase"),
+                    [] { return AuthRoutes::recoveryPhrase(QStringLiteral("XXXXXXXXXXXX")); });
+    RouteTable::add(QStringLiteral("setup_2fa"), &AuthRoutes::setup2fa);
 }
 
 QWidget* AuthRoutes::login() {

@@ -2,6 +2,7 @@
 // The pages of this folder and the typed helpers that build them. Adding a page here is a local change: build it
 // in a helper below and add it to the table in registerAuthRoutes().
 
+class QString;
 class QWidget;
 
 void registerAuthRoutes();
@@ -9,4 +10,10 @@ void registerAuthRoutes();
 namespace AuthRoutes {
 /// The sign-in page.
 QWidget* login();
+/// The new account's recovery phrase, shown once; its "Continue" opens the two-factor setup on top.
+QWidget* recoveryPhrase(const QString& phrase);
+/// The two-factor setup that ends the registration; a verified code replaces everything with the main window.
+QWidget* setup2fa();
+/// The registration after the duress PIN page: the recovery phrase page fades in on top of it.
+void continueRegistrationAfterDuressPin(const QString& phrase);
 } // namespace AuthRoutes

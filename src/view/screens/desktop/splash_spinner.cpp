@@ -6,7 +6,10 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-SplashSpinner::SplashSpinner(int side, QWidget* parent) : QWidget(parent), m_turn(new QVariantAnimation(this)) {
+#include <algorithm>
+
+SplashSpinner::SplashSpinner(int side, QWidget* parent, Colour colour)
+    : QWidget(parent), m_colour(colour), m_turn(new QVariantAnimation(this)) {
     setFixedSize(side, side);
     m_turn->setStartValue(0);
     m_turn->setEndValue(360);
@@ -21,8 +24,10 @@ SplashSpinner::SplashSpinner(int side, QWidget* parent) : QWidget(parent), m_tur
 void SplashSpinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = 4;
-    painter.setPen(QPen(ThemeController::current().onSplash, stroke, Qt::SolidLine, Qt::RoundCap));
+    const qreal stroke = std::max(2, width() / 9);
+    const Theme& theme = ThemeController::current();
+    painter.setPen(
+        QPen(m_colour == Colour::accent ? theme.accent : theme.onSplash, stroke, Qt::SolidLine, Qt::RoundCap));
     const QRectF arc = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
     painter.drawArc(arc, -m_angle * 16, 270 * 16);
 }

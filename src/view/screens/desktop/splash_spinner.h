@@ -1,6 +1,6 @@
 #pragma once
-// The splash screen's progress spinner: a turning arc in the colour that stands on the splash background. It
-// stands still while animations are off.
+// A progress spinner: a turning arc in the colour that stands on the splash background, or in the accent colour
+// on ordinary pages. It stands still while animations are off.
 
 #include <QWidget>
 
@@ -9,7 +9,8 @@ class QVariantAnimation;
 class SplashSpinner : public QWidget {
     Q_OBJECT
 public:
-    SplashSpinner(int side, QWidget* parent = nullptr);
+    enum class Colour { onSplash, accent };
+    SplashSpinner(int side, QWidget* parent = nullptr, Colour colour = Colour::onSplash);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -17,6 +18,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    Colour m_colour;
     int m_angle = 90;
     QVariantAnimation* m_turn;
 };
