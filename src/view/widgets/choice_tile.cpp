@@ -2,6 +2,7 @@
 
 #include "controller/theme_controller.h"
 #include "utils/my_font.h"
+#include "view/widgets/focus_ring.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,7 +66,8 @@ void ChoiceTile::paintEvent(QPaintEvent*) {
         painter.setBrush(theme.inputFill);
     else
         painter.setBrush(Qt::NoBrush);
-    const bool ring = hasFocus() || m_selected;
-    painter.setPen(QPen(ring ? theme.accent : theme.inputBorder, hasFocus() ? 2 : 1.2));
+    painter.setPen(QPen(m_selected ? theme.accent : theme.inputBorder, 1.2));
     painter.drawRoundedRect(box, 12, 12);
+    if (hasFocus())
+        FocusRing::paint(painter, QRectF(rect()), 12);
 }

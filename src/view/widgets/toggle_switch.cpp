@@ -1,6 +1,7 @@
 #include "view/widgets/toggle_switch.h"
 
 #include "controller/theme_controller.h"
+#include "view/widgets/focus_ring.h"
 
 #include <QPainter>
 
@@ -17,11 +18,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(3, 3, -3, -3);
     const qreal radius = track.height() / 2;
-    if (hasFocus()) {
-        painter.setPen(QPen(theme.accent, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius + 2, radius + 2);
-    }
+    if (hasFocus())
+        FocusRing::paint(painter, QRectF(rect()), radius + 3);
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? theme.accent : theme.inputBorder);
     if (!isEnabled())

@@ -41,16 +41,13 @@ Setup2FAScreen::Setup2FAScreen(HomeController& home, ClipboardGuard& clipboard, 
     setObjectName(QStringLiteral("setup2faScreen"));
     setBackText(tr("Back"));
     m_lockPause.begin();
+    setBackAction([this] {
+        m_lockPause.end();
+        leave();
+    });
 
     m_states = new QStackedWidget(content());
-    auto* loading = new QWidget(m_states);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    m_loading = new SplashSpinner(36, loading, SplashSpinner::Colour::accent);
-    m_loading->setObjectName(QStringLiteral("setupLoading"));
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(m_loading, 0, Qt::AlignCenter);
-    loadingLayout->addStretch();
-    m_states->addWidget(loading);
+    m_states->addWidget(SplashSpinner::centredOnPage(36, QStringLiteral("setupLoading"), m_states));
     m_states->addWidget(buildError());
     m_states->addWidget(buildSetup());
     column()->addWidget(m_states);

@@ -51,7 +51,6 @@ private:
     QString m_secret;
 
     QStackedWidget* m_states = nullptr;
-    SplashSpinner* m_loading = nullptr;
     QLabel* m_errorIcon = nullptr;
     QLabel* m_error = nullptr;
     QLabel* m_titleIcon = nullptr;

@@ -4,6 +4,7 @@
 #include "transition/animation_policy.h"
 
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -19,6 +20,17 @@ SplashSpinner::SplashSpinner(int side, QWidget* parent, Colour colour)
         m_angle = value.toInt();
         update();
     });
+}
+
+QWidget* SplashSpinner::centredOnPage(int side, const QString& objectName, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* layout = new QVBoxLayout(holder);
+    auto* spinner = new SplashSpinner(side, holder, Colour::accent);
+    spinner->setObjectName(objectName);
+    layout->addStretch();
+    layout->addWidget(spinner, 0, Qt::AlignCenter);
+    layout->addStretch();
+    return holder;
 }
 
 void SplashSpinner::paintEvent(QPaintEvent*) {

@@ -12,6 +12,9 @@ public:
     enum class Colour { onSplash, accent };
     SplashSpinner(int side, QWidget* parent = nullptr, Colour colour = Colour::onSplash);
 
+    /// An accent spinner named `objectName`, centred in a holder that takes whatever room it is given.
+    static QWidget* centredOnPage(int side, const QString& objectName, QWidget* parent);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -6,6 +6,7 @@
 #include "utils/icon.h"
 #include "utils/my_font.h"
 #include "view/widgets/flag_painter.h"
+#include "view/widgets/focus_ring.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -76,11 +77,8 @@ void HopServerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setPen(QPen(selected ? theme.accent : theme.inputBorder, selected ? 1.5 : 1));
     painter->setBrush(selected ? QBrush(fill) : QBrush(theme.card));
     painter->drawRoundedRect(tile, 12, 12);
-    if (option.state.testFlag(QStyle::State_HasFocus)) {
-        painter->setPen(QPen(theme.accent, 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(tile.adjusted(1, 1, -1, -1), 11, 11);
-    }
+    if (option.state.testFlag(QStyle::State_HasFocus))
+        FocusRing::paint(*painter, tile.adjusted(-1, -1, 1, 1), 12);
 
     const QRect flag(int(tile.left()) + 14, int(tile.center().y()) - 13, 36, 26);
     FlagPainter::paint(*painter, flag, m_flags, index.data(HopServerListModel::flagUrlRole).toString(), theme);

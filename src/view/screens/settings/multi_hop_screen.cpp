@@ -47,14 +47,7 @@ MultiHopScreen::MultiHopScreen(ConnectionController& connection, HopSelection se
     column()->addWidget(hint);
 
     m_listState = new QStackedWidget(content());
-    auto* waiting = new QWidget(m_listState);
-    auto* waitingLayout = new QVBoxLayout(waiting);
-    m_spinner = new SplashSpinner(32, waiting, SplashSpinner::Colour::accent);
-    m_spinner->setObjectName(QStringLiteral("catalogueSpinner"));
-    waitingLayout->addStretch();
-    waitingLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
-    waitingLayout->addStretch();
-    m_listState->addWidget(waiting);
+    m_listState->addWidget(SplashSpinner::centredOnPage(32, QStringLiteral("catalogueSpinner"), m_listState));
 
     m_model = new HopServerListModel(m_connection, m_selection, this);
     m_list = new QListView(m_listState);
@@ -73,7 +66,6 @@ MultiHopScreen::MultiHopScreen(ConnectionController& connection, HopSelection se
     m_listState->addWidget(m_list);
     m_listState->setMinimumHeight(320);
     column()->addWidget(m_listState, 1);
-    setFirstFocus(m_list);
 
     if (flags)
         connect(flags, &FlagCache::flagCached, m_list->viewport(), [this] { m_list->viewport()->update(); });

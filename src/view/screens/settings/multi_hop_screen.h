@@ -14,7 +14,6 @@ class QLabel;
 class QListView;
 class QScrollArea;
 class QStackedWidget;
-class SplashSpinner;
 
 class MultiHopScreen : public PageFrame {
     Q_OBJECT
@@ -38,7 +37,6 @@ private:
     QScrollArea* m_previewFrame = nullptr;
     HopChainPreview* m_preview = nullptr;
     QStackedWidget* m_listState = nullptr;
-    SplashSpinner* m_spinner = nullptr;
     QListView* m_list = nullptr;
     HopServerListModel* m_model = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "controller/theme_controller.h"
 #include "utils/icon.h"
 #include "utils/my_font.h"
+#include "view/widgets/focus_ring.h"
 #include "view/widgets/toggle_switch.h"
 
 #include <QHBoxLayout>
@@ -82,9 +83,6 @@ void SettingsRow::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), theme.inputFill);
     if (m_divider)
         painter.fillRect(QRect(16, 0, width() - 32, 1), theme.inputBorder);
-    if (hasFocus()) {
-        painter.setPen(QPen(theme.accent, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 8, 8);
-    }
+    if (hasFocus())
+        FocusRing::paint(painter, QRectF(rect()).adjusted(2, 2, -2, -2), 8);
 }
