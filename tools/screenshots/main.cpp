@@ -28,6 +28,7 @@
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -68,6 +69,8 @@ public:
         if (co_await signIn()) {
             // Agreed once, so the splash leads on to the main screen.
             m_context.preferences->write(PrefKey::vpnDataConsentGiven, true);
+            // Two hops of the demo catalogue, so the multi-hop page shows its chain.
+            m_context.preferences->write(PrefKey::multiHopServers, QJsonArray{101, 111});
             for (bool dark : {false, true}) {
                 m_theme->setDarkMode(dark);
                 co_await shootMainShell();

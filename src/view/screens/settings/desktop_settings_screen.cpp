@@ -11,6 +11,7 @@
 #include "view/widgets/dialog_service.h"
 #include "view/widgets/message_dialog.h"
 #include "view/widgets/my_snake_bar.h"
+#include "view/widgets/plain_btn.h"
 #include "view/widgets/toggle_switch.h"
 
 #include <QLabel>
@@ -179,8 +180,9 @@ QCoro::Task<> DesktopSettingsScreen::pinSwitched(bool on) {
                                         "also be disabled."));
     dialog->addButton(tr("Cancel"), false);
     dialog->addButton(tr("Disable"), true);
-    if (auto* disable = dialog->findChild<QWidget*>(QStringLiteral("dialogButton_true")))
-        disable->setProperty("kind", QStringLiteral("danger"));
+    // The answer that turns the lock off is shown in red.
+    if (auto* disable = dialog->findChild<PlainBtn*>(QStringLiteral("dialogButton_true")))
+        disable->setLabelColor(ThemeController::current().error);
     dialog->setObjectName(QStringLiteral("disablePinDialog"));
     const QVariant answer = co_await DialogService::instance().show(dialog);
     if (!self)
