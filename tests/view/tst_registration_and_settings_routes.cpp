@@ -55,7 +55,8 @@ private slots:
         auto* duressPage = new QWidget;
         world.navigator->replaceAll(duressPage);
 
-        AuthRoutes::continueRegistrationAfterDuressPin(registered.value("recovery_phrase").toString());
+        AuthRoutes::continueRegistrationAfterDuressPin(*world.navigator,
+                                                       registered.value("recovery_phrase").toString());
         auto* recovery = qobject_cast<RecoveryPhraseScreen*>(world.top());
         QVERIFY(recovery);
         QCOMPARE(world.navigator->pages().first(), duressPage);

@@ -45,6 +45,6 @@ QWidget* AuthRoutes::setup2fa() {
                               });
 }
 
-void AuthRoutes::continueRegistrationAfterDuressPin(const QString& phrase) {
-    openOnTop(recoveryPhrase(phrase));
+void AuthRoutes::continueRegistrationAfterDuressPin(Navigator& navigator, const std::optional<QString>& phrase) {
+    navigator.open(phrase ? recoveryPhrase(*phrase) : setup2fa(), FadeScreenTransition(false));
 }

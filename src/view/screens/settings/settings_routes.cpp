@@ -37,7 +37,7 @@ QWidget* SettingsRoutes::mainPage(const MainPageCallbacks&) {
     HomeController* home = app.registry.find<HomeController>();
     DesktopSettingsScreen::Links links{
         // The PIN pages belong to their own folder; the table finds them by name.
-        [] { push(RouteTable::build(QStringLiteral("change_pin"))); },
+        [] { push(RouteTable::build(QStringLiteral("change_pin_selection"))); },
         [] { push(SettingsRoutes::multiHop()); },
         [] { push(SettingsRoutes::rotation()); },
     };
