@@ -13,14 +13,9 @@ class TestSettingsActions : public QObject {
 private slots:
     void killSwitchOffDuringTheHoldDisconnectsWithoutReconnect() {
         ConnectionWorld world;
-        world.preferences.write(PrefKey::killSwitch, true);
-        ConnectionController& connection = world.start();
-        connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
-        world.host.stopTunnelOutside();
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::killSwitchActive; }));
+        ConnectionController& connection = world.holdByKillSwitch();
+        QCOMPARE(connection.vpnState(), QStringLiteral("kill_switch_active"));
         QVERIFY(world.host.outboundBlocked());
-        world.states.clear();
 
         SettingsActions actions(world.preferences, world.home.get());
         TaskProbe<bool> change(actions.setKillSwitch(false));

@@ -125,14 +125,9 @@ private slots:
 
     void killSwitchOffEndsTheHoldWithoutReconnect() {
         SettingsWorld world;
-        world.preferences.write(PrefKey::killSwitch, true);
-        ConnectionController& connection = world.start();
-        connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
-        world.host.stopTunnelOutside();
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::killSwitchActive; }));
+        ConnectionController& connection = world.holdByKillSwitch();
+        QCOMPARE(connection.vpnState(), QStringLiteral("kill_switch_active"));
         QVERIFY(world.host.outboundBlocked());
-        world.states.clear();
 
         world.open();
         QVERIFY(world.toggle("killSwitch")->isChecked());
