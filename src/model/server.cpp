@@ -1,9 +1,28 @@
 #include "model/server.h"
 
 #include "model/json_fields.h"
+#include "utils/whole_number.h"
 
 using namespace Qt::StringLiterals;
 using JsonFields::orNull;
+
+std::optional<qint64> Server::integerId() const {
+    QString text;
+    if (id.isDouble()) {
+        // Range-checked: a double outside qint64 has no integer id (and casting it would be undefined).
+        const std::optional<qint64> whole = wholeNumber(id.toDouble());
+        if (!whole)
+            return std::nullopt;
+        text = QString::number(*whole);
+    } else if (id.isString()) {
+        text = id.toString();
+    } else {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 parsed = text.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(parsed) : std::nullopt;
+}
 
 std::optional<Server> Server::fromJson(const QJsonObject& json, QString* error) {
     JsonFields::Reader read(json);

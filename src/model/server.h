@@ -27,6 +27,10 @@ struct Server {
     std::optional<QDateTime> updatedAt;
     std::optional<Country> country;
 
+    /// The id as text read as a decimal integer; nothing when it is no whole number. Look-ups by a stored id and
+    /// the stored hop list use this form.
+    std::optional<qint64> integerId() const;
+
     static std::optional<Server> fromJson(const QJsonObject& json, QString* error = nullptr);
     OrderedJson toJson() const;
 };

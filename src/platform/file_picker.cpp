@@ -3,10 +3,9 @@
 #include "utils/dependency_registry.h"
 
 #include <QApplication>
+#include <QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
-
-#include <QCoroSignal>
 
 namespace {
 class SystemFilePicker : public FilePicker {
@@ -22,6 +21,20 @@ public:
         if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             co_return std::nullopt;
         co_return dialog->selectedFiles().constFirst();
+    }
+
+    QCoro::Task<SaveLocation> askSaveLocation(QString title, QString suggestedPath) override {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            co_return SaveLocation{SaveLocation::Kind::unavailable, {}};
+        QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), title, suggestedPath);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->open();
+        const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+        if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            co_return SaveLocation{SaveLocation::Kind::cancelled, {}};
+        co_return SaveLocation{SaveLocation::Kind::chosen, dialog->selectedFiles().constFirst()};
     }
 };
 } // namespace

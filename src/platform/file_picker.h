@@ -1,5 +1,6 @@
 #pragma once
-// The system's file chooser for one picture. Tests answer it in advance instead of showing anything.
+// The system's file dialogs: a chooser for one picture and a save dialog. Tests register a picker with scripted
+// answers instead of showing anything.
 
 #include <QCoroTask>
 #include <QString>
@@ -7,17 +8,25 @@
 #include <memory>
 #include <optional>
 
-class QWidget;
+/// What a save dialog came back with.
+struct SaveLocation {
+    enum class Kind { chosen, cancelled, unavailable };
+    Kind kind = Kind::unavailable;
+    /// The chosen file's path, only with Kind::chosen.
+    QString path;
+};
 
 class FilePicker {
 public:
     virtual ~FilePicker() = default;
-    /// The chosen file's path; nothing when the user cancelled.
+    /// The chosen picture's path; nothing when the user cancelled.
     virtual QCoro::Task<std::optional<QString>> pickImage() = 0;
+    /// Asks where to save a file, starting at `suggestedPath` (folder and file name).
+    virtual QCoro::Task<SaveLocation> askSaveLocation(QString title, QString suggestedPath) = 0;
 
-    /// The picker registered in the current registry; the system's chooser when none is.
+    /// The picker registered in the current registry; the system dialogs when none is.
     static FilePicker& current();
 };
 
-/// The system's file chooser, opened over the active window.
+/// The system's native file dialogs, opened over the active window.
 std::unique_ptr<FilePicker> makeSystemFilePicker();

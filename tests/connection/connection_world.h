@@ -159,6 +159,21 @@ struct ConnectionWorld {
         return *found;
     }
 
+    /// With the kill switch on, connected to server 101 and then the tunnel lost: the kill-switch hold, with the
+    /// states recorded from here on.
+    ConnectionController& holdByKillSwitch() {
+        preferences.write(PrefKey::killSwitch, true);
+        ConnectionController& held = start();
+        held.saveSelectedServer(server(101));
+        // The caller checks that the hold was reached.
+        if (runUntil([&] { return held.vpnState() == QLatin1String("connected"); })) {
+            host.stopTunnelOutside();
+            runUntil([&] { return held.vpnState() == QLatin1String("kill_switch_active"); });
+        }
+        states.clear();
+        return held;
+    }
+
     void select(const Server& server) {
         preferences.write(PrefKey::selectedServer, QString::fromUtf8(server.toJson().toJsonText()));
     }

@@ -10,6 +10,8 @@
 #include "platform/url_launcher.h"
 
 #include <QMap>
+#include <QQueue>
+#include <QStringList>
 
 /// Reversible but not readable: the plain bytes never appear in a blob. Blobs are bound to their purpose.
 class FakeDataProtection : public DataProtection {
@@ -62,13 +64,25 @@ public:
 };
 
 /// A file chooser answered in advance: `answer` is what the user picks (nothing: cancelled).
+/// Answers the file dialogs from a script and records what it was asked.
 class ScriptedFilePicker : public FilePicker {
 public:
+    /// The picture chooser's answer, and how often it was asked.
     std::optional<QString> answer;
     int asked = 0;
+    /// Save dialog answers in order; when none is left the dialog counts as unavailable.
+    QQueue<SaveLocation> answers;
+    QStringList suggestedPaths;
+
     QCoro::Task<std::optional<QString>> pickImage() override {
         ++asked;
         co_return answer;
+    }
+    QCoro::Task<SaveLocation> askSaveLocation(QString, QString suggestedPath) override {
+        suggestedPaths.append(suggestedPath);
+        if (answers.isEmpty())
+            co_return SaveLocation{SaveLocation::Kind::unavailable, {}};
+        co_return answers.dequeue();
     }
 };
 

@@ -60,6 +60,7 @@ struct ShellWorld {
                              true);
         // The account side of the pages: the controllers as start-up registers them, over a simulated machine.
         host = std::make_unique<SimulatedWindowsHost>(*clock);
+        host->installWireGuard();
         WindowsWireguardEngine::install(std::make_unique<WindowsWireguardEngine>(
             EngineSeams{*clock, *host, *host, *host, *host, *context.preferences}));
         context.registry.lazyPut<HomeController>([this] {
@@ -82,12 +83,15 @@ struct ShellWorld {
         delete navigator;
         context.registry.remove<HomeController>();
         context.registry.remove<AuthController>();
+        // Deferred deletes of the controllers' objects run while the engine still exists.
+        QCoreApplication::processEvents();
         WindowsWireguardEngine::install(nullptr);
         DependencyRegistry::setCurrent(nullptr);
         AppContext::setCurrent(nullptr);
     }
 
     PreferenceStore& preferences() { return *context.preferences; }
+
     ThemeController& theme() { return *context.registry.find<ThemeController>(); }
     DesktopMainScreen* makeMainScreen(MainPageBuilder builder = buildMainPage) {
         return new DesktopMainScreen(theme(), inbox(), NotificationsRouting::instance(), std::move(builder));

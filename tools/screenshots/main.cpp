@@ -33,6 +33,7 @@
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -81,10 +82,15 @@ public:
             m_context.preferences->write(PrefKey::vpnDataConsentGiven, true);
             if (seedNotifications)
                 seedNotifications(QStringLiteral("screenshots"));
+            // Two hops of the demo catalogue, so the multi-hop page shows its chain.
+            m_context.preferences->write(PrefKey::multiHopServers, QJsonArray{101, 111});
             for (bool dark : {false, true}) {
                 m_theme->setDarkMode(dark);
                 co_await shootMainShell();
                 co_await shootHomeAndServers();
+                // Pages whose content comes from the account: shot again, now with one.
+                for (const char* route : {"settings", "multi_hop", "setup_2fa"})
+                    co_await shootRoute(QString::fromLatin1(route), QString::fromLatin1(route), pageSettle);
                 co_await shootRoute(DesktopRoutes::splashName, QStringLiteral("signed_in_after_splash"), splashFlow);
                 // The pages that show the account's own data, over their signed-out pictures.
                 for (const char* route :

@@ -16,26 +16,6 @@
 
 #include <exception>
 
-namespace {
-// Look-ups by a stored integer: the id as text, read as a decimal integer.
-std::optional<qint64> idAsInteger(const QJsonValue& id) {
-    QString text;
-    if (id.isDouble()) {
-        const std::optional<qint64> whole = wholeNumber(id.toDouble());
-        if (!whole)
-            return std::nullopt;
-        text = QString::number(*whole);
-    } else if (id.isString()) {
-        text = id.toString();
-    } else {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 parsed = text.toLongLong(&ok, 10);
-    return ok ? std::optional<qint64>(parsed) : std::nullopt;
-}
-} // namespace
-
 QCoro::Task<> ConnectionController::getServers() {
     QPointer<ConnectionController> self(this);
     try {
@@ -81,7 +61,7 @@ void ConnectionController::saveSelectedServer(const Server& server) {
 
 std::optional<Server> ConnectionController::_findServerById(qint64 id) const {
     for (const Server& server : m_servers) {
-        if (idAsInteger(server.id) == id)
+        if (server.integerId() == id)
             return server;
     }
     return std::nullopt;

@@ -11,6 +11,7 @@
 namespace {
 constexpr int spinnerSize = 20;
 constexpr qreal cornerRadius = 10;
+constexpr int iconGap = 8;
 } // namespace
 
 PlainBtn::PlainBtn(const QString& label, const QColor& background, std::function<void()> action, QWidget* parent)
@@ -68,12 +69,16 @@ void PlainBtn::setVerticalPadding(int padding) {
 QSize PlainBtn::sizeHint() const {
     const QFontMetrics metrics(font());
     const int contentHeight = qMax(metrics.height(), spinnerSize);
-    return QSize(metrics.horizontalAdvance(text()) + 32, contentHeight + 2 * m_verticalPadding);
+    const int iconRoom = icon().isNull() ? 0 : iconSize().width() + iconGap;
+    return QSize(metrics.horizontalAdvance(text()) + iconRoom + 32, contentHeight + 2 * m_verticalPadding);
 }
 
 void PlainBtn::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A button that cannot be pressed yet is shown faded.
+    if (!isEnabled())
+        painter.setOpacity(0.45);
     QColor fill = m_background;
     if (isDown() && !m_busy)
         fill = fill.darker(110);
@@ -92,8 +97,17 @@ void PlainBtn::paintEvent(QPaintEvent*) {
     }
     painter.setPen(m_labelColor);
     painter.setFont(font());
-    const QString shown = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, width() - 16);
-    painter.drawText(rect(), Qt::AlignCenter, shown);
+    const QFontMetrics metrics(font());
+    const int iconRoom = icon().isNull() ? 0 : iconSize().width() + iconGap;
+    const QString shown = metrics.elidedText(text(), Qt::ElideRight, width() - 16 - iconRoom);
+    // Icon and label are centred together.
+    const int left = (width() - iconRoom - metrics.horizontalAdvance(shown)) / 2;
+    if (iconRoom > 0) {
+        const QSize size = iconSize();
+        icon().paint(&painter, QRect(QPoint(left, (height() - size.height()) / 2), size));
+    }
+    painter.drawText(QRect(left + iconRoom, 0, width() - left - iconRoom, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     shown);
 }
 
 bool PlainBtn::hitButton(const QPoint& position) const {

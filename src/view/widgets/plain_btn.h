@@ -1,7 +1,7 @@
 #pragma once
-// The filled button of the client: a rounded box (radius 10) in the background colour with the label centred
-// and `verticalPadding` above and below. While busy it shows a small spinner instead of the label and ignores
-// clicks, from the mouse and from the keyboard alike.
+// The filled button of the client: a rounded box (radius 10) in the background colour with the label (and the
+// button's icon, when it has one, before it) centred and `verticalPadding` above and below. Faded while disabled. While
+// busy it shows a small spinner instead of the label and ignores clicks, from the mouse and from the keyboard alike.
 
 #include <QAbstractButton>
 

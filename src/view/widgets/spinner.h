@@ -16,6 +16,8 @@ public:
     Spinner(int side, Role colour, QWidget* parent = nullptr);
 
     bool isTurning() const;
+    /// An accent spinner named `objectName`, centred in a holder that takes the room it is given.
+    static QWidget* centredOnPage(int side, const QString& objectName, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

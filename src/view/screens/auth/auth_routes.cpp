@@ -13,6 +13,10 @@ void registerAuthRoutes() {
     RouteTable::add(QStringLiteral("login"), &AuthRoutes::login);
     RouteTable::add(QStringLiteral("register"), &AuthRoutes::registration);
     RouteTable::add(QStringLiteral("reset_password"), &AuthRoutes::resetPassword);
+    // The phrase is only a stand-in for the page's picture in the table.
+    RouteTable::add(QStringLiteral("recovery_phrase"),
+                    [] { return AuthRoutes::recoveryPhrase(QStringLiteral("XXXXXXXXXXXX")); });
+    RouteTable::add(QStringLiteral("setup_2fa"), &AuthRoutes::setup2fa);
 }
 
 QWidget* AuthRoutes::login() {

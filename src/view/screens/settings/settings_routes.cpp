@@ -1,15 +1,55 @@
 #include "view/screens/settings/settings_routes.h"
 
+#include "controller/home_controller.h"
+#include "controller/theme_controller.h"
+#include "platform/url_launcher.h"
+#include "transition/rtl_screen_transition.h"
+#include "utils/app_navigator.h"
+#include "utils/flag_cache.h"
 #include "view/screens/desktop/main_pages.h"
-#include "view/screens/desktop/placeholder_page.h"
+#include "view/screens/route_context.h"
 #include "view/screens/route_table.h"
+#include "view/screens/settings/desktop_settings_screen.h"
+#include "view/screens/settings/multi_hop_screen.h"
+#include "view/screens/settings/rotating_vpn_settings_screen.h"
 
-#include <QCoreApplication>
+namespace {
+// Pages reached from the settings slide in on top; their back button returns.
+void push(QWidget* page) {
+    if (!page)
+        return;
+    if (Navigator* navigator = appNavigatorKey.navigator())
+        navigator->open(page, RtLScreenTransition());
+    else
+        delete page;
+}
+} // namespace
 
 void registerSettingsRoutes() {
     RouteTable::add(QStringLiteral("settings"), [] { return SettingsRoutes::mainPage({}); });
+    RouteTable::add(QStringLiteral("multi_hop"), &SettingsRoutes::multiHop);
+    RouteTable::add(QStringLiteral("rotation"), &SettingsRoutes::rotation);
 }
 
 QWidget* SettingsRoutes::mainPage(const MainPageCallbacks&) {
-    return new PlaceholderPage(QCoreApplication::translate("MainPage", "Settings"));
+    AppContext& app = RouteContext::app();
+    // Registered by start-up; a page built without it (tests of the shell) shows no account.
+    HomeController* home = app.registry.find<HomeController>();
+    DesktopSettingsScreen::Links links{
+        // The PIN pages belong to their own folder; the table finds them by name.
+        [] { push(RouteTable::build(QStringLiteral("change_pin_selection"))); },
+        [] { push(SettingsRoutes::multiHop()); },
+        [] { push(SettingsRoutes::rotation()); },
+    };
+    return new DesktopSettingsScreen(SettingsActions(*app.preferences, home), home,
+                                     RouteContext::controller<ThemeController>(), UrlLauncher::current(), links);
+}
+
+QWidget* SettingsRoutes::multiHop() {
+    return new MultiHopScreen(RouteContext::controller<HomeController>().connection(),
+                              HopSelection(*RouteContext::app().preferences), FlagCache::instance());
+}
+
+QWidget* SettingsRoutes::rotation() {
+    return new RotatingVpnSettingsScreen(RotationInterval(*RouteContext::app().preferences));
 }

@@ -10,4 +10,8 @@ void registerSettingsRoutes();
 namespace SettingsRoutes {
 /// The "Settings" page of the main screen.
 QWidget* mainPage(const MainPageCallbacks& callbacks);
+/// The choice of the multi-hop chain's servers.
+QWidget* multiHop();
+/// The choice of the rotation interval.
+QWidget* rotation();
 } // namespace SettingsRoutes

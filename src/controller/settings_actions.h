@@ -1,0 +1,47 @@
+#pragma once
+// What the settings page does besides showing: the stored switches with their defaults, the PIN and kill switch
+// changes that touch more than one key or the engine, and the addresses behind the help, terms and privacy
+// links. The page keeps no copy: every read goes to the store.
+
+#include <QAnyStringView>
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class HomeController;
+class PreferenceStore;
+
+class SettingsActions {
+public:
+    /// `home` may be null (no controller registered).
+    SettingsActions(PreferenceStore& preferences, HomeController* home);
+
+    /// The stored boolean of a plain switch, with its default when absent.
+    bool switchValue(QAnyStringView key) const;
+    /// "auto_connect", "save_last_server", "multi_hop", "rotating_vpn": only the key changes.
+    void setSwitch(QAnyStringView key, bool on);
+    /// On or off together with the duress PIN.
+    void setPinProtection(bool on);
+    /// Stores the choice, then has the engine follow it; off also ends a kill-switch hold on the connection side
+    /// at once. False when the engine call failed (the choice stays stored).
+    QCoro::Task<bool> setKillSwitch(bool on);
+
+    /// Nothing when the address is not configured.
+    std::optional<QString> helpAddress() const;
+    /// The configured terms, else the service's own terms page.
+    QString termsAddress() const;
+    std::optional<QString> privacyAddress() const;
+
+    /// Only web addresses go to the system: a configured address comes from the backend, and anything else (a
+    /// file, a program's own scheme) could start more than a browser. Such an address counts as one the system
+    /// cannot open.
+    static bool isWebAddress(const QUrl& url);
+
+private:
+    std::optional<QString> configured(QAnyStringView key) const;
+
+    PreferenceStore& m_preferences;
+    HomeController* m_home;
+};
