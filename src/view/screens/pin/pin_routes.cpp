@@ -2,6 +2,7 @@
 
 #include "controller/home_controller.h"
 #include "utils/app_navigator.h"
+#include "view/screens/auth/auth_routes.h"
 #include "view/screens/desktop/desktop_routes.h"
 #include "view/screens/pin/change_pin_screen.h"
 #include "view/screens/pin/change_pin_selection_screen.h"
@@ -31,10 +32,9 @@ QWidget* PinRoutes::duressPinSetup(std::optional<QString> recoveryPhrase) {
     return new DuressPinSetupScreen(RouteContext::controller<HomeController>(), std::move(recoveryPhrase));
 }
 
-void PinRoutes::continueAfterDuressPinSetup(Navigator& navigator, const std::optional<QString>&) {
-    // The recovery phrase and two-factor pages are not part of the client yet: the chain ends at the main
-    // screen. They go here, opened on top with a fade and handed the phrase when there is one.
-    navigator.replaceAll(DesktopRoutes::mainScreen());
+void PinRoutes::continueAfterDuressPinSetup(Navigator& navigator, const std::optional<QString>& phrase) {
+    // The registration goes on with the recovery phrase and the two-factor setup, which end at the main screen.
+    AuthRoutes::continueRegistrationAfterDuressPin(navigator, phrase);
 }
 
 QWidget* PinRoutes::changePinSelection() {

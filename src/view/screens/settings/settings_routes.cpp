@@ -7,6 +7,7 @@
 #include "utils/app_navigator.h"
 #include "utils/flag_cache.h"
 #include "view/screens/desktop/main_pages.h"
+#include "view/screens/pin/pin_routes.h"
 #include "view/screens/route_context.h"
 #include "view/screens/route_table.h"
 #include "view/screens/settings/desktop_settings_screen.h"
@@ -37,7 +38,7 @@ QWidget* SettingsRoutes::mainPage(const MainPageCallbacks&) {
     HomeController* home = app.registry.find<HomeController>();
     DesktopSettingsScreen::Links links{
         // The PIN pages belong to their own folder; the table finds them by name.
-        [] { push(RouteTable::build(QStringLiteral("change_pin_selection"))); },
+        [] { push(PinRoutes::changePinSelection()); },
         [] { push(SettingsRoutes::multiHop()); },
         [] { push(SettingsRoutes::rotation()); },
     };
