@@ -19,6 +19,9 @@ public:
     static QCoro::Task<> stopVpn(bool keepKillSwitch = false) { return engine().stopVpn(keepKillSwitch); }
     static std::unique_ptr<StageSubscription> vpnStageSnapshot() { return engine().vpnStageSnapshot(); }
     static QCoro::Task<QString> stage() { co_return engine().stage(); }
+    /// The current stage, for code that cannot wait (the controller's resync after a hold).
+    static QString currentStage() { return engine().stage(); }
+    static bool hasEngine() { return WindowsWireguardEngine::hasInstance(); }
     static QCoro::Task<> updateKillSwitch(bool on) { return engine().updateKillSwitch(on); }
     static QCoro::Task<bool> isKillSwitchBlocking() { return engine().isKillSwitchBlocking(); }
     static QCoro::Task<bool> isVpnConnected() { co_return engine().isConnected(); }

@@ -60,11 +60,27 @@ void WindowsWireguardEngine::_updateStage(const QString& stage) {
 }
 
 QCoro::Task<> WindowsWireguardEngine::startVpn(VpnConfig config, bool killSwitch) {
-    if (_busy)
+    _killSwitchEnabled = killSwitch; // the newest wish, also for a start already under way
+    if (_busy && m_startIntent == m_operations.currentIntent() && m_startConfig == config.config)
         co_return;
-    _busy = true;
     QPointer<WindowsWireguardEngine> self(this);
-    co_await _startTunnel(std::move(config), killSwitch);
-    if (self)
+    const quint64 intent = m_operations.newIntent();
+    m_startIntent = intent;
+    m_startConfig = config.config;
+    _busy = true;
+    {
+        const OperationQueue::Turn turn = co_await m_operations.waitTurn(intent);
+        if (self && !turn.superseded())
+            co_await _startTunnel(std::move(config));
+    }
+    if (self && m_startIntent == intent)
         _busy = false;
+}
+
+QCoro::Task<> WindowsWireguardEngine::stopVpn(bool keepKillSwitch) {
+    QPointer<WindowsWireguardEngine> self(this);
+    _killSwitchEnabled = keepKillSwitch;
+    const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.newIntent());
+    if (self && !turn.superseded())
+        co_await _stopTunnel(keepKillSwitch);
 }

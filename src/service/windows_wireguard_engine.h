@@ -2,12 +2,16 @@
 // The Windows tunnel engine: brings the "KorvaneVPN" WireGuard tunnel service up and down, publishes its stage,
 // and keeps the kill switch and monitors in line. One instance serves the whole process (see instance()); all
 // operations run on the UI thread and never throw: failures end in a stage and a "[WG]" log line.
+// Operations run one at a time through an OperationQueue and the newest intent wins: a stop or a start asked for
+// while a start runs ends that start at its next step, and a kill switch change made meanwhile is what the tunnel
+// gets (the start reads the wish when it applies it, and the change itself runs after the start).
 // It reaches the machine only through EngineSeams: Windows tools are run as argument lists, PowerShell scripts
 // and one elevated command script, so the whole engine runs against a simulated Windows host in tests.
 
 #include "model/vpn_config.h"
 #include "model/vpn_status.h"
 #include "platform/process_runner.h"
+#include "service/operation_queue.h"
 #include "service/wireguard/windows_paths.h"
 
 #include <QCoroTask>
@@ -63,8 +67,10 @@ public:
     static bool hasInstance();
     static void install(std::unique_ptr<WindowsWireguardEngine> engine);
 
-    /// Single-entry: a call while a start is running returns at once. The outcome is the stage.
+    /// The outcome is the stage. A call with the configuration of the start already under way changes nothing and
+    /// returns at once; any other supersedes a running start or switch.
     QCoro::Task<> startVpn(VpnConfig config, bool killSwitch);
+    /// Supersedes a running start or switch; the tunnel ends down.
     QCoro::Task<> stopVpn(bool keepKillSwitch = false);
     std::unique_ptr<StageSubscription> vpnStageSnapshot();
     std::unique_ptr<StatusSubscription> vpnStatusSnapshot();
@@ -73,10 +79,12 @@ public:
     bool isVpnConnected() const { return isConnected(); }
     QCoro::Task<> enableKillSwitch();
     QCoro::Task<> disableKillSwitch();
-    /// The user's kill switch setting: arms at once while a tunnel is up, otherwise at the next connect.
+    /// The user's kill switch setting: arms at once while a tunnel is up, otherwise at the next connect. Runs after
+    /// an operation under way, which already follows the new wish.
     QCoro::Task<> updateKillSwitch(bool on);
     QCoro::Task<bool> isKillSwitchBlocking();
 
+    /// A start or switch is running or waiting for its turn.
     bool isBusy() const { return _busy; }
 
 signals:
@@ -91,11 +99,15 @@ private:
     void _updateStage(const QString& stage);
 
     // Start ladder, switch and stop.
-    QCoro::Task<> _startTunnel(VpnConfig config, bool killSwitch);
+    QCoro::Task<> _startTunnel(VpnConfig config);
     /// Takes over or clears what is there; true when a fast switch already finished the start.
-    QCoro::Task<bool> _reuseOrClear(VpnConfig config, bool killSwitch);
+    QCoro::Task<bool> _reuseOrClear(VpnConfig config);
     QCoro::Task<bool> _bringTunnelUp(QString text);
-    QCoro::Task<> _runConnectedSequence(bool killSwitch);
+    QCoro::Task<> _runConnectedSequence();
+    /// The stop itself, for operations that already hold their turn; the kill switch wish is left as it is.
+    QCoro::Task<> _stopTunnel(bool keepKillSwitch);
+    /// A newer start or stop was asked for: the running operation ends at this step.
+    bool _superseded() const { return m_operations.runningSuperseded(); }
     QCoro::Task<bool> _switchTunnel(QString text);
     QCoro::Task<bool> _canUserControlService();
     QCoro::Task<bool> _connectViaService(QString text);
@@ -126,7 +138,8 @@ private:
     QCoro::Task<bool> _applyKillSwitch(bool on);
     QCoro::Task<bool> _ksTasksExist();
     QCoro::Task<bool> _runKsTask(QString name);
-    QCoro::Task<> _applyKillSwitchAfterConnect(bool killSwitch);
+    QCoro::Task<> _applyKillSwitchAfterConnect();
+    QCoro::Task<> _applyKillSwitchWish();
     void _setArmed(bool value);
     void _setBlocking(bool value);
     bool _isArmedFlag() const;
@@ -141,6 +154,8 @@ private:
     void _startTrafficMonitor();
     void _stopTrafficMonitor();
     void _onConnectionMonitorTick();
+    /// The stop after a dropped tunnel, run in turn like any operation.
+    QCoro::Task<> _stopAfterDrop();
     void _onStatusTick();
     void _onTrafficTick();
 
@@ -148,8 +163,11 @@ private:
     WindowsPaths m_paths;
     WireGuardLocator m_locator;
 
+    OperationQueue m_operations;
     QString _currentStage;
     bool _busy = false;
+    quint64 m_startIntent = 0; // the newest start's intent and configuration, for a repeated call
+    QString m_startConfig;
     bool _killSwitchEnabled = false;
     bool _blocking = false;
     std::optional<QDateTime> _connectedAt;

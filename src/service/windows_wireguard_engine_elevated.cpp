@@ -49,6 +49,10 @@ QCoro::Task<bool> WindowsWireguardEngine::_connectElevated(QString text) {
     co_await m_seams.clock.sleep(2s);
     if (!self)
         co_return false;
+    if (_superseded()) {
+        cleanUp();
+        co_return false;
+    }
     cleanUp();
     co_return co_await _waitForTunnel(12000);
 }
