@@ -1,7 +1,7 @@
 // The start ladder: take over or clear what is there, build the configuration, make sure WireGuard is present,
 // then bring the tunnel up by the least intrusive way that works.
 #include "service/vpn_stage.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/config_builder.h"
 #include "utils/clock.h"
 #include "utils/log.h"
