@@ -181,16 +181,20 @@ QCoro::Task<bool> LinuxWireguardEngine::isKillSwitchBlocking() {
 }
 
 void LinuxWireguardEngine::_startMonitor() {
-    _stopMonitor();
+    _cancelMonitorTimer();
     m_monitorTimer = m_clock.startPeriodic(1s, this, [this] { startDetached("WG", _onMonitorTick()); });
 }
 
-void LinuxWireguardEngine::_stopMonitor() {
+void LinuxWireguardEngine::_cancelMonitorTimer() {
     if (m_monitorTimer) {
         m_monitorTimer->stop();
         m_monitorTimer->deleteLater();
         m_monitorTimer.clear();
     }
+}
+
+void LinuxWireguardEngine::_stopMonitor() {
+    _cancelMonitorTimer();
     _connectedAt.reset();
 }
 

@@ -40,7 +40,9 @@ private:
     bool _superseded() const { return m_operations.runningSuperseded(); }
 
     void _startMonitor();
+    /// Ends the poll and the connection's clock.
     void _stopMonitor();
+    void _cancelMonitorTimer();
     QCoro::Task<> _onMonitorTick();
     QCoro::Task<> _stopAfterDrop();
     void _publishStatus();
