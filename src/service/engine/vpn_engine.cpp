@@ -3,6 +3,8 @@
 #include "service/vpn_stage.h"
 #include "utils/log.h"
 
+#include <QPointer>
+
 namespace {
 std::unique_ptr<VpnEngine>& installedEngine() {
     static std::unique_ptr<VpnEngine> engine;
@@ -43,6 +45,32 @@ std::unique_ptr<StatusSubscription> VpnEngine::vpnStatusSnapshot() {
         this, &VpnEngine::statusPublished, target, [target](const VpnStatus& status) { emit target->status(status); },
         Qt::QueuedConnection);
     return subscription;
+}
+
+QCoro::Task<> VpnEngine::startVpn(VpnConfig config, bool killSwitch) {
+    _killSwitchEnabled = killSwitch; // the newest wish, also for a start already under way
+    if (_busy && m_startIntent == m_operations.currentIntent() && m_startConfig == config.config)
+        co_return;
+    QPointer<VpnEngine> self(this);
+    const quint64 intent = m_operations.newIntent();
+    m_startIntent = intent;
+    m_startConfig = config.config;
+    _busy = true;
+    {
+        const OperationQueue::Turn turn = co_await m_operations.waitTurn(intent);
+        if (self && !turn.superseded())
+            co_await _startTunnel(std::move(config));
+    }
+    if (self && m_startIntent == intent)
+        _busy = false;
+}
+
+QCoro::Task<> VpnEngine::stopVpn(bool keepKillSwitch) {
+    QPointer<VpnEngine> self(this);
+    _killSwitchEnabled = keepKillSwitch;
+    const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.newIntent());
+    if (self && !turn.superseded())
+        co_await _stopTunnel(keepKillSwitch);
 }
 
 bool VpnEngine::isConnected() const {

@@ -13,6 +13,7 @@
 #include "model/vpn_config.h"
 #include "model/vpn_status.h"
 #include "service/engine/engine_subscriptions.h"
+#include "service/operation_queue.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -35,17 +36,17 @@ public:
     /// When a tunnel is up, the new peer replaces the old one in place (a seamless switch: "connecting", then
     /// "connected"). A call with the configuration of the start already under way returns at once and changes
     /// nothing but the kill switch wish. Any other call supersedes a running start.
-    virtual QCoro::Task<> startVpn(VpnConfig config, bool killSwitch) = 0;
+    QCoro::Task<> startVpn(VpnConfig config, bool killSwitch);
     /// Takes the tunnel down: "kill_switch_active" with the block held when `keepKillSwitch`, else "disconnected"
     /// with the block lifted. Supersedes a running start.
-    virtual QCoro::Task<> stopVpn(bool keepKillSwitch = false) = 0;
+    QCoro::Task<> stopVpn(bool keepKillSwitch = false);
     /// The user's kill switch setting: arms at once while a tunnel is up, otherwise at the next connect; off also
     /// ends a hold ("kill_switch_active" becomes "disconnected").
     virtual QCoro::Task<> updateKillSwitch(bool on) = 0;
     /// Whether the client should show the kill switch as holding (also for a hold left by an earlier run).
     virtual QCoro::Task<bool> isKillSwitchBlocking() = 0;
     /// A start or switch is running or waiting for its turn.
-    virtual bool isBusy() const = 0;
+    bool isBusy() const { return _busy; }
 
     /// Every stage published from now on; not the current one.
     std::unique_ptr<StageSubscription> vpnStageSnapshot();
@@ -63,11 +64,24 @@ signals:
     void statusPublished(const VpnStatus& status);
 
 protected:
+    /// The start itself, run in its turn; it checks _superseded() after each wait and then ends without publishing.
+    virtual QCoro::Task<> _startTunnel(VpnConfig config) = 0;
+    /// The stop itself, for operations that already hold their turn; the kill switch wish is left as it is.
+    virtual QCoro::Task<> _stopTunnel(bool keepKillSwitch) = 0;
+    /// A newer start or stop was asked for: the running operation ends at this step.
+    bool _superseded() const { return m_operations.runningSuperseded(); }
     /// The only writer of the stage: publishes and logs a change, ignores a repeat.
     void _updateStage(const QString& stage);
 
     QString _currentStage;
+    OperationQueue m_operations;
+    bool _busy = false;
+    /// The kill switch wish of the current or last connection; the newest call's, also for a start under way.
+    bool _killSwitchEnabled = false;
 
 private:
+    quint64 m_startIntent = 0; // the newest start's intent and configuration, for a repeated call
+    QString m_startConfig;
+
     friend class EngineTestAccess; // tests publish stages without a machine behind them
 };

@@ -16,32 +16,6 @@ LinuxWireguardEngine::LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelH
 
 LinuxWireguardEngine::~LinuxWireguardEngine() = default;
 
-QCoro::Task<> LinuxWireguardEngine::startVpn(VpnConfig config, bool killSwitch) {
-    _killSwitchEnabled = killSwitch; // the newest wish, also for a start already under way
-    if (_busy && m_startIntent == m_operations.currentIntent() && m_startConfig == config.config)
-        co_return;
-    QPointer<LinuxWireguardEngine> self(this);
-    const quint64 intent = m_operations.newIntent();
-    m_startIntent = intent;
-    m_startConfig = config.config;
-    _busy = true;
-    {
-        const OperationQueue::Turn turn = co_await m_operations.waitTurn(intent);
-        if (self && !turn.superseded())
-            co_await _startTunnel(std::move(config));
-    }
-    if (self && m_startIntent == intent)
-        _busy = false;
-}
-
-QCoro::Task<> LinuxWireguardEngine::stopVpn(bool keepKillSwitch) {
-    QPointer<LinuxWireguardEngine> self(this);
-    _killSwitchEnabled = keepKillSwitch;
-    const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.newIntent());
-    if (self && !turn.superseded())
-        co_await _stopTunnel(keepKillSwitch);
-}
-
 QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     QPointer<LinuxWireguardEngine> self(this);
     const auto ended = [&self, this] { return !self || _superseded(); };

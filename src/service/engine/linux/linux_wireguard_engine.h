@@ -7,7 +7,6 @@
 
 #include "service/engine/linux/tunnel_helper_client.h"
 #include "service/engine/vpn_engine.h"
-#include "service/operation_queue.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -24,20 +23,16 @@ public:
     LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper, QObject* parent = nullptr);
     ~LinuxWireguardEngine() override;
 
-    QCoro::Task<> startVpn(VpnConfig config, bool killSwitch) override;
-    QCoro::Task<> stopVpn(bool keepKillSwitch = false) override;
     QCoro::Task<> updateKillSwitch(bool on) override;
     QCoro::Task<bool> isKillSwitchBlocking() override;
-    bool isBusy() const override { return _busy; }
 
 private:
-    QCoro::Task<> _startTunnel(VpnConfig config);
+    QCoro::Task<> _startTunnel(VpnConfig config) override;
     /// True when a running tunnel took the new peer in place.
     QCoro::Task<bool> _switchInPlace(QString text);
     QCoro::Task<> _runConnectedSequence();
-    QCoro::Task<> _stopTunnel(bool keepKillSwitch);
+    QCoro::Task<> _stopTunnel(bool keepKillSwitch) override;
     QCoro::Task<bool> _applyKillSwitch(bool on);
-    bool _superseded() const { return m_operations.runningSuperseded(); }
 
     void _startMonitor();
     /// Ends the poll and the connection's clock.
@@ -49,11 +44,6 @@ private:
 
     Clock& m_clock;
     std::unique_ptr<TunnelHelperClient> m_helper;
-    OperationQueue m_operations;
-    bool _busy = false;
-    quint64 m_startIntent = 0;
-    QString m_startConfig;
-    bool _killSwitchEnabled = false;
     bool _blocking = false;
     bool _tunnelUp = false;
     std::optional<QDateTime> _connectedAt;

@@ -34,11 +34,6 @@ public:
     explicit WindowsWireguardEngine(EngineSeams seams, QObject* parent = nullptr);
     ~WindowsWireguardEngine() override;
 
-    /// The outcome is the stage. A call with the configuration of the start already under way changes nothing and
-    /// returns at once; any other supersedes a running start or switch.
-    QCoro::Task<> startVpn(VpnConfig config, bool killSwitch) override;
-    /// Supersedes a running start or switch; the tunnel ends down.
-    QCoro::Task<> stopVpn(bool keepKillSwitch = false) override;
     QCoro::Task<> enableKillSwitch();
     QCoro::Task<> disableKillSwitch();
     /// The user's kill switch setting: arms at once while a tunnel is up, otherwise at the next connect. Runs after
@@ -46,20 +41,14 @@ public:
     QCoro::Task<> updateKillSwitch(bool on) override;
     QCoro::Task<bool> isKillSwitchBlocking() override;
 
-    /// A start or switch is running or waiting for its turn.
-    bool isBusy() const override { return _busy; }
-
 private:
     // Start ladder, switch and stop.
-    QCoro::Task<> _startTunnel(VpnConfig config);
+    QCoro::Task<> _startTunnel(VpnConfig config) override;
     /// Takes over or clears what is there; true when a fast switch already finished the start.
     QCoro::Task<bool> _reuseOrClear(VpnConfig config);
     QCoro::Task<bool> _bringTunnelUp(QString text);
     QCoro::Task<> _runConnectedSequence();
-    /// The stop itself, for operations that already hold their turn; the kill switch wish is left as it is.
-    QCoro::Task<> _stopTunnel(bool keepKillSwitch);
-    /// A newer start or stop was asked for: the running operation ends at this step.
-    bool _superseded() const { return m_operations.runningSuperseded(); }
+    QCoro::Task<> _stopTunnel(bool keepKillSwitch) override;
     QCoro::Task<bool> _switchTunnel(QString text);
     QCoro::Task<bool> _canUserControlService();
     QCoro::Task<bool> _connectViaService(QString text);
@@ -115,11 +104,6 @@ private:
     WindowsPaths m_paths;
     WireGuardLocator m_locator;
 
-    OperationQueue m_operations;
-    bool _busy = false;
-    quint64 m_startIntent = 0; // the newest start's intent and configuration, for a repeated call
-    QString m_startConfig;
-    bool _killSwitchEnabled = false;
     bool _blocking = false;
     std::optional<QDateTime> _connectedAt;
     QString _bytesIn = QStringLiteral("0");
