@@ -42,8 +42,11 @@ private slots:
         world.start();
         const Server textId = world.server(104); // the catalogue sends this id as the text "104"
         QVERIFY(textId.id.isString());
-        connectTo(world, textId);
-        // One report when the connect starts, one when it is up; the second id is the one kept.
+        // One report when the connect starts, one when it is up; the second id is the one kept. The first is
+        // answered before the tunnel can come up (the clock stands still), however slow the machine is.
+        world.connection().saveSelectedServer(textId);
+        QVERIFY(world.waitReal([&] { return world.connection().connectionId() == 1; }));
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
         QVERIFY(world.waitReal([&] { return world.connection().connectionId() == 2; }));
         const QJsonObject connect = world.backend.service().connectionReports().first().body;
         QCOMPARE(connect.value("server_id"), QJsonValue(104));
@@ -101,10 +104,20 @@ private slots:
         LogCapture log;
         world.start();
         connectTo(world, world.server(101));
-        for (int round = 0; round < 12; ++round) {
-            world.waitReal([&] { return world.connection().analyticsRetryPending(); }, 1000);
+        // Each round waits in real time for the answer that schedules the next retry, so a slow machine only makes
+        // the rounds longer; an answer that comes late may move a retry into the next round.
+        const QString eighth = QStringLiteral("[Analytics] Retry connect log (#8)");
+        for (int round = 0; round < 30 && !log.contains(eighth); ++round) {
+            QVERIFY(world.waitReal([&] { return world.connection().analyticsRetryPending(); }));
             world.run(Millis(5100));
         }
+        QVERIFY(log.contains(eighth));
+        // Every report sent so far has had its answer.
+        QVERIFY(world.waitReal([&] {
+            return log.matching(QStringLiteral("[Analytics] Connect log failed: 500")).size() ==
+                   log.matching(QStringLiteral("[Analytics] POST api/connection/connect")).size();
+        }));
+        world.run(Millis(10000));
         world.waitReal([&] { return false; }, 300);
         QVERIFY(log.contains("[Analytics] Retry connect log (#8)"));
         QVERIFY(!log.contains("[Analytics] Retry connect log (#9)"));
@@ -118,8 +131,11 @@ private slots:
         world.backend.service().setFault("api/connection/connect", demo::Fault::answer(500, "{}"));
         world.start();
         connectTo(world, world.server(101));
-        QVERIFY(world.waitReal([&] { return world.connection().analyticsRetryPending(); }));
-        world.run(Millis(5100));
+        // A late answer may move the retry on by a round (see above).
+        for (int round = 0; round < 10 && world.connection().analyticsRetryCount() < 1; ++round) {
+            QVERIFY(world.waitReal([&] { return world.connection().analyticsRetryPending(); }));
+            world.run(Millis(5100));
+        }
         QVERIFY(world.connection().analyticsRetryCount() >= 1);
         // Disconnect once the retry has failed too, so no connect report is in flight.
         QVERIFY(world.waitReal([&] { return world.connection().analyticsRetryPending(); }));

@@ -50,6 +50,11 @@ void SimulatedWindowsHost::installWireGuard(const QString& folder) {
     writeAny(folder + QStringLiteral("\\wg.exe"), "MZ wg", true);
 }
 
+void SimulatedWindowsHost::removeWireGuard(const QString& folder) {
+    m_files.remove(key(folder + QStringLiteral("\\wireguard.exe")));
+    m_files.remove(key(folder + QStringLiteral("\\wg.exe")));
+}
+
 void SimulatedWindowsHost::offerInstaller(const QString& url, const QString& signer) {
     m_downloads.insert(url, signer);
 }

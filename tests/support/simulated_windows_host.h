@@ -62,6 +62,7 @@ public:
     // ---- set-up helpers ----
     static QString wireGuardDir() { return QStringLiteral("C:\\Program Files\\WireGuard"); }
     void installWireGuard(const QString& folder = wireGuardDir());
+    void removeWireGuard(const QString& folder = wireGuardDir());
     /// Serves a WireGuard installer at `url`, signed by `signer` (empty: unsigned).
     void offerInstaller(const QString& url, const QString& signer);
     void placePrivilegedServiceProgram();
