@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <exception>
+
 namespace {
 std::unique_ptr<VpnEngine>& installedEngine() {
     static std::unique_ptr<VpnEngine> engine;
@@ -58,8 +60,15 @@ QCoro::Task<> VpnEngine::startVpn(VpnConfig config, bool killSwitch) {
     _busy = true;
     {
         const OperationQueue::Turn turn = co_await m_operations.waitTurn(intent);
-        if (self && !turn.superseded())
-            co_await _startTunnel(std::move(config));
+        try {
+            if (self && !turn.superseded())
+                co_await _startTunnel(std::move(config));
+        } catch (const std::exception& error) {
+            // No stack trace is portable here; the reason and the stage are what callers and logs rely on.
+            logEvent("WG", QStringLiteral("startVpn error: ") + QString::fromLocal8Bit(error.what()));
+            if (self)
+                _updateStage(VpnStage::denied);
+        }
     }
     if (self && m_startIntent == intent)
         _busy = false;

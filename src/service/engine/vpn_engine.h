@@ -65,6 +65,7 @@ signals:
 
 protected:
     /// The start itself, run in its turn; it checks _superseded() after each wait and then ends without publishing.
+    /// An error it throws ends the start in "denied".
     virtual QCoro::Task<> _startTunnel(VpnConfig config) = 0;
     /// The stop itself, for operations that already hold their turn; the kill switch wish is left as it is.
     virtual QCoro::Task<> _stopTunnel(bool keepKillSwitch) = 0;

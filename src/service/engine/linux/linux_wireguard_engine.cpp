@@ -7,8 +7,6 @@
 #include "utils/detached_task.h"
 #include "utils/log.h"
 
-#include <exception>
-
 using namespace std::chrono_literals;
 
 LinuxWireguardEngine::LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper, QObject* parent)
@@ -19,58 +17,52 @@ LinuxWireguardEngine::~LinuxWireguardEngine() = default;
 QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     QPointer<LinuxWireguardEngine> self(this);
     const auto ended = [&self, this] { return !self || _superseded(); };
-    try {
-        const WgConfig wg = WgConfigBuilder::parseConfig(config);
-        if (_tunnelUp || _currentStage == VpnStage::connected) {
-            _updateStage(VpnStage::connecting);
-            if (!wg.text.isEmpty() && co_await _switchInPlace(wg.text)) {
-                if (ended())
-                    co_return;
-                co_await _runConnectedSequence();
-                if (!ended())
-                    logEvent("WG", QStringLiteral("Fast server switch successful!"));
-                co_return;
-            }
+    const WgConfig wg = WgConfigBuilder::parseConfig(config);
+    if (_tunnelUp || _currentStage == VpnStage::connected) {
+        _updateStage(VpnStage::connecting);
+        if (!wg.text.isEmpty() && co_await _switchInPlace(wg.text)) {
             if (ended())
                 co_return;
-            co_await _stopTunnel(_killSwitchEnabled);
-        } else if (_currentStage != VpnStage::disconnected && _currentStage != VpnStage::killSwitchActive) {
-            co_await _stopTunnel(false);
+            co_await _runConnectedSequence();
+            if (!ended())
+                logEvent("WG", QStringLiteral("Fast server switch successful!"));
+            co_return;
         }
-        // From a hold the block stays in force: the helper lets the new endpoint through it.
         if (ended())
             co_return;
-
-        _updateStage(VpnStage::prepare);
-        if (wg.text.isEmpty()) {
-            logEvent("WG", QStringLiteral("No WireGuard config found"));
-            _updateStage(VpnStage::denied);
-            co_return;
-        }
-        logEvent("WG", QStringLiteral("Parsed WireGuard config (%1 chars)").arg(wg.text.size()));
-        _updateStage(VpnStage::connecting);
-
-        const HelperReply reply = co_await m_helper->bringUp(wg.text);
-        if (!self)
-            co_return;
-        _tunnelUp = reply.ok;
-        // A newer intent decides what becomes of a tunnel that came up meanwhile.
-        if (_superseded())
-            co_return;
-        if (!reply.ok) {
-            logEvent("WG", QStringLiteral("Connection failed: ") + reply.error);
-            const bool holding = _killSwitchEnabled && _blocking;
-            _updateStage(holding ? VpnStage::killSwitchActive : VpnStage::denied);
-            co_return;
-        }
-        co_await _runConnectedSequence();
-        if (!ended())
-            logEvent("WG", QStringLiteral("VPN connected successfully!"));
-    } catch (const std::exception& error) {
-        logEvent("WG", QStringLiteral("startVpn error: ") + QString::fromLocal8Bit(error.what()));
-        if (self)
-            _updateStage(VpnStage::denied);
+        co_await _stopTunnel(_killSwitchEnabled);
+    } else if (_currentStage != VpnStage::disconnected && _currentStage != VpnStage::killSwitchActive) {
+        co_await _stopTunnel(false);
     }
+    // From a hold the block stays in force: the helper lets the new endpoint through it.
+    if (ended())
+        co_return;
+
+    _updateStage(VpnStage::prepare);
+    if (wg.text.isEmpty()) {
+        logEvent("WG", QStringLiteral("No WireGuard config found"));
+        _updateStage(VpnStage::denied);
+        co_return;
+    }
+    logEvent("WG", QStringLiteral("Parsed WireGuard config (%1 chars)").arg(wg.text.size()));
+    _updateStage(VpnStage::connecting);
+
+    const HelperReply reply = co_await m_helper->bringUp(wg.text);
+    if (!self)
+        co_return;
+    _tunnelUp = reply.ok;
+    // A newer intent decides what becomes of a tunnel that came up meanwhile.
+    if (_superseded())
+        co_return;
+    if (!reply.ok) {
+        logEvent("WG", QStringLiteral("Connection failed: ") + reply.error);
+        const bool holding = _killSwitchEnabled && _blocking;
+        _updateStage(holding ? VpnStage::killSwitchActive : VpnStage::denied);
+        co_return;
+    }
+    co_await _runConnectedSequence();
+    if (!ended())
+        logEvent("WG", QStringLiteral("VPN connected successfully!"));
 }
 
 QCoro::Task<bool> LinuxWireguardEngine::_switchInPlace(QString text) {
