@@ -11,7 +11,7 @@
 #include "my_app.h"
 #include "service/desktop_notifier_impl.h"
 #include "service/notification_inbox.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/engine_factory.h"
 #include "utils/flag_cache.h"
 #include "utils/log.h"
 #include "view/screens/route_table.h"
@@ -93,9 +93,9 @@ void ClientStartup::registerControllers() {
     DependencyRegistry& registry = context.registry;
     PlatformServices& services = *context.services;
     // The one tunnel engine of the process, which the connection side of HomeController drives.
-    WindowsWireguardEngine::install(std::make_unique<WindowsWireguardEngine>(
-        EngineSeams{*services.clock, *services.processes, *services.files, *services.environment, *services.interfaces,
-                    *context.preferences}));
+    VpnEngine::install(
+        makePlatformEngine(EngineSeams{*services.clock, *services.processes, *services.files, *services.environment,
+                                       *services.interfaces, *context.preferences}));
     registry.put<ConnectionUi>(std::make_unique<WindowConnectionUi>(registry.find<MyApp>()), true);
 
     registry.lazyPut<AdsCallBack>([] { return std::make_unique<AdsCallBack>(); });

@@ -19,7 +19,7 @@ constexpr int sequenceCount = 200;
 /// Why the world is not in a sound state; empty when it is.
 QString unsoundness(ConnectionWorld& world) {
     ConnectionController& connection = world.connection();
-    WindowsWireguardEngine& engine = WindowsWireguardEngine::instance();
+    VpnEngine& engine = VpnEngine::instance();
     const QString stage = engine.stage();
     const bool tunnel = world.host.tunnelRunning();
     const bool blocked = world.host.outboundBlocked();

@@ -11,6 +11,8 @@
 #include "model/vpn_config.h"
 #include "model/vpn_status.h"
 #include "platform/process_runner.h"
+#include "service/engine/engine_seams.h"
+#include "service/engine/vpn_engine.h"
 #include "service/operation_queue.h"
 #include "service/wireguard/windows_paths.h"
 
@@ -24,90 +26,29 @@
 #include <memory>
 #include <optional>
 
-class Clock;
 class ClockTimer;
-class Environment;
-class FileSystem;
-class NetworkInterfaces;
-class PreferenceStore;
 
-/// Everything outside the process that the engine touches.
-struct EngineSeams {
-    Clock& clock;
-    ProcessRunner& runner;
-    FileSystem& files;
-    Environment& environment;
-    NetworkInterfaces& interfaces;
-    PreferenceStore& preferences;
-};
-
-/// One listener's view of the stage stream: every stage published after it was made, delivered later on the
-/// same thread, never from inside the publish.
-class StageSubscription : public QObject {
-    Q_OBJECT
-signals:
-    void stage(const QString& stage);
-};
-
-/// One listener's view of the status stream (a status each second while connected), delivered queued.
-class StatusSubscription : public QObject {
-    Q_OBJECT
-signals:
-    void status(const VpnStatus& status);
-};
-
-class WindowsWireguardEngine : public QObject {
+class WindowsWireguardEngine : public VpnEngine {
     Q_OBJECT
 public:
     explicit WindowsWireguardEngine(EngineSeams seams, QObject* parent = nullptr);
     ~WindowsWireguardEngine() override;
 
-    /// The process-wide engine. install() replaces it (start-up does this once; tests install fresh ones).
-    static WindowsWireguardEngine& instance();
-    static bool hasInstance();
-    static void install(std::unique_ptr<WindowsWireguardEngine> engine);
-
-    /// The outcome is the stage. A call with the configuration of the start already under way changes nothing and
-    /// returns at once; any other supersedes a running start or switch.
-    QCoro::Task<> startVpn(VpnConfig config, bool killSwitch);
-    /// Supersedes a running start or switch; the tunnel ends down.
-    QCoro::Task<> stopVpn(bool keepKillSwitch = false);
-    std::unique_ptr<StageSubscription> vpnStageSnapshot();
-    std::unique_ptr<StatusSubscription> vpnStatusSnapshot();
-    QString stage() const { return _currentStage; }
-    bool isConnected() const;
-    bool isVpnConnected() const { return isConnected(); }
     QCoro::Task<> enableKillSwitch();
     QCoro::Task<> disableKillSwitch();
     /// The user's kill switch setting: arms at once while a tunnel is up, otherwise at the next connect. Runs after
     /// an operation under way, which already follows the new wish.
-    QCoro::Task<> updateKillSwitch(bool on);
-    QCoro::Task<bool> isKillSwitchBlocking();
-
-    /// A start or switch is running or waiting for its turn.
-    bool isBusy() const { return _busy; }
-
-signals:
-    /// Internal broadcast; listeners use vpnStageSnapshot(), which delivers queued.
-    void stagePublished(const QString& stage);
-    /// Published each second while connected; listeners use vpnStatusSnapshot().
-    void statusPublished(const VpnStatus& status);
+    QCoro::Task<> updateKillSwitch(bool on) override;
+    QCoro::Task<bool> isKillSwitchBlocking() override;
 
 private:
-    friend class EngineTestAccess; // tests publish stages without a machine behind them
-
-    void _updateStage(const QString& stage);
-
     // Start ladder, switch and stop.
-    QCoro::Task<> _startTunnel(VpnConfig config);
+    QCoro::Task<> _startTunnel(VpnConfig config) override;
     /// Takes over or clears what is there; true when a fast switch already finished the start.
     QCoro::Task<bool> _reuseOrClear(VpnConfig config);
     QCoro::Task<bool> _bringTunnelUp(QString text);
     QCoro::Task<> _runConnectedSequence();
-    /// The stop itself, for operations that already hold their turn; the kill switch wish is left as it is.
-    QCoro::Task<> _stopTunnel(bool keepKillSwitch);
-    /// A newer start or stop was asked for: the running operation ends at this step.
-    bool _superseded() const { return m_operations.runningSuperseded(); }
+    QCoro::Task<> _stopTunnel(bool keepKillSwitch) override;
     QCoro::Task<bool> _switchTunnel(QString text);
     QCoro::Task<bool> _canUserControlService();
     QCoro::Task<bool> _connectViaService(QString text);
@@ -163,12 +104,6 @@ private:
     WindowsPaths m_paths;
     WireGuardLocator m_locator;
 
-    OperationQueue m_operations;
-    QString _currentStage;
-    bool _busy = false;
-    quint64 m_startIntent = 0; // the newest start's intent and configuration, for a repeated call
-    QString m_startConfig;
-    bool _killSwitchEnabled = false;
     bool _blocking = false;
     std::optional<QDateTime> _connectedAt;
     QString _bytesIn = QStringLiteral("0");

@@ -3,7 +3,7 @@
 #include "platform/environment.h"
 #include "platform/network_interfaces.h"
 #include "service/vpn_stage.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/powershell_scripts.h"
 #include "service/wireguard/traffic_format.h"
 #include "service/wireguard/tunnel_names.h"

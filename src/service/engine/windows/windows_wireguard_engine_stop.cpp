@@ -1,7 +1,7 @@
 // Taking the tunnel down: the monitors and the watchdog first, then the service, and the kill switch held or
 // lifted as the caller asks.
 #include "service/vpn_stage.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/tunnel_names.h"
 #include "utils/clock.h"
 #include "utils/log.h"

@@ -1,71 +1,62 @@
 // The start ladder: take over or clear what is there, build the configuration, make sure WireGuard is present,
 // then bring the tunnel up by the least intrusive way that works.
 #include "service/vpn_stage.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/config_builder.h"
 #include "utils/clock.h"
 #include "utils/log.h"
-
-#include <exception>
 
 QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
     QPointer<WindowsWireguardEngine> self(this);
     // After each wait: the engine may be gone, or a newer start or stop may have taken over.
     const auto ended = [&self, this] { return !self || _superseded(); };
-    try {
-        const bool switched = co_await _reuseOrClear(config);
-        if (ended() || switched)
-            co_return;
+    const bool switched = co_await _reuseOrClear(config);
+    if (ended() || switched)
+        co_return;
 
-        _updateStage(VpnStage::prepare);
-        const WgConfig wg = WgConfigBuilder::parseConfig(config);
-        if (wg.text.isEmpty()) {
-            logEvent("WG", QStringLiteral("No WireGuard config found"));
-            _updateStage(VpnStage::denied);
-            co_return;
-        }
-        logEvent("WG", QStringLiteral("Parsed WireGuard config (%1 chars)").arg(wg.text.size()));
-        _updateStage(VpnStage::connecting);
+    _updateStage(VpnStage::prepare);
+    const WgConfig wg = WgConfigBuilder::parseConfig(config);
+    if (wg.text.isEmpty()) {
+        logEvent("WG", QStringLiteral("No WireGuard config found"));
+        _updateStage(VpnStage::denied);
+        co_return;
+    }
+    logEvent("WG", QStringLiteral("Parsed WireGuard config (%1 chars)").arg(wg.text.size()));
+    _updateStage(VpnStage::connecting);
 
-        if (_isWireGuardInstalled()) {
-            logEvent("WG", QStringLiteral("WireGuard found at ") + _wgDir());
-        } else {
-            logEvent("WG", QStringLiteral("WireGuard NOT installed, attempting install..."));
-            const bool installed = co_await _ensureWireGuard();
-            if (ended())
-                co_return;
-            if (!installed) {
-                logEvent("WG", QStringLiteral("WireGuard install failed"));
-                _updateStage(VpnStage::denied);
-                co_return;
-            }
-        }
-
-        _updateStage(VpnStage::authenticating);
-        // Armed before any rung can bring the service up, so the tunnel never outlives the client.
-        _startWatchdog();
-        const bool up = co_await _bringTunnelUp(wg.text);
+    if (_isWireGuardInstalled()) {
+        logEvent("WG", QStringLiteral("WireGuard found at ") + _wgDir());
+    } else {
+        logEvent("WG", QStringLiteral("WireGuard NOT installed, attempting install..."));
+        const bool installed = co_await _ensureWireGuard();
         if (ended())
             co_return;
-        if (!up) {
-            logEvent("WG", QStringLiteral("Connection failed"));
-            _killWatchdog();
-            // Holding when the wish is on and the firewall still blocks from before (a hold, or an earlier run).
-            const bool holding = _killSwitchEnabled && (_blocking || _isArmedFlag());
-            if (holding)
-                _setBlocking(true);
-            _updateStage(holding ? VpnStage::killSwitchActive : VpnStage::denied);
+        if (!installed) {
+            logEvent("WG", QStringLiteral("WireGuard install failed"));
+            _updateStage(VpnStage::denied);
             co_return;
         }
-        co_await _runConnectedSequence();
-        if (!ended())
-            logEvent("WG", QStringLiteral("VPN connected successfully!"));
-    } catch (const std::exception& error) {
-        // No stack trace is portable here; the reason and the stage are what callers and logs rely on.
-        logEvent("WG", QStringLiteral("startVpn error: ") + QString::fromLocal8Bit(error.what()));
-        if (self)
-            _updateStage(VpnStage::denied);
     }
+
+    _updateStage(VpnStage::authenticating);
+    // Armed before any rung can bring the service up, so the tunnel never outlives the client.
+    _startWatchdog();
+    const bool up = co_await _bringTunnelUp(wg.text);
+    if (ended())
+        co_return;
+    if (!up) {
+        logEvent("WG", QStringLiteral("Connection failed"));
+        _killWatchdog();
+        // Holding when the wish is on and the firewall still blocks from before (a hold, or an earlier run).
+        const bool holding = _killSwitchEnabled && (_blocking || _isArmedFlag());
+        if (holding)
+            _setBlocking(true);
+        _updateStage(holding ? VpnStage::killSwitchActive : VpnStage::denied);
+        co_return;
+    }
+    co_await _runConnectedSequence();
+    if (!ended())
+        logEvent("WG", QStringLiteral("VPN connected successfully!"));
 }
 
 QCoro::Task<bool> WindowsWireguardEngine::_reuseOrClear(VpnConfig config) {

@@ -2,7 +2,7 @@
 // service's pipe), and the adapter checks all of them end with.
 #include "platform/file_system.h"
 #include "platform/network_interfaces.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/tunnel_names.h"
 #include "utils/clock.h"
 #include "utils/log.h"

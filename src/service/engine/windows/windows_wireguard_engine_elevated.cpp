@@ -1,6 +1,6 @@
 // The last rung and one-time set-up: the elevated command script behind the Windows elevation prompt.
 #include "platform/file_system.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/elevated_script.h"
 #include "service/wireguard/powershell_scripts.h"
 #include "utils/clock.h"

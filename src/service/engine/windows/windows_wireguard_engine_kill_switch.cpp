@@ -4,7 +4,7 @@
 #include "controller/preference_store.h"
 #include "platform/file_system.h"
 #include "service/vpn_stage.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/powershell_scripts.h"
 #include "service/wireguard/tunnel_names.h"
 #include "utils/clock.h"

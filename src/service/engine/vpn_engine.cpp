@@ -1,0 +1,95 @@
+#include "service/engine/vpn_engine.h"
+
+#include "service/vpn_stage.h"
+#include "utils/log.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+std::unique_ptr<VpnEngine>& installedEngine() {
+    static std::unique_ptr<VpnEngine> engine;
+    return engine;
+}
+} // namespace
+
+VpnEngine::VpnEngine(QObject* parent) : QObject(parent), _currentStage(VpnStage::disconnected) {}
+
+VpnEngine::~VpnEngine() = default;
+
+VpnEngine& VpnEngine::instance() {
+    Q_ASSERT_X(installedEngine(), "VpnEngine", "no engine installed");
+    return *installedEngine();
+}
+
+bool VpnEngine::hasInstance() {
+    return installedEngine() != nullptr;
+}
+
+void VpnEngine::install(std::unique_ptr<VpnEngine> engine) {
+    installedEngine() = std::move(engine);
+}
+
+std::unique_ptr<StageSubscription> VpnEngine::vpnStageSnapshot() {
+    auto subscription = std::make_unique<StageSubscription>();
+    StageSubscription* target = subscription.get();
+    connect(
+        this, &VpnEngine::stagePublished, target, [target](const QString& stage) { emit target->stage(stage); },
+        Qt::QueuedConnection);
+    return subscription;
+}
+
+std::unique_ptr<StatusSubscription> VpnEngine::vpnStatusSnapshot() {
+    auto subscription = std::make_unique<StatusSubscription>();
+    StatusSubscription* target = subscription.get();
+    connect(
+        this, &VpnEngine::statusPublished, target, [target](const VpnStatus& status) { emit target->status(status); },
+        Qt::QueuedConnection);
+    return subscription;
+}
+
+QCoro::Task<> VpnEngine::startVpn(VpnConfig config, bool killSwitch) {
+    _killSwitchEnabled = killSwitch; // the newest wish, also for a start already under way
+    if (_busy && m_startIntent == m_operations.currentIntent() && m_startConfig == config.config)
+        co_return;
+    QPointer<VpnEngine> self(this);
+    const quint64 intent = m_operations.newIntent();
+    m_startIntent = intent;
+    m_startConfig = config.config;
+    _busy = true;
+    {
+        const OperationQueue::Turn turn = co_await m_operations.waitTurn(intent);
+        try {
+            if (self && !turn.superseded())
+                co_await _startTunnel(std::move(config));
+        } catch (const std::exception& error) {
+            // No stack trace is portable here; the reason and the stage are what callers and logs rely on.
+            logEvent("WG", QStringLiteral("startVpn error: ") + QString::fromLocal8Bit(error.what()));
+            if (self)
+                _updateStage(VpnStage::denied);
+        }
+    }
+    if (self && m_startIntent == intent)
+        _busy = false;
+}
+
+QCoro::Task<> VpnEngine::stopVpn(bool keepKillSwitch) {
+    QPointer<VpnEngine> self(this);
+    _killSwitchEnabled = keepKillSwitch;
+    const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.newIntent());
+    if (self && !turn.superseded())
+        co_await _stopTunnel(keepKillSwitch);
+}
+
+bool VpnEngine::isConnected() const {
+    return _currentStage.toLower() == VpnStage::connected;
+}
+
+void VpnEngine::_updateStage(const QString& stage) {
+    if (stage == _currentStage)
+        return;
+    _currentStage = stage;
+    emit stagePublished(stage);
+    logEvent("WG", QStringLiteral("Stage -> ") + stage);
+}
