@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "controller/ads_call_back.h"
+#include "controller/app_settings_controller.h"
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
 #include "controller/home_lifecycle_actions.h"
@@ -10,11 +11,13 @@
 #include "my_app.h"
 #include "service/desktop_notifier_impl.h"
 #include "service/notification_inbox.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/engine_factory.h"
 #include "utils/flag_cache.h"
 #include "utils/log.h"
-#include "view/screens/desktop/desktop_routes.h"
+#include "view/screens/route_table.h"
 #include "view/screens/notifications/notifications_routing.h"
+#include "platform/url_launcher.h"
+#include "view/widgets/consent_dialog_prompt.h"
 #include "view/widgets/window_connection_ui.h"
 
 #include <QDir>
@@ -87,9 +90,9 @@ void ClientStartup::registerControllers() {
     DependencyRegistry& registry = context.registry;
     PlatformServices& services = *context.services;
     // The one tunnel engine of the process, which the connection side of HomeController drives.
-    WindowsWireguardEngine::install(std::make_unique<WindowsWireguardEngine>(
-        EngineSeams{*services.clock, *services.processes, *services.files, *services.environment, *services.interfaces,
-                    *context.preferences}));
+    VpnEngine::install(
+        makePlatformEngine(EngineSeams{*services.clock, *services.processes, *services.files, *services.environment,
+                                       *services.interfaces, *context.preferences}));
     registry.put<ConnectionUi>(std::make_unique<WindowConnectionUi>(registry.find<MyApp>()), true);
 
     registry.lazyPut<AdsCallBack>([] { return std::make_unique<AdsCallBack>(); });
@@ -104,6 +107,11 @@ void ClientStartup::registerControllers() {
     registry.lazyPut<AuthController>([&context] {
         return std::make_unique<AuthController>(*context.apiClient, *context.preferences, *context.services->device);
     });
+    registry.lazyPut<AppSettingsController>([&context] {
+        return std::make_unique<AppSettingsController>(context.apiClient->apiBaseUrl(), *context.preferences);
+    });
+    registry.lazyPut<ConsentPrompt>(
+        [&context] { return std::make_unique<ConsentDialogPrompt>(*context.preferences, UrlLauncher::current()); });
     registry.lazyPut<ThemeController>([&context] { return std::make_unique<ThemeController>(*context.preferences); });
     registry.put(
         std::make_unique<NotificationInbox>(*context.apiClient, *context.preferences, *context.services->clock), true);
@@ -126,7 +134,7 @@ QCoro::Task<> ClientStartup::initializeDesktopNotifier() {
 }
 
 void ClientStartup::runRootApplication() {
-    registerDesktopRoutes();
+    registerAppRoutes();
     if (MyApp* window = m_context.registry.find<MyApp>())
         window->run(m_context);
 }

@@ -4,6 +4,8 @@
 #include "utils/app_navigator.h"
 #include "utils/icon.h"
 #include "utils/log.h"
+#include "view/screens/desktop/desktop_routes.h"
+#include "view/screens/route_table.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -47,16 +49,25 @@ MyApp::~MyApp() {
     m_navigator = nullptr;
 }
 
+QSize MyApp::fittingSize(const QSize& workArea, const QSize& decoration) {
+    if (workArea.isEmpty())
+        return windowSize;
+    return windowSize.boundedTo(workArea - decoration).expandedTo(QSize(1, 1));
+}
+
 void MyApp::applyWindowSettings() {
     setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
     setWindowTitle(QStringLiteral("KorvaneVPN"));
-    setMinimumSize(windowSize);
-    resize(windowSize);
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
+    // Before the first show the title bar is not known yet; a usual one is assumed.
+    const QSize decoration = isVisible() ? frameGeometry().size() - size() : assumedDecoration;
+    const QSize size = fittingSize(screen ? screen->availableGeometry().size() : QSize(), decoration);
+    setMinimumSize(size);
+    resize(size);
     if (screen) {
-        QRect frame(QPoint(0, 0), windowSize);
+        QRect frame(QPoint(0, 0), size + decoration);
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
@@ -83,7 +94,7 @@ void MyApp::run(AppContext& context) {
     if (!m_state)
         m_state = new MyAppState(context, *this);
     m_state->build();
-    QWidget* first = Navigator::buildRoute(AppRoute::splash);
+    QWidget* first = RouteTable::build(DesktopRoutes::splashName);
     if (!first) {
         logEvent("App", QStringLiteral("No splash screen is registered; showing the brand page"));
         first = brandPage();

@@ -16,15 +16,20 @@ class MyApp : public QWidget {
     Q_OBJECT
 public:
     static constexpr QSize windowSize{1000, 720};
+    /// The frame around the client area assumed before the window has shown.
+    static constexpr QSize assumedDecoration{16, 40};
     using ProcessEnd = std::function<void(int exitCode)>;
 
     /// `endProcess` ends the process without any shutdown; tests replace it.
     explicit MyApp(ProcessEnd endProcess = {});
     ~MyApp() override;
 
-    /// Not full screen, maximised or minimised; 1000x720 as size and minimum, centred on the screen that holds
-    /// the mouse pointer (the primary screen when none does); title "KorvaneVPN".
+    /// Not full screen, maximised or minimised; 1000x720 as size and minimum, or less where the screen's work
+    /// area cannot hold that with the title bar (pages then scroll); centred on the screen that holds the mouse
+    /// pointer (the primary screen when none does); title "KorvaneVPN".
     void applyWindowSettings();
+    /// The smaller of 1000x720 and what fits in `workArea` beside `decoration`.
+    static QSize fittingSize(const QSize& workArea, const QSize& decoration);
     void showAndFocus();
 
     enum class Forward { raised, leftHidden };

@@ -10,6 +10,7 @@
 #include "utils/detached_task.h"
 #include "utils/log.h"
 #include "utils/my_font.h"
+#include "view/screens/pin/pin_routes.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -157,12 +158,7 @@ void MyAppState::relock() {
         m_pinLockShowing = false;
         return;
     }
-    QWidget* lock = Navigator::buildRoute(AppRoute::pinLock, {{QStringLiteral("lockMode"), true}});
-    if (!lock) {
-        logEvent("PIN", QStringLiteral("No PIN lock page is available; the window stays unlocked"));
-        m_pinLockShowing = false;
-        return;
-    }
+    QWidget* lock = PinRoutes::pinLock(PinLockMode::lock);
     QPointer<MyAppState> self(this);
     navigator->pushDialogRoute(lock, [self] {
         if (!self)

@@ -1,5 +1,7 @@
 #include "controller/theme_controller_theme.h"
 
+#include <QList>
+
 namespace {
 QString hex(const QColor& colour) {
     return colour.name(QColor::HexRgb);
@@ -21,6 +23,13 @@ Theme Theme::makeLight() {
     theme.inputFill = QColor(0xF5, 0xF5, 0xF5);
     theme.inputBorder = QColor(0xE0, 0xE0, 0xE0);
     theme.text = Qt::black;
+    theme.mainBackground = QColor(0xF5, 0xF5, 0xF5);
+    theme.sidebar = Qt::white;
+    theme.quietText = QColor(0x42, 0x42, 0x42);
+    theme.edge = QColor(0xEE, 0xEE, 0xEE);
+    theme.focusRing = QColor(0x1F, 0x8F, 0x88);
+    theme.dangerFill = QColor(0xFD, 0xEC, 0xE8);
+    theme.dangerBorder = theme.error;
     return theme;
 }
 
@@ -39,6 +48,13 @@ Theme Theme::makeDark() {
     theme.inputFill = QColor(0x2C, 0x2C, 0x2C);
     theme.inputBorder = QColor(0x40, 0x40, 0x40);
     theme.text = Qt::white;
+    theme.mainBackground = QColor(0x12, 0x12, 0x12);
+    theme.sidebar = QColor(0x1E, 0x1E, 0x1E);
+    theme.quietText = QColor(0xE0, 0xE0, 0xE0);
+    theme.edge = Qt::transparent;
+    theme.focusRing = QColor(0x7F, 0xE3, 0xDD);
+    theme.dangerFill = QColor(0x3A, 0x1F, 0x1A);
+    theme.dangerBorder = theme.error;
     return theme;
 }
 
@@ -65,10 +81,48 @@ QPalette Theme::palette() const {
     return palette;
 }
 
+QString Theme::extraRules() const {
+    // Named placeholders keep the rules readable; each is replaced by its role's colour.
+    QString rules = QStringLiteral(
+        "QWidget[kind=\"main\"] { background-color: {main}; }"
+        "QWidget[kind=\"sidebar\"] { background-color: {sidebar}; }"
+        "QWidget[kind=\"splash\"] { background-color: {splash}; }"
+        "QLabel[kind=\"onSplash\"] { color: {onSplash}; }"
+        "QLabel[kind=\"accent\"] { color: {accent}; }"
+        "QLabel[kind=\"danger\"] { color: {error}; }"
+        "QLabel[kind=\"fieldError\"] { color: {error}; }"
+        "QLabel[kind=\"quiet\"] { color: {quiet}; }"
+        "QWidget[kind=\"dangerBox\"] { background-color: {dangerFill}; border: 1px solid {dangerBorder};"
+        " border-radius: 12px; }"
+        "QWidget[kind=\"dangerBox\"] QLabel { border: none; }"
+        "QLineEdit[invalid=\"true\"] { border: 1px solid {error}; }"
+        "QToolButton { color: {text}; border: 2px solid transparent; border-radius: 8px; padding: 2px; }"
+        "QToolButton:hover { background-color: {hover}; }"
+        "QToolButton:focus { border: 2px solid {focus}; }"
+        "QToolButton[kind=\"link\"] { color: {accent}; font-weight: 500; }"
+        "QCheckBox, QRadioButton { color: {text}; border: 2px solid transparent; border-radius: 6px; padding: 2px; }"
+        "QCheckBox:focus, QRadioButton:focus { border: 2px solid {focus}; }");
+    QColor hover = accent;
+    hover.setAlphaF(0.12);
+    const QList<std::pair<const char*, QColor>> roles{
+        {"{main}", mainBackground}, {"{sidebar}", sidebar},       {"{splash}", splash},
+        {"{onSplash}", onSplash},   {"{accent}", accent},         {"{error}", error},
+        {"{quiet}", quietText},     {"{dangerFill}", dangerFill}, {"{dangerBorder}", dangerBorder},
+        {"{text}", text},           {"{focus}", focusRing}};
+    for (const auto& [name, colour] : roles)
+        rules.replace(QLatin1String(name), hex(colour));
+    rules.replace(QLatin1String("{hover}"), QStringLiteral("rgba(%1, %2, %3, %4)")
+                                                .arg(hover.red())
+                                                .arg(hover.green())
+                                                .arg(hover.blue())
+                                                .arg(hover.alpha()));
+    return rules;
+}
+
 QString Theme::styleSheet() const {
     // Elevation has no direct counterpart in a style sheet; cards and dialogs get a hairline edge in the light
     // look instead, where white on white would otherwise vanish.
-    const QString edge = dark ? QStringLiteral("transparent") : QStringLiteral("#EEEEEE");
+    const QString edgeColour = edge.alpha() == 0 ? QStringLiteral("transparent") : hex(edge);
     return QStringLiteral(
                "QWidget[kind=\"page\"] { background-color: %1; }"
                "QWidget[kind=\"topBar\"] { background-color: %2; color: %3; }"
@@ -85,11 +139,12 @@ QString Theme::styleSheet() const {
                "QScrollBar::handle:vertical { background: %13; border-radius: 2px; min-height: 24px; }"
                "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-        .arg(hex(pageBackground), hex(topBarBackground), hex(topBarForeground), hex(card))
-        .arg(cardRadius)
-        .arg(hex(dialog))
-        .arg(dialogRadius)
-        .arg(hex(text), hex(inputFill), hex(inputBorder))
-        .arg(inputRadius)
-        .arg(edge, hex(secondaryText), hex(accent));
+               .arg(hex(pageBackground), hex(topBarBackground), hex(topBarForeground), hex(card))
+               .arg(cardRadius)
+               .arg(hex(dialog))
+               .arg(dialogRadius)
+               .arg(hex(text), hex(inputFill), hex(inputBorder))
+               .arg(inputRadius)
+               .arg(edgeColour, hex(secondaryText), hex(accent)) +
+           extraRules();
 }

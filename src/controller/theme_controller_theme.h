@@ -1,6 +1,7 @@
 #pragma once
-// One look of the client: its colours, corner radii, the palette and the application style sheet built from
-// them. Both looks share the accent and the error colour.
+// One look of the client: its colours as named roles, corner radii, the palette and the application style sheet
+// built from them. Both looks share the accent and the error colour. Views use these roles only: they read them
+// when painting, or re-apply them from their page frame's theme hook, so a switch of look reaches every page.
 
 #include <QColor>
 #include <QPalette>
@@ -25,6 +26,32 @@ struct Theme {
     QColor inputBorder;
     QColor text;
     QColor secondaryText{0x9E, 0x9E, 0x9E};
+    /// The main screen's page area and the sidebar beside it.
+    QColor mainBackground;
+    QColor sidebar;
+    /// Labels of unselected sidebar entries and other quiet controls that must still read as enabled.
+    QColor quietText;
+    /// A hairline edge around cards and dialogs where white would meet white.
+    QColor edge;
+    /// The unread badge.
+    QColor badge{0xE5, 0x39, 0x35};
+    QColor onBadge{Qt::white};
+    /// The splash's brand background and what stands on it.
+    QColor splash{0x2F, 0xA8, 0xA0};
+    QColor onSplash{Qt::white};
+    /// Snack bars are white cards in both looks.
+    QColor snackCard{Qt::white};
+    QColor snackTitle{Qt::black};
+    QColor snackMessage{0x61, 0x61, 0x61};
+    /// The ring around the focused control.
+    QColor focusRing;
+    /// A warning box: its tinted fill and its border.
+    QColor dangerFill;
+    QColor dangerBorder;
+    /// The soft shadow under floating cards.
+    QColor shadow{0, 0, 0, 40};
+    /// Dimmed window behind modal dialogs and overlays.
+    QColor scrim{0, 0, 0, 128};
     int cardRadius = 12;
     int cardElevation = 2;
     int dialogRadius = 20;
@@ -36,6 +63,10 @@ struct Theme {
 
     QPalette palette() const;
     /// Rules for the elements every screen shares; widgets opt in through their "kind" property
-    /// ("page", "card", "dialog", "topBar", "secondary") or by their type (inputs).
+    /// ("page", "card", "dialog", "topBar", "secondary", "main", "sidebar", "splash", "onSplash", "accent",
+    /// "danger", "fieldError", "quiet", "dangerBox", "link") or by their type (inputs, tool buttons, check boxes).
     QString styleSheet() const;
+
+private:
+    QString extraRules() const;
 };

@@ -3,7 +3,7 @@
 #include "host_platform.h"
 #include "main.h"
 #include "my_app.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/vpn_engine.h"
 #include "utils/log.h"
 
 #include <QApplication>
@@ -58,7 +58,7 @@ int main(int argc, char* argv[]) {
     // Started from the event loop, so that an early exit() is not lost before exec() runs.
     QTimer::singleShot(0, &application, [&] { running.emplace(startClient(*guard, context)); });
     const int exitCode = QApplication::exec();
-    WindowsWireguardEngine::install(nullptr); // it uses the context's seams, which go next
+    VpnEngine::install(nullptr); // it uses the context's seams, which go next
     AppContext::setCurrent(nullptr);
     return exitCode;
 }

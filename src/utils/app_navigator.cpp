@@ -12,11 +12,6 @@ AppNavigatorKey appNavigatorKey;
 
 namespace {
 
-QHash<QString, Navigator::RouteFactory>& routeTable() {
-    static QHash<QString, Navigator::RouteFactory> table;
-    return table;
-}
-
 // Dims the window and holds a modal dialog's card in its centre.
 class DialogScrim : public QWidget {
 public:
@@ -80,25 +75,6 @@ Navigator::~Navigator() {
         if (it->onClosed)
             it->onClosed();
     }
-}
-
-void Navigator::registerRoute(const QString& name, RouteFactory factory) {
-    routeTable().insert(name, std::move(factory));
-}
-
-void Navigator::unregisterRoute(const QString& name) {
-    routeTable().remove(name);
-}
-
-QStringList Navigator::routeNames() {
-    QStringList names = routeTable().keys();
-    names.sort();
-    return names;
-}
-
-QWidget* Navigator::buildRoute(const QString& name, const QVariantMap& arguments) {
-    const auto it = routeTable().constFind(name);
-    return it == routeTable().constEnd() ? nullptr : it.value()(arguments);
 }
 
 Navigator* Navigator::of(const QWidget* widget) {

@@ -3,8 +3,8 @@
 // tree reaches it. Entries are pages (opaque, the top one is what the user sees), full-window dialog routes
 // (pages whose closing runs a hook, by whatever means they close: pop, replace, replace-all, the page deleting
 // itself, the navigator going away) and modal dialogs (a dimmed overlay whose result reaches the awaiting
-// coroutine). Later entries always cover earlier ones. Pages can be registered by route name, so that code which
-// only knows a name (the PIN relock) can push a page another part of the client provides.
+// coroutine). Later entries always cover earlier ones. Pages are built by the typed helpers of the feature
+// folders' routes files (view/screens/*/..._routes.h).
 
 #include <QCoroTask>
 #include <QHash>
@@ -17,26 +17,11 @@
 class ModalDialog;
 class ScreenTransition;
 
-namespace AppRoute {
-inline constexpr QLatin1StringView splash{"/splash"};
-/// The PIN screen; the argument "lockMode" = true asks for the relock form.
-inline constexpr QLatin1StringView pinLock{"/pin_lock"};
-} // namespace AppRoute
-
 class Navigator : public QWidget {
     Q_OBJECT
 public:
-    using RouteFactory = std::function<QWidget*(const QVariantMap& arguments)>;
-
     explicit Navigator(QWidget* parent = nullptr);
     ~Navigator() override;
-
-    /// Process-wide table of named pages; a later registration under the same name wins.
-    static void registerRoute(const QString& name, RouteFactory factory);
-    static void unregisterRoute(const QString& name);
-    static QStringList routeNames();
-    /// A new page for `name`, or nullptr when nothing is registered under it.
-    static QWidget* buildRoute(const QString& name, const QVariantMap& arguments = {});
 
     /// The navigator holding `widget`, nullptr when none does.
     static Navigator* of(const QWidget* widget);

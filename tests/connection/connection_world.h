@@ -13,7 +13,7 @@
 #include "fake_platform.h"
 #include "manual_clock.h"
 #include "service/unified_vpn_engine.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "simulated_windows_host.h"
 
 #include <QCoreApplication>

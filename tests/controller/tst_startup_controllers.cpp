@@ -11,7 +11,7 @@
 #include "main.h"
 #include "my_app_actions.h"
 #include "controller/connection/connection_ui.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/notification_inbox.h"
 #include "view/widgets/vpn_data_consent.h"
 

@@ -8,7 +8,7 @@
 #include "simulated_windows_host.h"
 
 #include "controller/preference_store.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 
 #include <QTemporaryDir>
 

@@ -10,6 +10,10 @@ private slots:
     void parseConfig_data();
     void parseConfig();
     void sectionAtFindsTheEnclosingHeader();
+    void aValueThatIsNotItsSettingIsNeverWritten_data();
+    void aValueThatIsNotItsSettingIsNeverWritten();
+    void usability_data();
+    void usability();
 };
 
 void EngineConfigTest::parseConfig_data() {
@@ -46,16 +50,22 @@ void EngineConfigTest::parseConfig_data() {
            "Endpoint = \nAllowedIPs = 0.0.0.0/0, ::/0\nPersistentKeepalive = 25\n"
         << QString();
     QTest::newRow("json config text without interface is ignored")
-        << R"({"config": "not a config", "private_key": "pk", "endpoint": "e:1", "mtu": 1420, "preshared_key": ""})"
-        << "[Interface]\nPrivateKey = pk\nAddress = 10.0.0.2/32\nDNS = 1.1.1.1, 1.0.0.1\nMTU = 1420\n\n[Peer]\n"
-           "PublicKey = \nEndpoint = e:1\nAllowedIPs = 0.0.0.0/0, ::/0\nPersistentKeepalive = 25\n"
+        << R"({"config": "not a config", "private_key": "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWE=", "endpoint": "e:1", "mtu": 1420,
+              "preshared_key": ""})"
+        << "[Interface]\nPrivateKey = YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWE=\nAddress = 10.0.0.2/32\nDNS = "
+           "1.1.1.1, 1.0.0.1\nMTU = 1420\n"
+           "\n[Peer]\nPublicKey = \nEndpoint = e:1\nAllowedIPs = 0.0.0.0/0, ::/0\nPersistentKeepalive = 25\n"
         << QString();
     QTest::newRow("json keys in lookup order, null skipped")
-        << R"({"wg_private_key": "b", "private_key": "a", "server": "s", "wg_endpoint": "w", "persistent_keepalive": 15,
-              "preshared_key": "psk", "wg_dns": "9.9.9.9", "address": null, "wg_address": "10.1.1.1/32",
-              "server_public_key": "spk", "wg_allowed_ips": ""})"
-        << "[Interface]\nPrivateKey = a\nAddress = 10.1.1.1/32\nDNS = 9.9.9.9\n\n[Peer]\nPublicKey = spk\n"
-           "PresharedKey = psk\nEndpoint = w\nAllowedIPs = \nPersistentKeepalive = 15\n"
+        << R"({"wg_private_key": "YmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmI=", "private_key": "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWE=", "server": "s:1",
+              "wg_endpoint": "w:2", "persistent_keepalive": 15, "preshared_key": "cHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHA=", "wg_dns": "9.9.9.9",
+              "address": null, "wg_address": "10.1.1.1/32", "server_public_key": "c3Nzc3Nzc3Nzc3Nzc3Nzc3Nzc3Nzc3Nzc3Nzc3Nzc3M=",
+              "wg_allowed_ips": ""})"
+        << "[Interface]\nPrivateKey = YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWE=\nAddress = 10.1.1.1/32\nDNS = "
+           "9.9.9.9\n\n[Peer]\n"
+           "PublicKey = c3Nzc3Nzc3Nzc3Nzc3Nzc3Nzc3Nzc3Nzc3Nzc3Nzc3M=\nPresharedKey = "
+           "cHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHA=\n"
+           "Endpoint = w:2\nAllowedIPs = \nPersistentKeepalive = 15\n"
         << QString();
     QTest::newRow("malformed json passes unchanged") << "{oops"
                                                      << "{oops"
@@ -73,7 +83,8 @@ void EngineConfigTest::parseConfig() {
     if (!logged.isEmpty())
         QVERIFY2(!log.matching(logged).isEmpty(), qPrintable(log.lines().join(QLatin1Char('\n'))));
     for (const QString& line : log.lines())
-        QVERIFY2(!line.contains(QLatin1String("PrivateKey")) && !line.contains(QLatin1String("\"pk\"")),
+        QVERIFY2(!line.contains(QLatin1String("PrivateKey")) &&
+                     !line.contains(QLatin1String("YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWE=")),
                  qPrintable(line));
 }
 
@@ -81,6 +92,60 @@ void EngineConfigTest::sectionAtFindsTheEnclosingHeader() {
     const QStringList lines{QStringLiteral("x"), QStringLiteral(" [Peer] "), QStringLiteral("a"), QStringLiteral("[b")};
     QCOMPARE(WgConfigBuilder::sectionAt(lines, 0), QString());
     QCOMPARE(WgConfigBuilder::sectionAt(lines, 3), QStringLiteral("[Peer]"));
+}
+
+void EngineConfigTest::aValueThatIsNotItsSettingIsNeverWritten_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a hook line in the endpoint") << R"({"endpoint": "203.0.113.5:51820\nPostUp = calc.exe"})"
+                                                 << "endpoint: contains a line break";
+    QTest::newRow("a second peer in the address")
+        << R"({"address": "10.0.0.2/32\n[Peer]\nEndpoint = 198.51.100.9:51820"})"
+        << "address: contains a line break";
+    QTest::newRow("a carriage return in the dns") << R"({"wg_dns": "1.1.1.1\rPostDown = x"})"
+                                                  << "wg_dns: contains a line break";
+    QTest::newRow("a key that is not one") << R"({"public_key": "abc"})"
+                                           << "public_key: not a WireGuard key";
+    QTest::newRow("an endpoint without a port") << R"({"endpoint": "203.0.113.5"})"
+                                                << "endpoint: not a host and port";
+    QTest::newRow("an address that is not one") << R"({"address": "10.0.0.300/32"})"
+                                                << "address: not a list of addresses";
+    QTest::newRow("an mtu out of range") << R"({"mtu": 70000})"
+                                         << "mtu: not an MTU";
+    QTest::newRow("a keepalive that is text") << R"({"persistent_keepalive": "25 # x"})"
+                                              << "persistent_keepalive: not a keepalive interval";
+}
+
+void EngineConfigTest::aValueThatIsNotItsSettingIsNeverWritten() {
+    QFETCH(QString, input);
+    QFETCH(QString, reason);
+    LogCapture log;
+    QCOMPARE(WgConfigBuilder::parseConfig(VpnConfig{input}).text, QString());
+    QVERIFY(!WgConfigBuilder::isUsable(VpnConfig{input}));
+    QVERIFY2(!log.matching(QStringLiteral("[WG] Unusable configuration value (%1").arg(reason)).isEmpty(),
+             qPrintable(log.lines().join(QLatin1Char('\n'))));
+}
+
+void EngineConfigTest::usability_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("a ready text") << "[Interface]\nPrivateKey = x\n" << true;
+    QTest::newRow("text that is no configuration") << "hello" << false;
+    QTest::newRow("malformed json") << "{oops" << false;
+    QTest::newRow("json with a ready text") << R"({"config": "[Interface]\nDNS = 9.9.9.9\n"})" << true;
+    QTest::newRow("json settings") << R"({"endpoint": "vpn.example.com:51820", "address": "10.0.0.2/32, fd00::2/128",
+                                         "dns": "1.1.1.1, corp.example", "mtu": 1420})"
+                                   << true;
+    QTest::newRow("an ipv6 endpoint") << R"({"endpoint": "[2001:db8::1]:51820"})" << true;
+}
+
+void EngineConfigTest::usability() {
+    QFETCH(QString, input);
+    QFETCH(bool, usable);
+    LogCapture log;
+    QCOMPARE(WgConfigBuilder::isUsable(VpnConfig{input}), usable);
+    QVERIFY(log.lines().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(EngineConfigTest)

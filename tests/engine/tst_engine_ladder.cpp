@@ -23,11 +23,11 @@ private slots:
     void privilegedServiceInstallsTheTunnelThroughThePipe();
     void fastSwitchBetweenServers();
     void failedFastSwitchStopsAndStartsFresh();
-    void alreadyStartedCountsAsStarted();
+    void aSwitchWhoseStopFailedStartsFresh();
     void scQueryFailingWithServiceNameCountsAsExisting();
     void unwritableConfigStartsWithTheOldFile();
     void hangingCommandTimesOutAndTheStartGoesOn();
-    void secondStartWhileBusyChangesNothing();
+    void secondStartOfTheSameServerChangesNothing();
     void switchToEmptyConfigTakesTheTunnelDownAndDenies();
     void stopHoldsOrLiftsTheStage();
     void unusablePipeRepliesCountAsNone_data();
@@ -112,18 +112,22 @@ void EngineLadderTest::failedFastSwitchStopsAndStartsFresh() {
     QVERIFY(f.host.tunnels.value(QStringLiteral("KorvaneVPN")).activeConfig.contains(QLatin1String("198.51.100.7")));
 }
 
-void EngineLadderTest::alreadyStartedCountsAsStarted() {
+void EngineLadderTest::aSwitchWhoseStopFailedStartsFresh() {
     EngineFixture f;
     f.host.installTunnelService(kServerConfig, false);
     QVERIFY(f.connect());
     f.stages.clear();
-    // The stop is swallowed, so the service is still running and net start answers "already been started" (exit 2).
-    f.host.answer(QStringLiteral("net"), {QStringLiteral("stop")}, ProcessResult{0, QString(), QString()});
+    // The switch's stop is refused, so the service still runs the old server and "net start" would answer
+    // "already been started" about that old tunnel.
+    f.host.answer(
+        QStringLiteral("net"), {QStringLiteral("stop")},
+        ProcessResult{2, QString(), QStringLiteral("System error 5 has occurred.\r\n\r\nAccess is denied.\r\n")}, 1);
     LogCapture log;
     QVERIFY(f.connect(kOtherServerConfig));
-    QCOMPARE(f.stages, (QStringList{QStringLiteral("connecting"), QStringLiteral("connected")}));
-    QVERIFY(log.contains(QStringLiteral("[WG] Fast switch: net start exit=2")));
-    QVERIFY(log.contains(QStringLiteral("[WG] Fast server switch successful!")));
+    QVERIFY(log.contains(QStringLiteral("[WG] Fast switch: service did not stop")));
+    QVERIFY(!log.contains(QStringLiteral("[WG] Fast server switch successful!")));
+    QCOMPARE(f.stages, (QStringList{QStringLiteral("connecting"), QStringLiteral("disconnected")} + freshStages));
+    QVERIFY(f.host.tunnels.value(QStringLiteral("KorvaneVPN")).activeConfig.contains(QLatin1String("198.51.100.7")));
     QCOMPARE(f.host.elevationPrompts, 0);
 }
 
@@ -164,7 +168,7 @@ void EngineLadderTest::hangingCommandTimesOutAndTheStartGoesOn() {
     QCOMPARE(f.host.elevationPrompts, 1);
 }
 
-void EngineLadderTest::secondStartWhileBusyChangesNothing() {
+void EngineLadderTest::secondStartOfTheSameServerChangesNothing() {
     EngineFixture f;
     f.host.hang(QStringLiteral("sc"));
     auto first = startTask(f.engine->startVpn(VpnConfig{kServerConfig}, false));
@@ -172,12 +176,13 @@ void EngineLadderTest::secondStartWhileBusyChangesNothing() {
     QVERIFY(f.engine->isBusy());
     const QString stage = f.engine->stage();
     const qsizetype commands = f.host.commandLog.size();
-    auto second = startTask(f.engine->startVpn(VpnConfig{kOtherServerConfig}, true));
+    auto second = startTask(f.engine->startVpn(VpnConfig{kServerConfig}, false));
     QVERIFY(second.done());
     QCOMPARE(f.engine->stage(), stage);
     QCOMPARE(f.host.commandLog.size(), commands);
     QVERIFY(f.drive(first) >= 0);
     QVERIFY(!f.engine->isBusy());
+    QCOMPARE(f.stages.count(QStringLiteral("prepare")), 1);
 }
 
 void EngineLadderTest::switchToEmptyConfigTakesTheTunnelDownAndDenies() {

@@ -3,6 +3,7 @@
 #include "manual_clock.h"
 
 #include "model/vpn_status.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/unified_vpn_engine.h"
 #include "service/vpn_stage.h"
 
@@ -18,7 +19,7 @@
 
 class EngineTestAccess {
 public:
-    static void publish(WindowsWireguardEngine& engine, const QString& stage) { engine._updateStage(stage); }
+    static void publish(VpnEngine& engine, const QString& stage) { engine._updateStage(stage); }
 };
 
 namespace {
@@ -36,7 +37,7 @@ struct EngineFixture {
             EngineSeams{clock, runner, *files, environment, interfaces, preferences}));
     }
     ~EngineFixture() { WindowsWireguardEngine::install(nullptr); }
-    WindowsWireguardEngine& engine() { return WindowsWireguardEngine::instance(); }
+    VpnEngine& engine() { return VpnEngine::instance(); }
 };
 } // namespace
 

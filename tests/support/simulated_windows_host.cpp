@@ -104,8 +104,9 @@ void SimulatedWindowsHost::hangScript(const QString& scriptContains) {
     m_rules.append({QStringLiteral("powershell"), {}, scriptContains, true, {}});
 }
 
-void SimulatedWindowsHost::answer(const QString& program, const QStringList& leadingArguments, ProcessResult result) {
-    m_rules.append({program, leadingArguments, QString(), false, std::move(result)});
+void SimulatedWindowsHost::answer(const QString& program, const QStringList& leadingArguments, ProcessResult result,
+                                  int times) {
+    m_rules.append({program, leadingArguments, QString(), false, std::move(result), times});
 }
 
 // ---- model queries ----
@@ -250,14 +251,18 @@ std::optional<TrafficCounters> SimulatedWindowsHost::counters(const QString& nam
 QCoro::Task<ProcessResult> SimulatedWindowsHost::run(QString program, QStringList arguments,
                                                      std::chrono::milliseconds limit) {
     commandLog.append(QStringList{program} + arguments);
-    for (const SimCommandRule& rule : m_rules) {
-        if (rule.program.compare(program, Qt::CaseInsensitive) != 0 ||
+    for (SimCommandRule& rule : m_rules) {
+        if (rule.remaining == 0 || rule.program.compare(program, Qt::CaseInsensitive) != 0 ||
             arguments.mid(0, rule.leadingArguments.size()) != rule.leadingArguments)
             continue;
         if (!rule.scriptContains.isEmpty() && !arguments.value(arguments.size() - 1).contains(rule.scriptContains))
             continue;
-        if (!rule.hang)
-            co_return rule.result;
+        if (rule.remaining > 0)
+            --rule.remaining;
+        if (!rule.hang) {
+            ProcessResult given = rule.result; // the rule answers again
+            co_return given;
+        }
         co_await m_clock.sleep(limit);
         co_return ProcessResult::timeout();
     }

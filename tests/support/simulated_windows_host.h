@@ -50,6 +50,8 @@ struct SimCommandRule {
     QString scriptContains;
     bool hang = false;
     ProcessResult result;
+    /// Runs it still applies to; -1 for all.
+    int remaining = -1;
 };
 
 class SimulatedWindowsHost : public ProcessRunner, public FileSystem, public Environment, public NetworkInterfaces {
@@ -75,7 +77,8 @@ public:
     void setAcl(const QString& path, SimAcl acl) { m_acls.insert(key(path), std::move(acl)); }
     void hang(const QString& program, const QStringList& leadingArguments = {});
     void hangScript(const QString& scriptContains);
-    void answer(const QString& program, const QStringList& leadingArguments, ProcessResult result);
+    /// The next `times` matching runs (all when -1) give `result`.
+    void answer(const QString& program, const QStringList& leadingArguments, ProcessResult result, int times = -1);
     /// Runs a .bat/.cmd file as administrator, as the elevated prompt would.
     QCoro::Task<int> runBatchElevated(QString path);
 

@@ -11,6 +11,8 @@
 #include "utils/app_navigator.h"
 
 #include <QGuiApplication>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QLocale>
 #include <QScreen>
 #include <QTest>
@@ -42,7 +44,6 @@ private slots:
     void cleanup() {
         m_app.reset();
         m_world.reset();
-        Navigator::unregisterRoute(AppRoute::pinLock);
     }
 
     void windowSettings() {
@@ -52,13 +53,33 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
         QCOMPARE(m_app->windowTitle(), QStringLiteral("KorvaneVPN"));
         QVERIFY(!m_app->isMaximized());
-        QCOMPARE(m_app->size(), QSize(1000, 720));
-        QCOMPARE(m_app->minimumSize(), QSize(1000, 720));
-        m_app->resize(800, 600);
-        QCOMPARE(m_app->size(), QSize(1000, 720));
+        // The test screen is smaller than 1000x720: the window takes what fits and keeps it as its minimum.
+        const QSize expected = MyApp::fittingSize(QGuiApplication::primaryScreen()->availableGeometry().size(),
+                                                  m_app->frameGeometry().size() - m_app->size());
+        QCOMPARE(m_app->size(), expected);
+        QCOMPARE(m_app->minimumSize(), expected);
+        m_app->resize(expected / 2);
+        QCOMPARE(m_app->size(), expected);
         const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
         const QPoint windowCentre = m_app->frameGeometry().center();
         QVERIFY2((screenCentre - windowCentre).manhattanLength() <= 8, "centred on the screen");
+    }
+
+    void theWindowFitsTheWorkArea_data() {
+        QTest::addColumn<QSize>("workArea");
+        QTest::addColumn<QSize>("decoration");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("large screen") << QSize(2560, 1400) << QSize(16, 40) << QSize(1000, 720);
+        QTest::newRow("1080p at 100 %") << QSize(1920, 1040) << QSize(16, 40) << QSize(1000, 720);
+        QTest::newRow("1080p at 150 %") << QSize(1280, 688) << QSize(16, 40) << QSize(1000, 648);
+        QTest::newRow("1366x768 at 200 %") << QSize(683, 364) << QSize(16, 40) << QSize(667, 324);
+        QTest::newRow("unknown screen") << QSize() << QSize(16, 40) << QSize(1000, 720);
+    }
+    void theWindowFitsTheWorkArea() {
+        QFETCH(QSize, workArea);
+        QFETCH(QSize, decoration);
+        QFETCH(QSize, size);
+        QCOMPARE(MyApp::fittingSize(workArea, decoration), size);
     }
 
     void shellUsesUsEnglishAndShowsAFirstPage() {
@@ -170,14 +191,14 @@ private slots:
         auto counting = std::make_unique<CountingActions>();
         CountingActions& actions = *counting;
         m_world->context.registry.put<AppLifecycleActions>(std::move(counting));
-        QList<QWidget*> lockPages;
-        Navigator::registerRoute(AppRoute::pinLock, [&lockPages](const QVariantMap& arguments) {
-            auto* lock = new QWidget;
-            lock->setObjectName(QStringLiteral("pinLock"));
-            lock->setProperty("lockMode", arguments.value(QStringLiteral("lockMode")));
-            lockPages.append(lock);
-            return lock;
-        });
+        QList<QPointer<QWidget>> lockPages;
+        const QMetaObject::Connection watch =
+            QObject::connect(m_app->navigator(), &Navigator::stackChanged, m_app.get(), [this, &lockPages] {
+                QWidget* top = m_app->navigator()->top();
+                if (top && top->objectName() == QLatin1String("pinLoginScreen") && !lockPages.contains(top))
+                    lockPages.append(top);
+            });
+        const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
         m_app->applyWindowSettings();
         m_app->show();
         m_app->run(m_world->context);

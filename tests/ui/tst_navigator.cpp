@@ -209,19 +209,6 @@ private slots:
         Animations::setEnabled(false);
     }
 
-    void routesAreBuiltByName() {
-        Navigator::registerRoute(QStringLiteral("/test_page"), [](const QVariantMap& arguments) {
-            QWidget* built = page(QStringLiteral("built"));
-            built->setProperty("lockMode", arguments.value(QStringLiteral("lockMode")));
-            return built;
-        });
-        std::unique_ptr<QWidget> built(Navigator::buildRoute(QStringLiteral("/test_page"), {{"lockMode", true}}));
-        QVERIFY(built);
-        QCOMPARE(built->property("lockMode"), QVariant(true));
-        QVERIFY(!Navigator::buildRoute(QStringLiteral("/unknown")));
-        Navigator::unregisterRoute(QStringLiteral("/test_page"));
-    }
-
 private:
     std::unique_ptr<QWidget> m_window;
     Navigator* m_navigator = nullptr;

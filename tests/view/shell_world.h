@@ -12,6 +12,7 @@
 #include "service/notification_inbox.h"
 #include "transition/animation_policy.h"
 #include "utils/app_navigator.h"
+#include "view/screens/desktop/desktop_main_screen.h"
 #include "view/screens/notifications/notifications_routing.h"
 
 #include <QApplication>
@@ -65,6 +66,10 @@ struct ShellWorld {
     }
 
     PreferenceStore& preferences() { return *context.preferences; }
+    ThemeController& theme() { return *context.registry.find<ThemeController>(); }
+    DesktopMainScreen* makeMainScreen(MainPageBuilder builder = buildMainPage) {
+        return new DesktopMainScreen(theme(), inbox(), NotificationsRouting::instance(), std::move(builder));
+    }
     NotificationInbox& inbox() { return *context.registry.find<NotificationInbox>(); }
 
     void show() {

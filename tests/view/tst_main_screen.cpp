@@ -17,7 +17,7 @@ const QString historyTarget = QStringLiteral("api/notifications?only_new=0&limit
 struct MainWorld : ShellWorld {
     DesktopMainScreen* screen = nullptr;
     void open(MainPageBuilder builder = buildMainPage) {
-        screen = new DesktopMainScreen(std::move(builder));
+        screen = makeMainScreen(std::move(builder));
         navigator->push(screen);
         show();
         QApplication::processEvents();

@@ -3,6 +3,7 @@
 #include "shell_world.h"
 
 #include "view/screens/desktop/desktop_main_screen.h"
+#include "view/screens/notifications/standalone_notifications_page.h"
 
 namespace {
 const QString historyTarget = QStringLiteral("api/notifications?only_new=0&limit=50");
@@ -16,7 +17,7 @@ struct RoutingWorld : ShellWorld {
         show();
     }
     DesktopMainScreen* openMainScreen() {
-        auto* screen = new DesktopMainScreen;
+        auto* screen = makeMainScreen();
         navigator->replace(screen);
         ManualClock::settle();
         return screen;
@@ -24,7 +25,7 @@ struct RoutingWorld : ShellWorld {
     int standalonePages() const {
         int count = 0;
         for (QWidget* page : navigator->pages())
-            count += page->property("routeName").toString() == NotificationsRouting::routeName ? 1 : 0;
+            count += qobject_cast<StandaloneNotificationsPage*>(page) ? 1 : 0;
         return count;
     }
 };
@@ -79,7 +80,7 @@ private slots:
         RoutingWorld world;
         DesktopMainScreen* first = world.openMainScreen();
         // A new sign-in builds the next main screen before the old one goes.
-        auto* second = new DesktopMainScreen;
+        auto* second = world.makeMainScreen();
         world.navigator->push(second);
         delete first;
         QVERIFY(world.routing.isMainScreenReady());

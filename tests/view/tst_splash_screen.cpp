@@ -2,44 +2,27 @@
 #include "coro_test.h"
 #include "shell_world.h"
 
+#include "controller/app_settings_controller.h"
+#include "platform/url_launcher.h"
 #include "view/screens/desktop/desktop_main_screen.h"
 #include "view/screens/desktop/desktop_splash_screen.h"
 #include "view/widgets/consent_dialog.h"
+#include "view/widgets/consent_dialog_prompt.h"
 #include "view/widgets/modal_dialog.h"
 #include "view/widgets/plain_btn.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QJsonDocument>
 
 namespace {
-// Stand-ins for the sign-in and PIN screens, registered under their route names.
-struct ScreenRoutes {
-    QVariantMap pinArguments;
-    ScreenRoutes() {
-        Navigator::registerRoute(DesktopSplashScreen::loginRoute, [](const QVariantMap&) {
-            auto* page = new QWidget;
-            page->setObjectName(QStringLiteral("loginScreen"));
-            return page;
-        });
-        Navigator::registerRoute(AppRoute::pinLock, [this](const QVariantMap& arguments) {
-            pinArguments = arguments;
-            auto* page = new QWidget;
-            page->setObjectName(QStringLiteral("pinScreen"));
-            return page;
-        });
-    }
-    ~ScreenRoutes() {
-        Navigator::unregisterRoute(DesktopSplashScreen::loginRoute);
-        Navigator::unregisterRoute(AppRoute::pinLock);
-    }
-};
-
 const QList<QLatin1StringView> addressKeys{PrefKey::privacyPolicy, PrefKey::termsCondition, PrefKey::contractUrl,
                                            PrefKey::faqUrl};
 
 struct SplashWorld : ShellWorld {
-    ScreenRoutes routes;
-    DesktopSplashScreen* splash = new DesktopSplashScreen;
+    AppSettingsController settings{backend.baseUrl(), preferences()};
+    ConsentDialogPrompt consent{preferences(), UrlLauncher::current()};
+    DesktopSplashScreen* splash = new DesktopSplashScreen(settings, preferences(), *clock, consent);
 
     void showSplash() {
         navigator->push(splash);
@@ -65,7 +48,7 @@ private slots:
         QTest::newRow("empty token") << QJsonValue("") << absent << absent << "loginScreen";
         QTest::newRow("signed in") << QJsonValue("tok") << absent << absent << "desktopMainScreen";
         QTest::newRow("pin set and enabled")
-            << QJsonValue("tok") << QJsonValue(true) << QJsonValue(true) << "pinScreen";
+            << QJsonValue("tok") << QJsonValue(true) << QJsonValue(true) << "pinLoginScreen";
         QTest::newRow("pin set, disabled")
             << QJsonValue("tok") << QJsonValue(true) << QJsonValue(false) << "desktopMainScreen";
         QTest::newRow("pin enabled, not set") << QJsonValue("tok") << absent << QJsonValue(true) << "desktopMainScreen";
@@ -91,8 +74,8 @@ private slots:
         QTRY_VERIFY(!splash);
         QCOMPARE(world.navigator->depth(), 1);
         QCOMPARE(world.navigator->top()->objectName(), screen);
-        if (screen == QLatin1String("pinScreen"))
-            QCOMPARE(world.routes.pinArguments.value(QStringLiteral("lockMode")), QVariant(false));
+        if (screen == QLatin1String("pinLoginScreen"))
+            QCOMPARE(world.navigator->top()->property("lockMode"), QVariant(false));
     }
 
     void aRefusedConsentLeavesTheSplashForGood() {
@@ -108,6 +91,12 @@ private slots:
         QCOMPARE(world.navigator->top(), world.splash);
         QVERIFY(!world.splash->hasNavigated());
         QVERIFY(world.navigator->dialogs().isEmpty());
+        // The spinner stops and one line says what happens now.
+        QVERIFY(!world.splash->findChild<QWidget*>(QStringLiteral("splashSpinner"))->isVisible());
+        auto* line = world.splash->findChild<QLabel*>(QStringLiteral("splashConsentRefused"));
+        QVERIFY(line->isVisible());
+        QVERIFY(line->text().contains(QStringLiteral("consent")));
+        QVERIFY(line->text().contains(QStringLiteral("Restart")));
     }
 
     void anAgreedConsentGoesOn() {
@@ -127,7 +116,7 @@ private slots:
         const QJsonObject settings =
             world.backend.call("GET", QStringLiteral("api/app-settings")).json().value("data").toObject();
         QVERIFY(!settings.isEmpty());
-        QVERIFY(runTask(world.splash->getSettingsData()));
+        QVERIFY(runTask(world.settings.getSettingsData()));
         QCOMPARE(world.preferences().textValue(PrefKey::privacyPolicy),
                  settings.value("privacy_policy_url").toString());
         QCOMPARE(world.preferences().textValue(PrefKey::termsCondition),
@@ -150,7 +139,7 @@ private slots:
         for (const QLatin1StringView key : addressKeys)
             world.preferences().write(key, QStringLiteral("https://earlier.example/") + key);
         world.backend.service().setFault(QStringLiteral("api/app-settings"), fault);
-        QVERIFY(runTask(world.splash->getSettingsData()));
+        QVERIFY(runTask(world.settings.getSettingsData()));
         for (const QLatin1StringView key : addressKeys)
             QCOMPARE(world.preferences().textValue(key), QStringLiteral("https://earlier.example/") + key);
         delete world.splash;

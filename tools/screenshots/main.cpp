@@ -14,6 +14,7 @@
 #include "utils/app_navigator.h"
 #include "view/screens/desktop/desktop_main_screen.h"
 #include "view/screens/desktop/desktop_routes.h"
+#include "view/screens/route_table.h"
 #include "view/widgets/consent_dialog.h"
 #include "view/widgets/message_dialog.h"
 #include "platform/url_launcher.h"
@@ -48,7 +49,7 @@ public:
     Shooter(AppContext& context, QString output) : m_context(context), m_output(std::move(output)) {}
 
     QCoro::Task<> run() {
-        registerDesktopRoutes();
+        registerAppRoutes();
         ClientStartup startup(m_context);
         if (!co_await startup.run()) {
             std::fputs("start-up failed\n", stderr);
@@ -56,6 +57,9 @@ public:
             co_return;
         }
         m_window = m_context.registry.find<MyApp>();
+        // The offscreen screen is smaller than the window; the pictures show the window at its full size.
+        m_window->setMinimumSize(MyApp::windowSize);
+        m_window->resize(MyApp::windowSize);
         m_theme = m_context.registry.find<ThemeController>();
         for (bool dark : {false, true})
             co_await shootSignedOut(dark);
@@ -67,7 +71,7 @@ public:
             for (bool dark : {false, true}) {
                 m_theme->setDarkMode(dark);
                 co_await shootMainShell();
-                co_await shootRoute(AppRoute::splash, QStringLiteral("signed_in_after_splash"), splashFlow);
+                co_await shootRoute(DesktopRoutes::splashName, QStringLiteral("signed_in_after_splash"), splashFlow);
             }
         }
         std::printf("Screenshots written to %s (%d files)\n", qPrintable(m_output), m_saved);
@@ -103,17 +107,17 @@ private:
             bar->dismiss();
         }
 
-        for (const QString& route : Navigator::routeNames())
-            co_await shootRoute(route, QStringLiteral("route") + QString(route).replace(QLatin1Char('/'), '_'),
-                                route == AppRoute::splash ? std::chrono::milliseconds(300) : pageSettle);
-        co_await shootRoute(AppRoute::splash, QStringLiteral("signed_out_after_splash"), splashFlow);
+        for (const QString& route : RouteTable::names())
+            co_await shootRoute(route, route,
+                                route == DesktopRoutes::splashName ? std::chrono::milliseconds(300) : pageSettle);
+        co_await shootRoute(DesktopRoutes::splashName, QStringLiteral("signed_out_after_splash"), splashFlow);
     }
 
     // The consent dialog over the main shell, with its box ticked and not.
     QCoro::Task<> shootConsent(bool dark) {
         m_theme->setDarkMode(dark);
         Navigator& navigator = *m_window->navigator();
-        navigator.replaceAll(new DesktopMainScreen);
+        navigator.replaceAll(DesktopRoutes::mainScreen());
         auto* dialog = new ConsentDialog(*m_context.preferences, UrlLauncher::current());
         QCoro::Task<QVariant> answer = navigator.showDialog(dialog);
         co_await QCoro::sleepFor(std::chrono::milliseconds(100));
@@ -123,7 +127,7 @@ private:
     }
 
     QCoro::Task<> shootMainShell() {
-        auto* shell = new DesktopMainScreen;
+        auto* shell = static_cast<DesktopMainScreen*>(DesktopRoutes::mainScreen());
         m_window->navigator()->replaceAll(shell);
         co_await QCoro::sleepFor(pageSettle);
         save(QStringLiteral("main_shell"));
@@ -133,7 +137,7 @@ private:
     }
 
     QCoro::Task<> shootRoute(QString route, QString name, std::chrono::milliseconds settle) {
-        QWidget* page = Navigator::buildRoute(route);
+        QWidget* page = RouteTable::build(route);
         if (!page)
             co_return;
         m_window->navigator()->replaceAll(page);

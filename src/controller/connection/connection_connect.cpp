@@ -7,6 +7,7 @@
 #include "service/apis.h"
 #include "service/unified_vpn_engine.h"
 #include "service/vpn_stage.h"
+#include "service/wireguard/config_builder.h"
 #include "utils/detached_task.h"
 #include "utils/log.h"
 #include "utils/signal_latch.h"
@@ -25,6 +26,10 @@ QString describe(const std::exception_ptr& error) {
     }
 }
 } // namespace
+
+QString ConnectionController::noConfigurationMessage() {
+    return QStringLiteral("This server has no WireGuard configuration. Please select another server.");
+}
 
 VpnConfig ConnectionController::_vpnConfigForServer(const Server& server) {
     return VpnConfig{server.wireguardConfiguration.value_or(QString())};
@@ -47,21 +52,18 @@ QCoro::Task<> ConnectionController::connectToVpn() {
         showSnackBar(QStringLiteral("Info"), QStringLiteral("Select a Location by clicking 'Change Location'"));
         co_return;
     }
-    if (m_selectedServer->wireguardConfiguration.value_or(QString()).isEmpty()) {
-        showSnackBar(QStringLiteral("Info"),
-                     QStringLiteral("This server has no WireGuard configuration. Please select another server."));
+    if (!WgConfigBuilder::isUsable(_vpnConfigForServer(*m_selectedServer))) {
+        showSnackBar(QStringLiteral("Info"), noConfigurationMessage());
         co_return;
     }
     const bool fromHold = m_vpnState == VpnStage::killSwitchActive;
-    if (fromHold) {
-        m_leavingKillSwitchHold = true;
-        setVpnState(VpnStage::connecting);
-    }
     if (m_vpnState == VpnStage::disconnected || m_vpnState == VpnStage::denied || fromHold) {
         co_await startConnect(fromHold);
         co_return;
     }
     if (m_vpnState == VpnStage::connected) {
+        if (m_phase == ConnectionPhase::Stopping)
+            co_return; // the disconnect asked for is under way
         co_await disconnectTap();
         co_return;
     }
@@ -69,7 +71,7 @@ QCoro::Task<> ConnectionController::connectToVpn() {
                                          VpnStage::reasserting, VpnStage::waitConnection};
     if (!starting.contains(m_vpnState))
         co_return; // "authenticating", "disconnecting", ...: the tap does nothing
-    if (m_connectInFlight || m_leavingKillSwitchHold) {
+    if (connectInFlight()) {
         logEvent("VPN", QStringLiteral("Connect in progress — ignoring extra tap"));
         co_return;
     }
@@ -78,58 +80,67 @@ QCoro::Task<> ConnectionController::connectToVpn() {
 
 QCoro::Task<> ConnectionController::disconnectTap() {
     QPointer<ConnectionController> self(this);
-    m_connectInFlight = false;
+    beginAttempt(ConnectionPhase::Stopping);
+    const quint64 attempt = m_attempt;
     const bool killSwitch = m_preferences.readBool(PrefKey::killSwitch);
     _resetMultiHop();
     if (killSwitch)
         setVpnState(VpnStage::killSwitchActive);
     try {
-        co_await UnifiedVpnEngine::stopVpn(killSwitch);
+        co_await runEngineOperation(UnifiedVpnEngine::stopVpn(killSwitch));
     } catch (const std::exception& error) {
         logEvent("VPN", QStringLiteral("stopVpn failed: %1").arg(QString::fromUtf8(error.what())));
     }
-    if (!self)
-        co_return;
+    if (!self || attempt != m_attempt)
+        co_return; // a newer tap took over
+    beginAttempt(ConnectionPhase::Idle);
     setVpnState(killSwitch ? VpnStage::killSwitchActive : VpnStage::disconnected);
+    resyncWithEngine();
 }
 
 QCoro::Task<> ConnectionController::cancelTap(QString state) {
     QPointer<ConnectionController> self(this);
     logEvent("VPN", QStringLiteral("Cancelling in-progress connection (state=%1)").arg(state));
-    m_connectInFlight = false;
-    m_leavingKillSwitchHold = false;
+    beginAttempt(ConnectionPhase::Stopping);
+    const quint64 attempt = m_attempt;
+    // A cancel is a disconnect before the tunnel was up: with the kill switch on, traffic stays blocked.
+    const bool killSwitch = m_preferences.readBool(PrefKey::killSwitch);
     _resetMultiHop();
     _endSkipPinForVpnConnect();
     m_connectReported = false;
     startDetached("Analytics", reportAnalyticsDisconnect());
     try {
-        co_await UnifiedVpnEngine::stopVpn(false);
+        co_await runEngineOperation(UnifiedVpnEngine::stopVpn(killSwitch));
     } catch (const std::exception& error) {
         logEvent("VPN", QStringLiteral("stopVpn failed: %1").arg(QString::fromUtf8(error.what())));
     }
-    if (self)
-        setVpnState(VpnStage::disconnected);
+    if (!self || attempt != m_attempt)
+        co_return;
+    beginAttempt(ConnectionPhase::Idle);
+    setVpnState(killSwitch ? VpnStage::killSwitchActive : VpnStage::disconnected);
+    resyncWithEngine();
 }
 
 void ConnectionController::scheduleInFlightCheck() {
-    m_clock.singleShot(inFlightCheck, this, [this] {
-        if (m_connectInFlight && !m_leavingKillSwitchHold && m_vpnState != VpnStage::connected &&
+    const quint64 attempt = m_attempt;
+    m_clock.singleShot(inFlightCheck, this, [this, attempt] {
+        if (attempt == m_attempt && m_phase == ConnectionPhase::Connecting && m_vpnState != VpnStage::connected &&
             m_vpnState != VpnStage::connecting) {
             logEvent("VPN", QStringLiteral("Connect in-flight timeout — releasing lock"));
-            m_connectInFlight = false;
+            setPhase(ConnectionPhase::Idle);
         }
     });
 }
 
 QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
     QPointer<ConnectionController> self(this);
-    if (m_connectInFlight) {
+    if (connectInFlight()) {
         logEvent("VPN", QStringLiteral("Connect already in progress — ignoring tap"));
         co_return;
     }
-    m_connectInFlight = true;
-    scheduleInFlightCheck();
-    _beginSkipPinForVpnConnect();
+    // The phase is the lock from here; the screens change only once the connect is sure to go ahead.
+    beginAttempt(fromHold ? ConnectionPhase::LeavingHold : ConnectionPhase::Connecting);
+    const quint64 attempt = m_attempt;
     VpnConfig config = _vpnConfigForServer(*m_selectedServer);
     const bool killSwitch = m_preferences.readBool(PrefKey::killSwitch);
 
@@ -137,14 +148,13 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
     if (multiHopOn()) {
         if (m_servers.empty()) {
             co_await getServers();
-            if (!self)
+            if (!self || attempt != m_attempt)
                 co_return;
         }
         const std::optional<Server> hopOne = _prepareMultiHopChain();
         if (!hopOne) {
-            m_connectInFlight = false;
-            m_leavingKillSwitchHold = false;
-            _endSkipPinForVpnConnect();
+            // Refused before anything changed: the hold (or the disconnect) stays as it was.
+            beginAttempt(ConnectionPhase::Idle);
             co_return;
         }
         setSelectedServer(*hopOne);
@@ -158,6 +168,10 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
     } else {
         _resetMultiHop();
     }
+    if (fromHold)
+        setVpnState(VpnStage::connecting);
+    scheduleInFlightCheck();
+    _beginSkipPinForVpnConnect();
 
     std::exception_ptr failure;
     try {
@@ -168,18 +182,17 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
             startDetached("MultiHop", _runMultiHopChain());
         }
         const Millis limit = fromHold ? startLimitFromHold : startLimit;
-        const bool ended = co_await finishesWithin(m_clock, UnifiedVpnEngine::startVpn(config, killSwitch), limit);
+        const bool ended = co_await runEngineOperation(UnifiedVpnEngine::startVpn(config, killSwitch), limit);
         if (!ended)
             logEvent("VPN", QStringLiteral("startVpn timed out (tunnel may still be starting)"));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !self)
+    if (!failure || !self || attempt != m_attempt)
         co_return;
     const QString error = describe(failure);
     logEvent("VPN", QStringLiteral("startVpn failed: %1").arg(error));
-    m_connectInFlight = false;
-    m_leavingKillSwitchHold = false;
+    beginAttempt(ConnectionPhase::Idle);
     _endSkipPinForVpnConnect();
     _resetMultiHop();
     if (m_vpnState != VpnStage::killSwitchActive)
@@ -189,43 +202,79 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
 }
 
 QCoro::Task<> ConnectionController::_switchServer() {
+    co_await switchTo(false);
+}
+
+QCoro::Task<> ConnectionController::switchTo(bool rotation) {
     if (!m_selectedServer)
         co_return;
     const qint64 now = m_clock.elapsedMs();
     if (m_lastSwitchAtMs && now - *m_lastSwitchAtMs < switchDebounce.count()) {
         logEvent("VPN", QStringLiteral("Switch debounced — too fast"));
+        // The last pick still wins: it is switched to once the debounce time is over.
+        if (!rotation)
+            scheduleTrailingSwitch();
         co_return;
     }
     m_lastSwitchAtMs = now;
     if (m_vpnState == VpnStage::killSwitchActive) {
-        m_leavingKillSwitchHold = true;
-        setVpnState(VpnStage::connecting);
+        // No tunnel to switch: leaving the hold is a connect.
+        co_await startConnect(true);
+        co_return;
     }
-    m_isSwitchingServer = true;
-    scheduleSwitchCheck();
+    if (!rotation && multiHopRunning())
+        _resetMultiHop(); // the user's pick replaces the chain
+    if (m_vpnState == VpnStage::connected && !connectInFlight()) {
+        beginAttempt(rotation ? ConnectionPhase::Rotating : ConnectionPhase::Switching);
+        scheduleSwitchCheck();
+    } else {
+        // Nothing is up yet: the connect goes on towards the new server, shown as the connect it is.
+        if (!connectInFlight())
+            _beginSkipPinForVpnConnect();
+        beginAttempt(m_phase == ConnectionPhase::LeavingHold ? ConnectionPhase::LeavingHold
+                                                             : ConnectionPhase::Connecting);
+        scheduleInFlightCheck();
+    }
     const VpnConfig config = _vpnConfigForServer(*m_selectedServer);
     try {
         startDetached("Analytics", reportAnalyticsConnect());
         const bool killSwitch = m_preferences.readBool(PrefKey::killSwitch);
-        co_await UnifiedVpnEngine::switchServer(config, killSwitch);
+        co_await runEngineOperation(UnifiedVpnEngine::switchServer(config, killSwitch));
     } catch (const std::exception& error) {
         logEvent("VPN", QStringLiteral("Switch failed: %1").arg(QString::fromUtf8(error.what())));
     }
 }
 
-void ConnectionController::scheduleSwitchCheck() {
-    m_clock.singleShot(m_multiHopRunning ? multiHopSwitchCheck : switchCheck, this, [this] {
-        if (m_isSwitchingServer && !m_multiHopRunning) {
-            logEvent("VPN", QStringLiteral("Switch timeout — clearing isSwitchingServer"));
-            m_isSwitchingServer = false;
-        }
-        // A rotation whose switch never reached "connected" would otherwise hold the connected look and stop
-        // further rotations for good.
-        if (m_isRotating) {
-            logEvent("RotatingVPN", QStringLiteral("Switch timeout — clearing isRotating"));
-            m_isRotating = false;
-        }
+void ConnectionController::scheduleTrailingSwitch() {
+    if (m_trailingSwitchPending)
+        return;
+    m_trailingSwitchPending = true;
+    const Millis wait(*m_lastSwitchAtMs + switchDebounce.count() - m_clock.elapsedMs());
+    m_clock.singleShot(wait, this, [this] {
+        m_trailingSwitchPending = false;
+        // Only while there is still something to move: a disconnect meanwhile ends the matter.
+        if (m_vpnState == VpnStage::connected || connectInFlight() || isSwitchingServer())
+            startDetached("VPN", _switchServer());
     });
+}
+
+void ConnectionController::scheduleSwitchCheck() {
+    const quint64 attempt = m_attempt;
+    m_clock.singleShot(m_phase == ConnectionPhase::ChainHopping ? multiHopSwitchCheck : switchCheck, this,
+                       [this, attempt] {
+                           if (attempt != m_attempt)
+                               return;
+                           if (m_phase == ConnectionPhase::Switching) {
+                               logEvent("VPN", QStringLiteral("Switch timeout — clearing isSwitchingServer"));
+                               setPhase(ConnectionPhase::Idle);
+                           } else if (m_phase == ConnectionPhase::Rotating) {
+                               // A rotation whose switch never reached "connected" would otherwise hold the
+                               // connected look and stop further rotations for good.
+                               logEvent("VPN", QStringLiteral("Switch timeout — clearing isSwitchingServer"));
+                               logEvent("RotatingVPN", QStringLiteral("Switch timeout — clearing isRotating"));
+                               setPhase(ConnectionPhase::Idle);
+                           }
+                       });
 }
 
 void ConnectionController::_beginSkipPinForVpnConnect() {

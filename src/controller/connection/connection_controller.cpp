@@ -8,6 +8,8 @@
 #include "utils/log.h"
 #include "utils/signal_latch.h"
 
+#include <exception>
+
 void HeadlessConnectionUi::showSnackBar(const QString& title, const QString& message, Millis) {
     logEvent("VPN", QStringLiteral("%1: %2").arg(title, message));
 }
@@ -107,8 +109,7 @@ void ConnectionController::setVpnState(const QString& state) {
 }
 
 bool ConnectionController::holdConnectedUi() const {
-    return m_isSwitchingServer || m_isRotating ||
-           (m_holdConnectedUntilMs && m_clock.elapsedMs() < *m_holdConnectedUntilMs);
+    return isSwitchingServer() || (m_holdConnectedUntilMs && m_clock.elapsedMs() < *m_holdConnectedUntilMs);
 }
 
 bool ConnectionController::checkConnecting() const {
@@ -120,8 +121,23 @@ bool ConnectionController::checkConnecting() const {
     return !idle.contains(m_vpnState);
 }
 
+QCoro::Task<> ConnectionController::setKillSwitch(bool on) {
+    QPointer<ConnectionController> self(this);
+    m_preferences.write(PrefKey::killSwitch, on);
+    try {
+        co_await UnifiedVpnEngine::updateKillSwitch(on);
+    } catch (const std::exception& error) {
+        logEvent("VPN", QStringLiteral("Kill switch change failed: %1").arg(QString::fromUtf8(error.what())));
+        co_return;
+    }
+    if (self && !on)
+        onKillSwitchTurnedOff();
+}
+
 void ConnectionController::onKillSwitchTurnedOff() {
-    m_leavingKillSwitchHold = false;
+    // A connect from the hold goes on as a plain connect: there is no hold left to keep on screen.
+    if (m_phase == ConnectionPhase::LeavingHold)
+        setPhase(ConnectionPhase::Connecting);
     if (m_vpnState == VpnStage::killSwitchActive)
         setVpnState(VpnStage::disconnected);
 }
@@ -131,14 +147,15 @@ void ConnectionController::onStage(const QString& stage) {
         logEvent("VPN", QStringLiteral("(hold-connected) suppressing \"%1\"").arg(stage));
         return;
     }
-    if (m_leavingKillSwitchHold) {
+    if (m_phase == ConnectionPhase::LeavingHold) {
+        // Late stages of the hold itself; how the attempt ends is settled when the engine's start ends.
         static const QStringList onTheWay = {VpnStage::connected, VpnStage::connecting, VpnStage::prepare,
                                              VpnStage::waitConnection, VpnStage::authenticating};
         if (!onTheWay.contains(stage)) {
             logEvent("VPN", QStringLiteral("(leaving KS hold) suppressing \"%1\"").arg(stage));
             return;
         }
-    } else if (m_vpnState == VpnStage::killSwitchActive && !m_isSwitchingServer) {
+    } else if (m_vpnState == VpnStage::killSwitchActive && m_phase != ConnectionPhase::Switching) {
         // The red kill-switch state stays until a connection is really up or being made from it.
         static const QStringList heldBack = {VpnStage::connecting, VpnStage::reasserting, VpnStage::disconnecting,
                                              VpnStage::prepare, VpnStage::disconnected};
@@ -147,8 +164,12 @@ void ConnectionController::onStage(const QString& stage) {
             return;
         }
     }
-    const bool wasRotating = m_isRotating;
-    const bool wasSwitching = m_isSwitchingServer;
+    applyStage(stage);
+}
+
+void ConnectionController::applyStage(const QString& stage) {
+    const bool wasRotating = m_phase == ConnectionPhase::Rotating;
+    const bool wasSwitching = isSwitchingServer();
     const bool wasHeld = holdConnectedUi();
 
     setVpnState(stage);
@@ -160,10 +181,19 @@ void ConnectionController::onStage(const QString& stage) {
     if (stage != VpnStage::connected)
         return;
 
-    m_isRotating = false;
-    m_leavingKillSwitchHold = false;
-    if (!m_multiHopRunning)
-        m_isSwitchingServer = false;
+    switch (m_phase) {
+    case ConnectionPhase::Connecting:
+    case ConnectionPhase::LeavingHold:
+        // Hop 1 of a chain is up: the chain moves on, showing one continuous connection.
+        beginAttempt(m_multiHopActive ? ConnectionPhase::ChainHopping : ConnectionPhase::Idle);
+        break;
+    case ConnectionPhase::Switching:
+    case ConnectionPhase::Rotating:
+        beginAttempt(ConnectionPhase::Idle);
+        break;
+    default:
+        break;
+    }
 
     if (!m_connectionStartTime) {
         connectedTime();
@@ -178,44 +208,45 @@ void ConnectionController::onStage(const QString& stage) {
 
 void ConnectionController::onStateChanged(const QString& state) {
     if (state == VpnStage::connected) {
-        m_connectInFlight = false;
-        m_leavingKillSwitchHold = false;
         _endSkipPinForVpnConnect();
-        if (!m_connectionStartTime && !m_isRotating)
+        if (!m_connectionStartTime && !isRotating())
             connectedTime();
         signalVpnConnected();
-        if (!m_multiHopRunning) {
+        if (!multiHopRunning()) {
             m_connectReported = true;
             startDetached("Analytics", reportAnalyticsConnect());
         }
-        if (m_preferences.readBool(PrefKey::rotatingVpn) && !m_multiHopActive && !m_multiHopRunning && !m_isRotating &&
+        if (m_preferences.readBool(PrefKey::rotatingVpn) && !m_multiHopActive && !multiHopRunning() && !isRotating() &&
             !rotationTimerActive())
             _startRotatingVpnTimer();
         return;
     }
     if (state == VpnStage::denied) {
-        m_connectInFlight = false;
-        m_leavingKillSwitchHold = false;
+        if (m_phase == ConnectionPhase::Connecting || m_phase == ConnectionPhase::LeavingHold)
+            setPhase(ConnectionPhase::Idle);
         _endSkipPinForVpnConnect();
-        if (!m_isRotating)
+        if (!isRotating())
             _stopRotatingVpnTimer();
-        if (!m_isSwitchingServer && !m_multiHopRunning)
+        if (!isSwitchingServer() && !multiHopRunning())
             _resetMultiHop();
         m_connectReported = false;
         startDetached("Analytics", reportAnalyticsDisconnect());
         return;
     }
+    // A "disconnected" during a connect is the engine clearing what was there before its fresh start.
     const bool connectionEnded =
-        (state == VpnStage::disconnected && !m_leavingKillSwitchHold && !m_isSwitchingServer && !holdConnectedUi()) ||
-        (state == VpnStage::killSwitchActive && !m_leavingKillSwitchHold && !m_isSwitchingServer);
+        (state == VpnStage::disconnected && m_phase != ConnectionPhase::Connecting && !leavingKillSwitchHold() &&
+         !isSwitchingServer() && !holdConnectedUi()) ||
+        (state == VpnStage::killSwitchActive && !leavingKillSwitchHold() && m_phase != ConnectionPhase::Switching);
     if (!connectionEnded)
         return;
-    m_connectInFlight = false;
+    if (m_phase == ConnectionPhase::Connecting)
+        setPhase(ConnectionPhase::Idle);
     if (state == VpnStage::killSwitchActive)
         _endSkipPinForVpnConnect();
-    if (!m_isRotating)
+    if (!isRotating())
         _stopRotatingVpnTimer();
-    if (m_multiHopRunning)
+    if (multiHopRunning())
         return;
     _resetMultiHop();
     if (m_connectReported) {

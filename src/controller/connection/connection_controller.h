@@ -2,8 +2,11 @@
 // The connection side of HomeController: the one connection state every screen shows (vpnState), the path from
 // a connect tap to a running tunnel and back, the seamless switch, the server catalogue and selection, the
 // multi-hop chain, rotation and the connect/disconnect reports. It never drives WireGuard itself: it calls
-// UnifiedVpnEngine and follows the engine's stages through onStage(). All on the UI thread; the boolean flags
-// below are the locks, and each has a delayed check on the Clock so a lost stage cannot leave it set.
+// UnifiedVpnEngine and follows the engine's stages through onStage(). All on the UI thread.
+// What the controller itself is doing is one ConnectionPhase (docs/connection.md draws its transitions). Every
+// phase but Idle ends when the engine operation it started ends, whatever stages were held back meanwhile; the
+// delayed checks on the Clock stay as a backstop. Once nothing is in progress and no hold applies, the state
+// shown is the engine's stage.
 
 #include "controller/connection/connection_ui.h"
 #include "model/server.h"
@@ -27,6 +30,17 @@ class DeviceInfo;
 class PreferenceStore;
 class SignalLatch;
 class StageSubscription;
+
+/// What the connection side is doing on its own account (the engine's stages say what the tunnel does).
+enum class ConnectionPhase {
+    Idle,         ///< nothing of ours runs; the screens follow the engine
+    Connecting,   ///< a connect runs (with multi-hop: hop 1)
+    LeavingHold,  ///< a connect that began in the kill-switch hold runs; the hold's late stages are not shown
+    Switching,    ///< a running tunnel moves to a picked server; the screens keep showing it connected
+    Rotating,     ///< a rotation's switch to the same server; shown connected
+    ChainHopping, ///< a multi-hop chain moves on from hop 1; shown connected
+    Stopping,     ///< a disconnect or cancel takes the tunnel down
+};
 
 struct ConnectionSeams {
     ApiClient& api;
@@ -75,12 +89,16 @@ public:
     /// The home screen shows "Connecting...".
     bool checkConnecting() const;
     std::optional<QDateTime> connectionStartTime() const { return m_connectionStartTime; }
-    bool isSwitchingServer() const { return m_isSwitchingServer; }
-    bool connectInFlight() const { return m_connectInFlight; }
-    bool leavingKillSwitchHold() const { return m_leavingKillSwitchHold; }
-    bool isRotating() const { return m_isRotating; }
+    ConnectionPhase phase() const { return m_phase; }
+    bool isSwitchingServer() const;
+    bool connectInFlight() const;
+    bool leavingKillSwitchHold() const { return m_phase == ConnectionPhase::LeavingHold; }
+    bool isRotating() const { return m_phase == ConnectionPhase::Rotating; }
     bool skipPinActive() const { return m_skipPinActive; }
-    /// The settings screen turned the kill switch off: the hold ends without a tunnel.
+    /// The settings' kill switch: stored, handed to the engine (which applies it after what runs now), and, when
+    /// off, the hold ends without a tunnel.
+    QCoro::Task<> setKillSwitch(bool on);
+    /// The kill switch was turned off: the hold ends without a tunnel.
     void onKillSwitchTurnedOff();
 
     // ---- Connect, disconnect, switch ----
@@ -112,7 +130,8 @@ public:
     static std::vector<qint64> _parseMultiHopIds(const QJsonValue& value);
     const std::vector<Server>& multiHopChain() const { return m_multiHopChain; }
     bool multiHopActive() const { return m_multiHopActive; }
-    bool multiHopRunning() const { return m_multiHopRunning; }
+    /// A chain's runner is between its start and its end step: hop 1 connecting, or the further hops.
+    bool multiHopRunning() const;
     void _resetMultiHop();
 
     // ---- Rotation ----
@@ -141,11 +160,27 @@ signals:
 
 private:
     void onStateChanged(const QString& state);
+    /// Intake steps from the state write on, for a stage the filters let through (or the engine's current one).
+    void applyStage(const QString& stage);
+    /// A new attempt in `phase`: whatever an earlier attempt still has running can no longer change the state.
+    void beginAttempt(ConnectionPhase phase);
+    /// The same attempt goes on in `phase`; a hold that ends brings the shown state back to the engine's.
+    void setPhase(ConnectionPhase phase);
+    /// Runs an engine operation for the current attempt, waiting at most `limit`; true when it ended in time.
+    /// Whenever it ends, later too, the attempt is settled from the engine's stage.
+    QCoro::Task<bool> runEngineOperation(QCoro::Task<> operation, std::optional<Millis> limit = std::nullopt);
+    void settleAttempt(quint64 attempt);
+    /// Shows the engine's stage once nothing is in progress and no hold applies; after stages already queued.
+    void queueResync();
+    void resyncWithEngine();
     QCoro::Task<> disconnectTap();
     QCoro::Task<> cancelTap(QString state);
     QCoro::Task<> startConnect(bool fromHold);
+    QCoro::Task<> switchTo(bool rotation);
+    void scheduleTrailingSwitch();
     void scheduleInFlightCheck();
     void scheduleSwitchCheck();
+    static QString noConfigurationMessage();
     void showSnackBar(const QString& title, const QString& message, Millis duration = Millis(3000));
     bool multiHopOn() const;
     void setSelectedServer(const Server& server);
@@ -154,11 +189,14 @@ private:
 
     std::optional<Server> _prepareMultiHopChain();
     QCoro::Task<> _runMultiHopChain();
-    QCoro::Task<> walkChain(bool* hopOneConnected);
-    QCoro::Task<bool> _waitForVpnConnected();
-    QCoro::Task<bool> _reconnectToHop(Server server, int hop, int hopCount);
-    QCoro::Task<bool> _pollUntilNativeConnected(bool requireReconnect = false,
+    QCoro::Task<> walkChain(quint64 chain, bool* hopOneConnected);
+    /// The chain `chain` is still the one prepared and may go on.
+    bool chainGoesOn(quint64 chain) const { return m_multiHopActive && m_chainGeneration == chain; }
+    QCoro::Task<bool> _waitForVpnConnected(quint64 chain);
+    QCoro::Task<bool> _reconnectToHop(Server server, int hop, int hopCount, quint64 chain);
+    QCoro::Task<bool> _pollUntilNativeConnected(quint64 chain, bool requireReconnect = false,
                                                 std::optional<qint64> reconnectNotBeforeMs = std::nullopt);
+    void holdConnectedFor(qint64 ms);
     bool hopSignalCompleted() const;
     void writeConnectedIfNeeded();
 
@@ -184,10 +222,9 @@ private:
     QMetaObject::Connection m_stateWorker;
     std::unique_ptr<StageSubscription> m_stageSubscription;
 
-    bool m_isSwitchingServer = false;
-    bool m_connectInFlight = false;
-    bool m_leavingKillSwitchHold = false;
-    bool m_isRotating = false;
+    ConnectionPhase m_phase = ConnectionPhase::Idle;
+    quint64 m_attempt = 0;
+    bool m_trailingSwitchPending = false;
     std::optional<qint64> m_lastSwitchAtMs;       // monotonic
     std::optional<qint64> m_holdConnectedUntilMs; // monotonic
     std::optional<QDateTime> m_connectionStartTime;
@@ -200,7 +237,7 @@ private:
 
     std::vector<Server> m_multiHopChain;
     bool m_multiHopActive = false;
-    bool m_multiHopRunning = false;
+    quint64 m_chainGeneration = 0; // a new chain, or a reset, leaves every earlier runner nothing to act on
     std::shared_ptr<SignalLatch> m_hopConnectedSignal;
 
     QPointer<ClockTimer> m_rotationTimer;

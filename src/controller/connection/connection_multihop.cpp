@@ -90,13 +90,13 @@ std::optional<Server> ConnectionController::_prepareMultiHopChain() {
     }
     m_multiHopChain = std::move(chain);
     m_multiHopActive = true;
-    m_multiHopRunning = false;
+    ++m_chainGeneration;
     return m_multiHopChain.front();
 }
 
 void ConnectionController::_resetMultiHop() {
     m_multiHopActive = false;
-    m_multiHopRunning = false;
+    ++m_chainGeneration;
     m_multiHopChain.clear();
     m_hopConnectedSignal.reset();
     m_holdConnectedUntilMs.reset();
@@ -112,41 +112,39 @@ bool ConnectionController::hopSignalCompleted() const {
 }
 
 QCoro::Task<> ConnectionController::_runMultiHopChain() {
-    if (m_multiHopRunning || m_multiHopChain.size() < 2)
+    if (!m_multiHopActive || m_multiHopChain.size() < 2)
         co_return;
     QPointer<ConnectionController> self(this);
-    m_multiHopRunning = true;
-    m_multiHopActive = true;
+    const quint64 chain = m_chainGeneration;
     bool hopOneConnected = true;
     std::exception_ptr failure;
     try {
-        co_await walkChain(&hopOneConnected);
+        co_await walkChain(chain, &hopOneConnected);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    // The end step runs on every way out, so no flag stays set.
-    m_multiHopActive = false;
-    m_multiHopRunning = false;
-    m_hopConnectedSignal.reset();
-    m_holdConnectedUntilMs = m_clock.elapsedMs() + holdAfterChainMs;
-    const bool ended = m_vpnState == VpnStage::disconnected || m_vpnState == VpnStage::denied ||
-                       m_vpnState == VpnStage::killSwitchActive;
-    if (hopOneConnected && !ended)
-        setVpnState(VpnStage::connected);
-    m_isSwitchingServer = false;
+    // The end step is this chain's only while no newer chain or reset has taken over.
+    if (self && m_chainGeneration == chain) {
+        m_multiHopActive = false;
+        m_hopConnectedSignal.reset();
+        holdConnectedFor(holdAfterChainMs);
+        // "connected" only for a tunnel that is up; otherwise the engine's stage shows once the hold is over.
+        if (hopOneConnected && UnifiedVpnEngine::currentStage() == VpnStage::connected)
+            writeConnectedIfNeeded();
+        if (m_phase == ConnectionPhase::ChainHopping)
+            setPhase(ConnectionPhase::Idle);
+    }
     if (failure)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> ConnectionController::walkChain(bool* hopOneConnected) {
+QCoro::Task<> ConnectionController::walkChain(quint64 chain, bool* hopOneConnected) {
     QPointer<ConnectionController> self(this);
-    const std::vector<Server> chain = m_multiHopChain;
-    logEvent("MultiHop", QStringLiteral("Chain %1").arg(chainText(chain)));
-    logEvent("MultiHop", QStringLiteral("Waiting for hop 1 (%1)…").arg(countryOf(chain.front())));
-    const bool connected = co_await _waitForVpnConnected();
-    if (!self)
+    const std::vector<Server> hops = m_multiHopChain;
+    logEvent("MultiHop", QStringLiteral("Chain %1").arg(chainText(hops)));
+    logEvent("MultiHop", QStringLiteral("Waiting for hop 1 (%1)…").arg(countryOf(hops.front())));
+    const bool connected = co_await _waitForVpnConnected(chain);
+    if (!self || m_chainGeneration != chain)
         co_return;
     if (!connected) {
         logEvent("MultiHop", QStringLiteral("Hop 1 never connected — aborting chain"));
@@ -154,22 +152,23 @@ QCoro::Task<> ConnectionController::walkChain(bool* hopOneConnected) {
         *hopOneConnected = false;
         co_return;
     }
-    logEvent("MultiHop", QStringLiteral("Hop 1 connected (%1)").arg(countryOf(chain.front())));
-    m_isSwitchingServer = true;
+    logEvent("MultiHop", QStringLiteral("Hop 1 connected (%1)").arg(countryOf(hops.front())));
+    if (m_phase != ConnectionPhase::ChainHopping)
+        beginAttempt(ConnectionPhase::ChainHopping);
     writeConnectedIfNeeded();
     co_await m_clock.sleep(afterHopOne);
     if (!self)
         co_return;
 
-    const int hopCount = static_cast<int>(chain.size());
+    const int hopCount = static_cast<int>(hops.size());
     for (int hop = 2; hop <= hopCount; ++hop) {
-        if (!m_multiHopActive) {
+        if (!chainGoesOn(chain)) {
             logEvent("MultiHop", QStringLiteral("Cancelled before hop %1").arg(hop));
             co_return;
         }
-        const Server& server = chain[static_cast<size_t>(hop - 1)];
-        const bool reached = co_await _reconnectToHop(server, hop, hopCount);
-        if (!self)
+        const Server& server = hops[static_cast<size_t>(hop - 1)];
+        const bool reached = co_await _reconnectToHop(server, hop, hopCount, chain);
+        if (!self || m_chainGeneration != chain)
             co_return;
         if (!reached) {
             showSnackBar(multiHopTitle,
@@ -188,7 +187,7 @@ QCoro::Task<> ConnectionController::walkChain(bool* hopOneConnected) {
     startDetached("Analytics", reportAnalyticsConnect());
 }
 
-QCoro::Task<bool> ConnectionController::_waitForVpnConnected() {
+QCoro::Task<bool> ConnectionController::_waitForVpnConnected(quint64 chain) {
     QPointer<ConnectionController> self(this);
     if (!m_hopConnectedSignal)
         m_hopConnectedSignal = std::make_shared<SignalLatch>();
@@ -218,7 +217,7 @@ QCoro::Task<bool> ConnectionController::_waitForVpnConnected() {
         }
     };
     if (!race->answered.isReleased())
-        startDetached("MultiHop", poll(_pollUntilNativeConnected(), race));
+        startDetached("MultiHop", poll(_pollUntilNativeConnected(chain), race));
     if (!race->answered.isReleased()) {
         std::unique_ptr<ClockTimer> limit = m_clock.createTimer();
         limit->setSingleShot(true);
@@ -231,21 +230,21 @@ QCoro::Task<bool> ConnectionController::_waitForVpnConnected() {
     if (!race->answer)
         logEvent("MultiHop", QStringLiteral("Timed out waiting for hop 1 connected"));
     const bool result = race->answer || m_vpnState == VpnStage::connected;
-    m_hopConnectedSignal.reset();
+    if (m_chainGeneration == chain)
+        m_hopConnectedSignal.reset();
     co_return result;
 }
 
-QCoro::Task<bool> ConnectionController::_reconnectToHop(Server server, int hop, int hopCount) {
+QCoro::Task<bool> ConnectionController::_reconnectToHop(Server server, int hop, int hopCount, quint64 chain) {
     QPointer<ConnectionController> self(this);
     const QString country = countryOf(server);
     logEvent("MultiHop", QStringLiteral("Hop %1/%2 → %3 (seamless switch)").arg(hop).arg(hopCount).arg(country));
     setSelectedServer(server);
     storeSelectedServer(server);
-    m_isSwitchingServer = true;
     writeConnectedIfNeeded();
     const bool killSwitch = m_preferences.readBool(PrefKey::killSwitch);
     const VpnConfig config = _vpnConfigForServer(server);
-    if (!m_multiHopActive)
+    if (!chainGoesOn(chain))
         co_return false;
     m_hopConnectedSignal = std::make_shared<SignalLatch>();
     const qint64 startedAt = m_clock.elapsedMs();
@@ -259,16 +258,17 @@ QCoro::Task<bool> ConnectionController::_reconnectToHop(Server server, int hop, 
     };
     startDetached("MultiHop", switchHop(m_clock, config, killSwitch));
 
-    const bool ok = co_await _pollUntilNativeConnected(true, startedAt + reconnectSettleMs);
+    const bool ok = co_await _pollUntilNativeConnected(chain, true, startedAt + reconnectSettleMs);
     if (!self)
         co_return false;
-    m_hopConnectedSignal.reset();
+    if (m_chainGeneration == chain)
+        m_hopConnectedSignal.reset();
     logEvent("MultiHop", ok ? QStringLiteral("Hop %1 connected (%2)").arg(hop).arg(country)
                             : QStringLiteral("Hop %1 FAILED (%2)").arg(hop).arg(country));
     co_return ok;
 }
 
-QCoro::Task<bool> ConnectionController::_pollUntilNativeConnected(bool requireReconnect,
+QCoro::Task<bool> ConnectionController::_pollUntilNativeConnected(quint64 chain, bool requireReconnect,
                                                                   std::optional<qint64> reconnectNotBeforeMs) {
     QPointer<ConnectionController> self(this);
     const qint64 deadline = m_clock.elapsedMs() + chainWaitLimit.count();
@@ -280,7 +280,7 @@ QCoro::Task<bool> ConnectionController::_pollUntilNativeConnected(bool requireRe
             logEvent("MultiHop", QStringLiteral("Native poll timed out (ui=%1)").arg(m_vpnState));
             co_return false;
         }
-        if (!m_multiHopActive)
+        if (!chainGoesOn(chain))
             co_return false;
         const bool pastNotBefore = !reconnectNotBeforeMs || m_clock.elapsedMs() >= *reconnectNotBeforeMs;
         if (requireReconnect) {

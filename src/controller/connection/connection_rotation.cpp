@@ -47,7 +47,7 @@ void ConnectionController::_startRotatingVpnTimer() {
 
 void ConnectionController::_checkRotationDue() {
     const bool rotating = m_preferences.readBool(PrefKey::rotatingVpn);
-    if (rotating && m_vpnState == VpnStage::connected && !m_isRotating) {
+    if (rotating && m_vpnState == VpnStage::connected && !isRotating()) {
         if (m_nextRotationAt && m_clock.now() > *m_nextRotationAt) {
             logEvent("RotatingVPN", QStringLiteral("Rotation time reached — reconnecting..."));
             _reconnectSameServer();
@@ -67,11 +67,10 @@ void ConnectionController::_stopRotatingVpnTimer() {
 void ConnectionController::_reconnectSameServer() {
     if (!m_selectedServer)
         return;
-    m_isRotating = true;
     // The schedule restarts from now whether or not the switch succeeds.
     scheduleNextRotation();
     logEvent("RotatingVPN", QStringLiteral("Switching — next rotation at %1").arg(timeText(*m_nextRotationAt)));
-    startDetached("RotatingVPN", _switchServer());
+    startDetached("RotatingVPN", switchTo(true));
 }
 
 void ConnectionController::checkPendingRotation() {

@@ -9,6 +9,7 @@
 #include "model/json_fields.h"
 #include "model/server_model.h"
 #include "service/vpn_stage.h"
+#include "service/wireguard/config_builder.h"
 #include "utils/detached_task.h"
 #include "utils/log.h"
 
@@ -56,14 +57,22 @@ QCoro::Task<> ConnectionController::getServers() {
 void ConnectionController::saveSelectedServer(const Server& server) {
     const bool running = m_vpnState == VpnStage::connected || m_vpnState == VpnStage::connecting;
     // Selection comparisons keep the backend's types: the number 12 and the text "12" differ.
-    if (m_selectedServer && m_selectedServer->id == server.id && running && !m_isSwitchingServer) {
+    if (m_selectedServer && m_selectedServer->id == server.id && running && !isSwitchingServer()) {
         logEvent("VPN", QStringLiteral("Same server clicked (id=%1) — ignoring")
                             .arg(server.id.isString() ? server.id.toString() : QString::number(server.id.toInteger())));
         return;
     }
+    // A tunnel that is up or on its way moves to the pick; so the pick must be one a tunnel can be made from,
+    // checked before anything is taken down.
+    const bool moving =
+        m_vpnState == VpnStage::connected || checkConnecting() || connectInFlight() || isSwitchingServer();
+    if (moving && !WgConfigBuilder::isUsable(_vpnConfigForServer(server))) {
+        showSnackBar(QStringLiteral("Info"), noConfigurationMessage());
+        return;
+    }
     storeSelectedServer(server);
     setSelectedServer(server);
-    if (running)
+    if (moving)
         startDetached("VPN", _switchServer());
     else
         startDetached("VPN", onTryConnect());

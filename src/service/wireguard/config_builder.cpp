@@ -1,5 +1,6 @@
 #include "service/wireguard/config_builder.h"
 
+#include "service/wireguard/config_values.h"
 #include "utils/log.h"
 
 #include <QJsonDocument>
@@ -39,6 +40,41 @@ QString plainText(const QJsonValue& value) {
 QString settingOr(const QJsonObject& object, std::initializer_list<const char*> keys, const QString& fallback) {
     const auto value = firstPresent(object, keys);
     return value ? plainText(*value) : fallback;
+}
+
+const std::initializer_list<const char*> readyTextKeys = {"wireguard_config", "wg_config", "wireguard_configuration",
+                                                          "config"};
+
+/// The first value that cannot be written, as "{key}: {why}"; empty when every value can.
+QString settingsProblem(const QJsonObject& object) {
+    using WgConfigValues::Setting;
+    struct Checked {
+        QList<const char*> keys;
+        Setting setting;
+    };
+    const QList<Checked> checked = {
+        {{"private_key", "wg_private_key"}, Setting::Key},
+        {{"address", "wg_address"}, Setting::Address},
+        {{"dns", "wg_dns"}, Setting::Dns},
+        {{"mtu", "wg_mtu"}, Setting::Mtu},
+        {{"public_key", "wg_server_public_key", "server_public_key"}, Setting::Key},
+        {{"preshared_key", "wg_preshared_key"}, Setting::Key},
+        {{"endpoint", "wg_endpoint", "server"}, Setting::Endpoint},
+        {{"allowed_ips", "wg_allowed_ips"}, Setting::AllowedIps},
+        {{"persistent_keepalive", "wg_persistent_keepalive"}, Setting::Keepalive},
+    };
+    for (const Checked& entry : checked) {
+        for (const char* key : entry.keys) {
+            const QJsonValue value = object.value(QLatin1String(key));
+            if (value.isUndefined() || value.isNull())
+                continue;
+            const QString why = WgConfigValues::problem(entry.setting, plainText(value));
+            if (!why.isEmpty())
+                return QLatin1String(key) + QStringLiteral(": ") + why;
+            break; // the first present key is the one written
+        }
+    }
+    return QString();
 }
 
 QString buildFromSettings(const QJsonObject& object) {
@@ -96,10 +132,14 @@ WgConfig parseConfig(const VpnConfig& config) {
         const QJsonDocument document = QJsonDocument::fromJson(trimmed.toUtf8(), &error);
         if (error.error == QJsonParseError::NoError && document.isObject()) {
             const QJsonObject object = document.object();
-            const auto ready =
-                firstPresent(object, {"wireguard_config", "wg_config", "wireguard_configuration", "config"});
+            const auto ready = firstPresent(object, readyTextKeys);
             if (ready && ready->isString() && ready->toString().contains(QLatin1String("[Interface]")))
                 return {hardenConfig(ready->toString())};
+            // Each value becomes one line: one that could add lines of its own is not written at all.
+            if (const QString problem = settingsProblem(object); !problem.isEmpty()) {
+                logEvent("WG", QStringLiteral("Unusable configuration value (%1)").arg(problem));
+                return {};
+            }
             return {buildFromSettings(object)};
         }
         const QString reason =
@@ -107,6 +147,20 @@ WgConfig parseConfig(const VpnConfig& config) {
         logEvent("WG", QStringLiteral("JSON parse error: ") + reason);
     }
     return {hardenConfig(trimmed)};
+}
+
+bool isUsable(const VpnConfig& config) {
+    const QString trimmed = config.config.trimmed();
+    if (!trimmed.startsWith(QLatin1Char('{')))
+        return trimmed.contains(QLatin1String("[Interface]"), Qt::CaseInsensitive);
+    const QJsonDocument document = QJsonDocument::fromJson(trimmed.toUtf8());
+    if (!document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    const auto ready = firstPresent(object, readyTextKeys);
+    if (ready && ready->isString() && ready->toString().contains(QLatin1String("[Interface]")))
+        return true;
+    return settingsProblem(object).isEmpty();
 }
 
 QString hardenConfig(const QString& text) {

@@ -14,7 +14,11 @@ struct WgConfig {
 };
 
 namespace WgConfigBuilder {
+/// Empty when there is nothing to build from, or when a JSON setting's value cannot be written (see WgConfigValues).
 WgConfig parseConfig(const VpnConfig& config);
+/// Whether a tunnel could be made from this server's settings at all; checked before anything is torn down.
+/// Logs nothing.
+bool isUsable(const VpnConfig& config);
 QString hardenConfig(const QString& text);
 QString ensureDns(const QString& text);
 QString ensureKeepalive(const QString& text);

@@ -26,10 +26,10 @@ QLabel* paragraph(const QString& text, QWidget* parent) {
 }
 
 // The mark in its own column, so that a wrapped line starts under the text rather than under the mark.
-QLayout* bullet(const QString& text, const Theme& theme, QWidget* parent) {
+QLayout* bullet(const QString& text, QWidget* parent) {
     QLabel* mark = paragraph(QStringLiteral("\u2022  "), parent);
     mark->setWordWrap(false);
-    mark->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(theme.accent.name()));
+    mark->setProperty("kind", QStringLiteral("accent"));
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     row->addWidget(mark, 0, Qt::AlignTop);
@@ -69,7 +69,7 @@ ConsentDialog::ConsentDialog(PreferenceStore& preferences, UrlLauncher& links, Q
     setDismissible(false);
     const Theme& theme = ThemeController::current();
 
-    auto* heading = new QLabel(title, this);
+    auto* heading = new QLabel(tr("Data Collection Consent"), this);
     heading->setObjectName(QStringLiteral("consentTitle"));
     heading->setFont(MyFont::outfitBold(20));
     heading->setWordWrap(true);
@@ -81,17 +81,18 @@ ConsentDialog::ConsentDialog(PreferenceStore& preferences, UrlLauncher& links, Q
     m_scroll->setWidget(buildBody());
 
     auto* decline = new PlainBtn(
-        declineLabel, Qt::transparent, [this] { done(false); }, this);
+        tr("Decline"), Qt::transparent, [this] { done(false); }, this);
     decline->setObjectName(QStringLiteral("consentDecline"));
     decline->setLabelFont(MyFont::outfitMedium(15));
     // Always enabled, so it must not look like the greyed-out "Agree & Continue".
-    decline->setLabelColor(theme.dark ? QColor(0xBD, 0xBD, 0xBD) : QColor(0x61, 0x61, 0x61));
+    decline->setLabelColor(theme.quietText);
     m_agree = new PlainBtn(
-        agreeLabel, theme.accent, [this] { agree(); }, this);
+        tr("Agree & Continue"), theme.accent, [this] { agree(); }, this);
     m_agree->setObjectName(QStringLiteral("consentAgree"));
     m_agree->setLabelFont(MyFont::outfitMedium(15));
     m_agree->setLabelColor(theme.onAccent);
     updateAgreeButton();
+    setDefaultButton(m_agree);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -113,29 +114,28 @@ QWidget* ConsentDialog::buildBody() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(10);
-    column->addWidget(paragraph(
-        QStringLiteral("Before you use KorvaneVPN, we need your permission to collect limited data. We do not log "
-                       "your browsing history, DNS queries, or VPN traffic content."),
-        body));
-    QLabel* listHeading = paragraph(QStringLiteral("Data we collect and upload to our servers:"), body);
+    column->addWidget(
+        paragraph(tr("Before you use KorvaneVPN, we need your permission to collect limited data. We do not log "
+                     "your browsing history, DNS queries, or VPN traffic content."),
+                  body));
+    QLabel* listHeading = paragraph(tr("Data we collect and upload to our servers:"), body);
     listHeading->setFont(MyFont::outfitMedium(14));
     column->addWidget(listHeading);
-    for (const QString& item : {QStringLiteral("Account information (email, username) when you register or sign in"),
-                                QStringLiteral("Device type and app version for support and security"),
-                                QStringLiteral("VPN connection metadata (server selected, connect/disconnect times)"),
-                                QStringLiteral("Push notification token if you enable notifications")})
-        column->addLayout(bullet(item, theme, body));
-    column->addWidget(paragraph(
-        QStringLiteral("We use this data only to operate the VPN, authenticate your account, prevent abuse and "
-                       "improve reliability. We do not sell your personal data. Limited data may be shared with "
-                       "infrastructure providers solely to deliver the service."),
-        body));
+    for (const QString& item : {tr("Account information (email, username) when you register or sign in"),
+                                tr("Device type and app version for support and security"),
+                                tr("VPN connection metadata (server selected, connect/disconnect times)"),
+                                tr("Push notification token if you enable notifications")})
+        column->addLayout(bullet(item, body));
+    column->addWidget(
+        paragraph(tr("We use this data only to operate the VPN, authenticate your account, prevent abuse and "
+                     "improve reliability. We do not sell your personal data. Limited data may be shared with "
+                     "infrastructure providers solely to deliver the service."),
+                  body));
 
     QLabel* legal =
-        paragraph(QStringLiteral("See our %1 and %2 for more detail. Mentioning this only in those documents is not "
-                                 "sufficient \u2014 you must agree here before any data is collected.")
-                      .arg(link(privacyLink, QStringLiteral("Privacy Policy"), theme),
-                           link(termsLink, QStringLiteral("Terms of Use"), theme)),
+        paragraph(tr("See our %1 and %2 for more detail. Mentioning this only in those documents is not "
+                     "sufficient \u2014 you must agree here before any data is collected.")
+                      .arg(link(privacyLink, tr("Privacy Policy"), theme), link(termsLink, tr("Terms of Use"), theme)),
                   body);
     legal->setObjectName(QStringLiteral("consentLegalLinks"));
     legal->setTextFormat(Qt::RichText);
@@ -154,8 +154,8 @@ QWidget* ConsentDialog::buildBody() {
     boxPalette.setColor(QPalette::Window, theme.secondaryText);
     m_checkBox->setPalette(boxPalette);
     connect(m_checkBox, &QCheckBox::toggled, this, &ConsentDialog::updateAgreeButton);
-    QLabel* consentText = paragraph(QStringLiteral("I consent to this data collection before using KorvaneVPN, "
-                                                   "creating an account, or connecting to the VPN."),
+    QLabel* consentText = paragraph(tr("I consent to this data collection before using KorvaneVPN, "
+                                       "creating an account, or connecting to the VPN."),
                                     body);
     consentRow->addWidget(m_checkBox, 0, Qt::AlignTop);
     consentRow->addWidget(consentText, 1);

@@ -15,10 +15,6 @@ class UrlLauncher;
 class ConsentDialog : public ModalDialog {
     Q_OBJECT
 public:
-    static inline const QString title = QStringLiteral("Data Collection Consent");
-    static inline const QString agreeLabel = QStringLiteral("Agree & Continue");
-    static inline const QString declineLabel = QStringLiteral("Decline");
-
     /// The legal addresses are taken now, when the dialog is built.
     ConsentDialog(PreferenceStore& preferences, UrlLauncher& links, QWidget* parent = nullptr);
 

@@ -38,6 +38,8 @@ void MessageDialog::addButton(const QString& label, const QVariant& value, bool 
     button->setLabelFont(MyFont::outfitMedium(15));
     button->setLabelColor(main ? theme.onAccent : theme.accent);
     button->setMinimumWidth(96);
+    if (main)
+        setDefaultButton(button);
     m_buttons->addWidget(button);
 }
 

@@ -1,5 +1,6 @@
 #include "view/widgets/modal_dialog.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 
 ModalDialog::ModalDialog(QWidget* parent) : QFrame(parent) {
@@ -17,6 +18,11 @@ void ModalDialog::done(const QVariant& result) {
 void ModalDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && m_dismissible) {
         dismiss();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_defaultButton) {
+        if (m_defaultButton->isEnabled())
+            m_defaultButton->click();
         return;
     }
     QFrame::keyPressEvent(event);

@@ -1,9 +1,12 @@
 #pragma once
 // The card of a modal dialog shown over the window by the navigator (through DialogService). The coroutine that
 // opened it receives the value given to done(); a dismissal (Escape, or a click beside a dismissible dialog)
-// gives an invalid QVariant. Subclasses lay out their content in the card.
+// gives an invalid QVariant. Enter presses the default button while it is enabled. Subclasses lay out their
+// content in the card.
 
+#include <QAbstractButton>
 #include <QFrame>
+#include <QPointer>
 #include <QVariant>
 
 class ModalDialog : public QFrame {
@@ -14,6 +17,8 @@ public:
     /// Whether Escape or a click on the dimmed window closes the dialog without a result. On by default.
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
     bool isDismissible() const { return m_dismissible; }
+    /// The button Enter presses.
+    void setDefaultButton(QAbstractButton* button) { m_defaultButton = button; }
 
     /// Closes the dialog with `result`; later calls are ignored.
     void done(const QVariant& result);
@@ -28,5 +33,6 @@ protected:
 
 private:
     bool m_dismissible = true;
+    QPointer<QAbstractButton> m_defaultButton;
     bool m_done = false;
 };

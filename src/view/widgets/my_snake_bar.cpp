@@ -101,11 +101,11 @@ MySnakeBar::MySnakeBar(QWidget* window, Kind kind, const QString& title, const Q
     setAttribute(Qt::WA_TranslucentBackground);
     m_title->setObjectName(QStringLiteral("snackBarTitle"));
     m_title->setFont(MyFont::outfitBold(16));
-    m_title->setStyleSheet(QStringLiteral("color: #000000;"));
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeController::current().snackTitle.name()));
     m_title->setWordWrap(true);
     m_message->setObjectName(QStringLiteral("snackBarMessage"));
     m_message->setFont(MyFont::outfitRegular(14));
-    m_message->setStyleSheet(QStringLiteral("color: #616161;"));
+    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeController::current().snackMessage.name()));
     m_message->setWordWrap(true);
     m_message->setVisible(!message.isEmpty());
 
@@ -127,7 +127,7 @@ MySnakeBar::MySnakeBar(QWidget* window, Kind kind, const QString& title, const Q
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 40));
+    shadow->setColor(ThemeController::current().shadow);
     setGraphicsEffect(shadow);
     window->installEventFilter(this);
 }
@@ -187,7 +187,7 @@ void MySnakeBar::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(card, Qt::white);
+    painter.fillPath(card, ThemeController::current().snackCard);
 }
 
 void MySnakeBar::mousePressEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "transition/animation_policy.h"
 #include "utils/my_font.h"
+#include "view/widgets/focus_ring.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -77,10 +78,8 @@ void PlainBtn::paintEvent(QPaintEvent*) {
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.fillPath(box, fill);
-    if (hasFocus() && !m_busy) {
-        painter.setPen(QPen(m_labelColor, 1.0, Qt::DotLine));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2, cornerRadius - 2);
-    }
+    if (hasFocus() && !m_busy)
+        FocusRing::paint(painter, QRectF(rect()), cornerRadius);
     if (m_busy) {
         const QRectF ring(QPointF(width() / 2.0 - spinnerSize / 2.0 + 1, height() / 2.0 - spinnerSize / 2.0 + 1),
                           QSizeF(spinnerSize - 2, spinnerSize - 2));

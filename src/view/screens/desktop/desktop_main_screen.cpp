@@ -2,7 +2,6 @@
 
 #include "controller/theme_controller.h"
 #include "service/notification_inbox.h"
-#include "utils/dependency_registry.h"
 #include "view/screens/desktop/main_sidebar.h"
 #include "view/screens/notifications/notifications_routing.h"
 
@@ -10,8 +9,10 @@
 #include <QPointer>
 #include <QStackedWidget>
 
-DesktopMainScreen::DesktopMainScreen(MainPageBuilder builder, QWidget* parent)
-    : QWidget(parent), m_sidebar(new MainSidebar(this)), m_pages(new QStackedWidget(this)) {
+DesktopMainScreen::DesktopMainScreen(ThemeController& theme, NotificationInbox& inbox, NotificationsRouting& routing,
+                                     MainPageBuilder builder, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_inbox(inbox), m_routing(routing), m_sidebar(new MainSidebar(this)),
+      m_pages(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("desktopMainScreen"));
     m_pages->setObjectName(QStringLiteral("mainPages"));
     m_pages->setAttribute(Qt::WA_StyledBackground);
@@ -36,13 +37,10 @@ DesktopMainScreen::DesktopMainScreen(MainPageBuilder builder, QWidget* parent)
 
     connect(m_sidebar, &MainSidebar::pageClicked, this, &DesktopMainScreen::selectTab);
     connect(m_sidebar, &MainSidebar::toggleClicked, this, &DesktopMainScreen::toggleSidebar);
-    if (ThemeController* theme = findInRegistry<ThemeController>())
-        connect(theme, &ThemeController::darkModeChanged, this, &DesktopMainScreen::updateLook);
-    if (NotificationInbox* inbox = findInRegistry<NotificationInbox>()) {
-        connect(inbox, &NotificationInbox::unreadCountChanged, this,
-                [this, inbox] { m_sidebar->setUnreadCount(inbox->unreadCount()); });
-        m_sidebar->setUnreadCount(inbox->unreadCount());
-    }
+    connect(&m_theme, &ThemeController::darkModeChanged, this, &DesktopMainScreen::updateLook);
+    connect(&m_inbox, &NotificationInbox::unreadCountChanged, this,
+            [this] { m_sidebar->setUnreadCount(m_inbox.unreadCount()); });
+    m_sidebar->setUnreadCount(m_inbox.unreadCount());
 
     m_pages->setCurrentIndex(pageIndex(m_selected));
     m_sidebar->setSelected(m_selected);
@@ -63,10 +61,8 @@ void DesktopMainScreen::selectTab(MainPage which) {
     m_pages->setCurrentIndex(pageIndex(which));
     m_sidebar->setSelected(which);
     // Every selection reloads, also when the page already shows: the user expects a fresh list.
-    if (which == MainPage::Notifications) {
-        if (NotificationInbox* inbox = findInRegistry<NotificationInbox>())
-            inbox->loadHistory();
-    }
+    if (which == MainPage::Notifications)
+        m_inbox.loadHistory();
 }
 
 void DesktopMainScreen::toggleSidebar() {
@@ -75,11 +71,11 @@ void DesktopMainScreen::toggleSidebar() {
 }
 
 void DesktopMainScreen::updateLook() {
-    const bool dark = ThemeController::current().dark;
+    const Theme& theme = m_theme.theme();
     const bool roomy = window()->width() > narrowWindowWidth;
-    m_sidebar->setLook(m_expanded && roomy, roomy, dark);
-    m_pages->setStyleSheet(QStringLiteral("QStackedWidget#mainPages { background-color: %1; }")
-                               .arg(dark ? QStringLiteral("#121212") : QStringLiteral("#F5F5F5")));
+    m_sidebar->setLook(m_expanded && roomy, roomy, theme);
+    m_pages->setStyleSheet(
+        QStringLiteral("QStackedWidget#mainPages { background-color: %1; }").arg(theme.mainBackground.name()));
 }
 
 void DesktopMainScreen::resizeEvent(QResizeEvent* event) {
@@ -93,15 +89,14 @@ void DesktopMainScreen::showEvent(QShowEvent* event) {
 }
 
 void DesktopMainScreen::takeNotificationsHandOff() {
-    NotificationsRouting& routing = NotificationsRouting::instance();
     QPointer<DesktopMainScreen> self(this);
-    routing.attachMainScreen(this, [self] {
+    m_routing.attachMainScreen(this, [self] {
         if (self)
             self->selectTab(MainPage::Notifications);
     });
-    routing.consumePendingNotificationsOpen();
+    m_routing.consumePendingNotificationsOpen();
 }
 
 void DesktopMainScreen::releaseNotificationsHandOff() {
-    NotificationsRouting::instance().detachMainScreen(this);
+    m_routing.detachMainScreen(this);
 }

@@ -9,14 +9,18 @@
 #include <QWidget>
 
 class MainSidebar;
+class NotificationInbox;
+class NotificationsRouting;
 class QStackedWidget;
+class ThemeController;
 
 class DesktopMainScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int narrowWindowWidth = 800;
 
-    explicit DesktopMainScreen(MainPageBuilder builder = buildMainPage, QWidget* parent = nullptr);
+    DesktopMainScreen(ThemeController& theme, NotificationInbox& inbox, NotificationsRouting& routing,
+                      MainPageBuilder builder = buildMainPage, QWidget* parent = nullptr);
     ~DesktopMainScreen() override;
 
     void selectTab(MainPage page);
@@ -35,6 +39,9 @@ private:
     void takeNotificationsHandOff();
     void releaseNotificationsHandOff();
 
+    ThemeController& m_theme;
+    NotificationInbox& m_inbox;
+    NotificationsRouting& m_routing;
     MainSidebar* m_sidebar;
     QStackedWidget* m_pages;
     MainPage m_selected = MainPage::Vpn;

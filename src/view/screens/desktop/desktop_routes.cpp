@@ -1,8 +1,27 @@
 #include "view/screens/desktop/desktop_routes.h"
 
-#include "utils/app_navigator.h"
+#include "controller/app_settings_controller.h"
+#include "controller/theme_controller.h"
+#include "service/notification_inbox.h"
+#include "view/screens/desktop/desktop_main_screen.h"
 #include "view/screens/desktop/desktop_splash_screen.h"
+#include "view/screens/notifications/notifications_routing.h"
+#include "view/screens/route_context.h"
+#include "view/screens/route_table.h"
+#include "view/widgets/consent_prompt.h"
 
 void registerDesktopRoutes() {
-    Navigator::registerRoute(AppRoute::splash, [](const QVariantMap&) { return new DesktopSplashScreen; });
+    RouteTable::add(DesktopRoutes::splashName, &DesktopRoutes::splash);
+    RouteTable::add(QStringLiteral("main"), &DesktopRoutes::mainScreen);
+}
+
+QWidget* DesktopRoutes::splash() {
+    AppContext& app = RouteContext::app();
+    return new DesktopSplashScreen(RouteContext::controller<AppSettingsController>(), *app.preferences,
+                                   *app.services->clock, RouteContext::controller<ConsentPrompt>());
+}
+
+QWidget* DesktopRoutes::mainScreen() {
+    return new DesktopMainScreen(RouteContext::controller<ThemeController>(),
+                                 RouteContext::controller<NotificationInbox>(), NotificationsRouting::instance());
 }

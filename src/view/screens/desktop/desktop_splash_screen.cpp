@@ -1,74 +1,56 @@
 #include "view/screens/desktop/desktop_splash_screen.h"
 
-#include "app_context.h"
-#include "build_settings.h"
+#include "controller/app_settings_controller.h"
 #include "controller/pref_keys.h"
-#include "data/api/api_client.h"
-#include "data/api/endpoints.h"
-#include "model/settings_model.h"
+#include "controller/preference_store.h"
+#include "controller/theme_controller.h"
 #include "utils/app_navigator.h"
+#include "utils/clock.h"
+#include "utils/detached_task.h"
 #include "utils/icon.h"
-#include "utils/log.h"
 #include "utils/my_font.h"
-#include "view/screens/desktop/desktop_main_screen.h"
-#include "view/screens/desktop/placeholder_page.h"
+#include "view/screens/auth/auth_routes.h"
+#include "view/screens/desktop/desktop_routes.h"
 #include "view/screens/desktop/splash_spinner.h"
-#include "view/widgets/consent_dialog_prompt.h"
-#include "view/widgets/vpn_data_consent.h"
+#include "view/screens/pin/pin_routes.h"
+#include "view/widgets/consent_prompt.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include <QCoroNetworkReply>
-
-namespace {
-const QColor splashBackground(0x2F, 0xA8, 0xA0);
-
-QString apiBaseUrl() {
-    if (const AppContext* context = AppContext::current(); context && context->apiClient)
-        return context->apiClient->apiBaseUrl();
-    return QString::fromUtf8(BuildSettings::apiBaseUrl);
-}
-
-/// The address as text; the empty text when the answer has none.
-QString addressText(const QJsonValue& value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isNull() || value.isUndefined())
-        return QString();
-    return value.toVariant().toString();
-}
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
-} // namespace
-
-DesktopSplashScreen::DesktopSplashScreen(QWidget* parent) : QWidget(parent) {
+DesktopSplashScreen::DesktopSplashScreen(AppSettingsController& settings, PreferenceStore& preferences, Clock& clock,
+                                         ConsentPrompt& consent, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_preferences(preferences), m_clock(clock), m_consent(consent),
+      m_spinner(new SplashSpinner(40, this)), m_refusedLine(new QLabel(this)) {
     setObjectName(QStringLiteral("desktopSplashScreen"));
+    setProperty("kind", QStringLiteral("splash"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("DesktopSplashScreen { background-color: %1; }").arg(splashBackground.name()));
 
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("splashLogo"));
     logo->setPixmap(Icon::logo(QStringLiteral("korvanelight"), 100, devicePixelRatioF()));
     logo->setAlignment(Qt::AlignCenter);
 
-    auto* tagline = new QLabel(QStringLiteral("Secure VPN for Desktop"), this);
+    auto* tagline = new QLabel(tr("Secure VPN for Desktop"), this);
     tagline->setObjectName(QStringLiteral("splashTagline"));
+    tagline->setProperty("kind", QStringLiteral("onSplash"));
     tagline->setFont(MyFont::outfitMedium(18));
-    tagline->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
     tagline->setAlignment(Qt::AlignCenter);
     auto* fade = new QGraphicsOpacityEffect(tagline);
     fade->setOpacity(0.8);
     tagline->setGraphicsEffect(fade);
 
-    auto* spinner = new SplashSpinner(Qt::white, 40, this);
-    spinner->setObjectName(QStringLiteral("splashSpinner"));
+    m_spinner->setObjectName(QStringLiteral("splashSpinner"));
+
+    m_refusedLine->setObjectName(QStringLiteral("splashConsentRefused"));
+    m_refusedLine->setProperty("kind", QStringLiteral("onSplash"));
+    m_refusedLine->setFont(MyFont::outfitMedium(15));
+    m_refusedLine->setAlignment(Qt::AlignCenter);
+    m_refusedLine->setWordWrap(true);
+    m_refusedLine->setMaximumWidth(520);
+    m_refusedLine->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
@@ -76,7 +58,8 @@ DesktopSplashScreen::DesktopSplashScreen(QWidget* parent) : QWidget(parent) {
     layout->addSpacing(16);
     layout->addWidget(tagline, 0, Qt::AlignHCenter);
     layout->addSpacing(40);
-    layout->addWidget(spinner, 0, Qt::AlignHCenter);
+    layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    layout->addWidget(m_refusedLine, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 }
 
@@ -88,52 +71,31 @@ void DesktopSplashScreen::showEvent(QShowEvent* event) {
         return;
     m_started = true;
     // Neither waits for the other: the addresses are only needed by later screens.
-    getSettingsData();
+    startDetached("Splash", m_settings.getSettingsData());
     navigateAfterDelay();
-}
-
-QCoro::Task<> DesktopSplashScreen::getSettingsData() {
-    // A bare request: the API client's headers and time limit do not apply to this public call. The manager
-    // lives in this coroutine, so the request may outlive the splash.
-    QNetworkAccessManager network;
-    const QUrl address(apiBaseUrl() + Endpoint::appSettings);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.get(QNetworkRequest(address)));
-    co_await qCoro(reply.get()).waitForFinished();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
-        logEvent("Splash", QStringLiteral("app settings not loaded: status %1").arg(status));
-        co_return;
-    }
-    QString error;
-    const std::optional<SettingsModel> model = settingsModelFromJson(QString::fromUtf8(reply->readAll()), &error);
-    AppContext* context = AppContext::current();
-    if (!model || !context || !context->preferences) {
-        logEvent("Splash", QStringLiteral("app settings not read: %1").arg(error));
-        co_return;
-    }
-    const SettingsData settings = model->data.value_or(SettingsData{});
-    PreferenceStore& preferences = *context->preferences;
-    preferences.write(PrefKey::privacyPolicy, addressText(settings.privacyPolicyUrl));
-    preferences.write(PrefKey::termsCondition, addressText(settings.termsAndConditionsUrl));
-    preferences.write(PrefKey::contractUrl, addressText(settings.contactUsUrl));
-    preferences.write(PrefKey::faqUrl, addressText(settings.faqUrl));
 }
 
 QCoro::Task<> DesktopSplashScreen::navigateAfterDelay() {
     QPointer<DesktopSplashScreen> self(this);
-    AppContext* context = AppContext::current();
-    if (!context || !context->services)
-        co_return;
-    co_await context->services->clock->sleep(navigationDelay);
+    co_await m_clock.sleep(navigationDelay);
     if (!self || m_navigated || !isStillShown())
         co_return;
-    if (!VpnDataConsent::hasConsent()) {
-        const bool agreed = co_await ConsentDialogPrompt::ensureConsentForClient();
-        if (!agreed || !self || !isStillShown())
-            co_return;
+    const bool agreed = co_await m_consent.ensureConsent();
+    if (!self || !isStillShown())
+        co_return;
+    if (!agreed) {
+        showConsentRefused();
+        co_return;
     }
     m_navigated = true;
     goTo(nextScreen());
+}
+
+void DesktopSplashScreen::showConsentRefused() {
+    m_spinner->hide();
+    m_refusedLine->setText(tr("KorvaneVPN needs your consent to the data collection to continue. "
+                              "Restart the app to be asked again."));
+    m_refusedLine->show();
 }
 
 bool DesktopSplashScreen::isStillShown() const {
@@ -142,19 +104,12 @@ bool DesktopSplashScreen::isStillShown() const {
 }
 
 QWidget* DesktopSplashScreen::nextScreen() const {
-    const PreferenceStore& preferences = *AppContext::current()->preferences;
-    const std::optional<QString> token = preferences.textValue(PrefKey::bearerToken);
-    if (!token || token->isEmpty()) {
-        // Until the sign-in screen is part of the client, a page with its title stands in for it.
-        QWidget* login = Navigator::buildRoute(loginRoute);
-        return login ? login : new PlaceholderPage(QStringLiteral("Sign in"));
-    }
-    const bool pinGate = preferences.boolValue(PrefKey::isPinSet).value_or(false) &&
-                         preferences.boolValue(PrefKey::isPinEnabled).value_or(false);
-    if (!pinGate)
-        return new DesktopMainScreen;
-    QWidget* pin = Navigator::buildRoute(AppRoute::pinLock, {{QStringLiteral("lockMode"), false}});
-    return pin ? pin : new PlaceholderPage(QStringLiteral("PIN"));
+    const std::optional<QString> token = m_preferences.textValue(PrefKey::bearerToken);
+    if (!token || token->isEmpty())
+        return AuthRoutes::login();
+    const bool pinGate = m_preferences.boolValue(PrefKey::isPinSet).value_or(false) &&
+                         m_preferences.boolValue(PrefKey::isPinEnabled).value_or(false);
+    return pinGate ? PinRoutes::pinLock(PinLockMode::gate) : DesktopRoutes::mainScreen();
 }
 
 void DesktopSplashScreen::goTo(QWidget* page) {

@@ -1,6 +1,5 @@
 #pragma once
-// Builds the main screen's six pages. Pages whose screens are not part of the client yet are placeholders
-// with their title.
+// Builds the main screen's six pages, each through the routes file of the folder that owns it.
 
 #include "view/screens/desktop/main_page.h"
 

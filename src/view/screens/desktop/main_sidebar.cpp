@@ -66,20 +66,19 @@ MainSidebar::MainSidebar(QWidget* parent)
             [this](const QVariant& value) { setFixedWidth(value.toInt()); });
 }
 
-void MainSidebar::setLook(bool wide, bool toggleVisible, bool dark) {
+void MainSidebar::setLook(bool wide, bool toggleVisible, const Theme& theme) {
+    const bool dark = theme.dark;
     const bool changed = wide != m_wide || dark != m_dark;
     m_wide = wide;
     m_dark = dark;
-    setStyleSheet(QStringLiteral("QFrame#mainSidebar { background-color: %1; }")
-                      .arg(dark ? QStringLiteral("#1E1E1E") : QStringLiteral("#FFFFFF")));
+    setStyleSheet(QStringLiteral("QFrame#mainSidebar { background-color: %1; }").arg(theme.sidebar.name()));
     for (NavEntry* entry : m_entries) {
         entry->setWide(wide);
         entry->setDark(dark);
     }
-    const Theme& theme = ThemeController::current();
     m_toggle->setIcon(
         Icon::icon(wide ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"), theme.secondaryText));
-    m_toggle->setToolTip(wide ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
+    m_toggle->setToolTip(wide ? tr("Collapse") : tr("Expand"));
     m_toggle->setVisible(toggleVisible);
     updateLogo();
     if (changed || width() != (wide ? wideWidth : narrowWidth))

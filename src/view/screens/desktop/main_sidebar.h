@@ -12,6 +12,7 @@ class NavEntry;
 class QLabel;
 class QToolButton;
 class QVariantAnimation;
+struct Theme;
 
 class MainSidebar : public QFrame {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
 
     explicit MainSidebar(QWidget* parent = nullptr);
 
-    void setLook(bool wide, bool toggleVisible, bool dark);
+    void setLook(bool wide, bool toggleVisible, const Theme& theme);
     void setSelected(MainPage page);
     void setUnreadCount(int count);
     NavEntry* entry(MainPage page) const { return m_entries.value(pageIndex(page)); }

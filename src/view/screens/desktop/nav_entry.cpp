@@ -4,13 +4,13 @@
 #include "transition/animation_policy.h"
 #include "utils/icon.h"
 #include "utils/my_font.h"
+#include "view/widgets/focus_ring.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QVariantAnimation>
 
 namespace {
-const QColor badgeRed(0xE5, 0x39, 0x35);
 constexpr int entryHeight = 48;
 constexpr int sidePadding = 12;
 } // namespace
@@ -18,7 +18,7 @@ constexpr int sidePadding = 12;
 NavEntry::NavEntry(NavigationItem item, QWidget* parent)
     : QAbstractButton(parent), m_item(std::move(item)), m_tintAnimation(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("navEntry_") + m_item.label);
-    setText(m_item.label);
+    setText(displayLabel(m_item));
     setCursor(Qt::PointingHandCursor);
     setFont(MyFont::outfitMedium(15));
     setFixedHeight(entryHeight);
@@ -32,9 +32,6 @@ NavEntry::NavEntry(NavigationItem item, QWidget* parent)
         m_badge->setObjectName(QStringLiteral("notificationBadge"));
         m_badge->setAlignment(Qt::AlignCenter);
         m_badge->setFont(MyFont::outfitBold(10));
-        m_badge->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: white; border-radius: 8px;"
-                                              " padding: 0 4px; }")
-                                   .arg(badgeRed.name()));
         m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_badge->hide();
     }
@@ -58,13 +55,19 @@ void NavEntry::setSelected(bool selected) {
 
 void NavEntry::setWide(bool wide) {
     m_wide = wide;
-    setToolTip(wide ? QString() : m_item.label);
+    setToolTip(wide ? QString() : text());
     placeBadge();
     update();
 }
 
 void NavEntry::setDark(bool dark) {
     m_dark = dark;
+    if (m_badge) {
+        const Theme& theme = ThemeController::current();
+        m_badge->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; border-radius: 8px;"
+                                              " padding: 0 4px; }")
+                                   .arg(theme.badge.name(), theme.onBadge.name()));
+    }
     update();
 }
 
@@ -116,14 +119,15 @@ void NavEntry::paintEvent(QPaintEvent*) {
         painter.setBrush(tint);
         painter.drawRoundedRect(rect(), 12, 12);
     }
+    if (hasFocus())
+        FocusRing::paint(painter, QRectF(rect()), 12);
     const QColor colour = m_selected ? theme.accent : theme.secondaryText;
     const QRect icon = iconRect();
     painter.drawPixmap(
         icon, Icon::pixmap(m_selected ? m_item.selectedIcon : m_item.icon, iconSize, colour, devicePixelRatioF()));
     if (!m_wide)
         return;
-    const QColor textColour =
-        m_selected ? theme.accent : (m_dark ? QColor(0xE0, 0xE0, 0xE0) : QColor(0x42, 0x42, 0x42));
+    const QColor textColour = m_selected ? theme.accent : theme.quietText;
     painter.setPen(textColour);
     painter.setFont(font());
     const QRect textRect(icon.right() + 13, 0, width() - icon.right() - 13 - sidePadding, height());

@@ -5,12 +5,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-PlaceholderPage::PlaceholderPage(const QString& title, QWidget* parent) : QWidget(parent) {
+PlaceholderPage::PlaceholderPage(const QString& title, QWidget* parent)
+    : PageFrame(Options().onMainBackground(), parent) {
     setObjectName(QStringLiteral("placeholderPage"));
-    auto* heading = new QLabel(title, this);
+    auto* heading = new QLabel(title, content());
     heading->setObjectName(QStringLiteral("pageTitle"));
     heading->setFont(MyFont::outfitBold(24));
     heading->setAlignment(Qt::AlignCenter);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading, 1, Qt::AlignCenter);
+    column()->addWidget(heading);
 }

@@ -1,9 +1,9 @@
 #pragma once
-// A main page whose screen is not part of the client yet: the page background and its title, centred.
+// A page whose screen is not part of the client yet: the page frame with its title, centred.
 
-#include <QWidget>
+#include "view/widgets/page_frame.h"
 
-class PlaceholderPage : public QWidget {
+class PlaceholderPage : public PageFrame {
     Q_OBJECT
 public:
     explicit PlaceholderPage(const QString& title, QWidget* parent = nullptr);

@@ -1,12 +1,12 @@
 #include "view/screens/desktop/splash_spinner.h"
 
+#include "controller/theme_controller.h"
 #include "transition/animation_policy.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
 
-SplashSpinner::SplashSpinner(const QColor& colour, int side, QWidget* parent)
-    : QWidget(parent), m_colour(colour), m_turn(new QVariantAnimation(this)) {
+SplashSpinner::SplashSpinner(int side, QWidget* parent) : QWidget(parent), m_turn(new QVariantAnimation(this)) {
     setFixedSize(side, side);
     m_turn->setStartValue(0);
     m_turn->setEndValue(360);
@@ -22,7 +22,7 @@ void SplashSpinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal stroke = 4;
-    painter.setPen(QPen(m_colour, stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(ThemeController::current().onSplash, stroke, Qt::SolidLine, Qt::RoundCap));
     const QRectF arc = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
     painter.drawArc(arc, -m_angle * 16, 270 * 16);
 }

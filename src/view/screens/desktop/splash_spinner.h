@@ -1,5 +1,6 @@
 #pragma once
-// The splash screen's progress spinner: a turning arc in one colour. It stands still while animations are off.
+// The splash screen's progress spinner: a turning arc in the colour that stands on the splash background. It
+// stands still while animations are off.
 
 #include <QWidget>
 
@@ -8,7 +9,7 @@ class QVariantAnimation;
 class SplashSpinner : public QWidget {
     Q_OBJECT
 public:
-    SplashSpinner(const QColor& colour, int side, QWidget* parent = nullptr);
+    SplashSpinner(int side, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -16,7 +17,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QColor m_colour;
     int m_angle = 90;
     QVariantAnimation* m_turn;
 };

@@ -2,13 +2,10 @@
 
 #include "utils/app_navigator.h"
 #include "utils/dependency_registry.h"
+#include "view/screens/notifications/notifications_routes.h"
 #include "view/screens/notifications/standalone_notifications_page.h"
 
 #include <QMetaObject>
-
-namespace {
-const char* routeProperty = "routeName";
-}
 
 NotificationsRouting& NotificationsRouting::instance() {
     DependencyRegistry* registry = DependencyRegistry::current();
@@ -61,12 +58,7 @@ void NotificationsRouting::pushStandalonePage() {
     Navigator* navigator = appNavigatorKey.navigator();
     if (!navigator)
         return;
-    if (const QWidget* top = navigator->top(); top && top->property(routeProperty).toString() == routeName)
+    if (qobject_cast<const StandaloneNotificationsPage*>(navigator->top()))
         return;
-    // The notifications screen registers its own stand-alone form under the route name once it exists.
-    QWidget* page = Navigator::buildRoute(routeName);
-    if (!page)
-        page = new StandaloneNotificationsPage;
-    page->setProperty(routeProperty, routeName);
-    navigator->push(page);
+    navigator->push(NotificationsRoutes::standalonePage());
 }

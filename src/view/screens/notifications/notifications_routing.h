@@ -2,7 +2,7 @@
 // Opens the notifications page from outside the page tree (a click on a desktop notification). While the main
 // screen shows, its page opener switches to its "Notifications" page; a request that comes earlier (splash,
 // sign-in, PIN) is remembered and carried out once the main screen is ready. Without a main screen the page is
-// pushed on its own under "/notifications", never twice in a row. One instance per registry.
+// pushed on its own, never twice in a row. One instance per registry.
 
 #include <QObject>
 
@@ -11,8 +11,6 @@
 class NotificationsRouting : public QObject {
     Q_OBJECT
 public:
-    static inline const QString routeName = QStringLiteral("/notifications");
-
     /// The instance of the current registry, created there on first use.
     static NotificationsRouting& instance();
 

@@ -3,7 +3,7 @@
 #include "platform/environment.h"
 #include "platform/network_interfaces.h"
 #include "service/vpn_stage.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/powershell_scripts.h"
 #include "service/wireguard/traffic_format.h"
 #include "service/wireguard/tunnel_names.h"
@@ -23,14 +23,6 @@ void cancel(QPointer<ClockTimer>& timer) {
     timer.clear();
 }
 
-/// Nobody awaits the stop that follows a drop, so its failure is reported here.
-QCoro::Task<> stopAfterDrop(QCoro::Task<> stop) {
-    try {
-        co_await std::move(stop);
-    } catch (const std::exception& error) {
-        logEvent("WG", QStringLiteral("Monitor error: ") + QString::fromLocal8Bit(error.what()));
-    }
-}
 } // namespace
 
 void WindowsWireguardEngine::_setupConnectionMonitor() {
@@ -72,7 +64,21 @@ void WindowsWireguardEngine::_onConnectionMonitorTick() {
                        .arg(_killSwitchEnabled ? QStringLiteral("true") : QStringLiteral("false")));
     // Cancelled first, so no later tick starts the same stop again.
     cancel(_monitorTimer);
-    stopAfterDrop(stopVpn(_killSwitchEnabled));
+    _stopAfterDrop();
+}
+
+QCoro::Task<> WindowsWireguardEngine::_stopAfterDrop() {
+    QPointer<WindowsWireguardEngine> self(this);
+    // Not a new intent: a start asked for meanwhile wins, and one that ran first has dealt with the drop.
+    try {
+        const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.currentIntent());
+        if (!self || turn.superseded() || _currentStage != VpnStage::connected || _isTunnelActive())
+            co_return;
+        co_await _stopTunnel(_killSwitchEnabled);
+    } catch (const std::exception& error) {
+        // Nobody awaits this stop, so its failure is reported here.
+        logEvent("WG", QStringLiteral("Monitor error: ") + QString::fromLocal8Bit(error.what()));
+    }
 }
 
 void WindowsWireguardEngine::_onStatusTick() {

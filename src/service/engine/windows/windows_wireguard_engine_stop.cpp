@@ -1,7 +1,7 @@
 // Taking the tunnel down: the monitors and the watchdog first, then the service, and the kill switch held or
 // lifted as the caller asks.
 #include "service/vpn_stage.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/tunnel_names.h"
 #include "utils/clock.h"
 #include "utils/log.h"
@@ -10,7 +10,7 @@
 
 using namespace std::chrono_literals;
 
-QCoro::Task<> WindowsWireguardEngine::stopVpn(bool keepKillSwitch) {
+QCoro::Task<> WindowsWireguardEngine::_stopTunnel(bool keepKillSwitch) {
     QPointer<WindowsWireguardEngine> self(this);
     co_await _disconnectTunnelOnly();
     if (!self)
@@ -24,7 +24,6 @@ QCoro::Task<> WindowsWireguardEngine::stopVpn(bool keepKillSwitch) {
             co_await enableKillSwitch();
         if (!self)
             co_return;
-        _killSwitchEnabled = true;
         _setBlocking(true);
         _updateStage(VpnStage::killSwitchActive);
         logEvent("WG", QStringLiteral("VPN stopped — kill switch holding (internet blocked)"));
@@ -33,7 +32,6 @@ QCoro::Task<> WindowsWireguardEngine::stopVpn(bool keepKillSwitch) {
             co_await disableKillSwitch();
         if (!self)
             co_return;
-        _killSwitchEnabled = false;
         _setBlocking(false);
         _updateStage(VpnStage::disconnected);
         logEvent("WG", QStringLiteral("VPN stopped"));

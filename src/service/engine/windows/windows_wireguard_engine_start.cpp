@@ -1,19 +1,20 @@
 // The start ladder: take over or clear what is there, build the configuration, make sure WireGuard is present,
 // then bring the tunnel up by the least intrusive way that works.
 #include "service/vpn_stage.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/config_builder.h"
 #include "utils/clock.h"
 #include "utils/log.h"
 
 #include <exception>
 
-QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config, bool killSwitch) {
+QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
     QPointer<WindowsWireguardEngine> self(this);
-    _killSwitchEnabled = killSwitch;
+    // After each wait: the engine may be gone, or a newer start or stop may have taken over.
+    const auto ended = [&self, this] { return !self || _superseded(); };
     try {
-        const bool switched = co_await _reuseOrClear(config, killSwitch);
-        if (!self || switched)
+        const bool switched = co_await _reuseOrClear(config);
+        if (ended() || switched)
             co_return;
 
         _updateStage(VpnStage::prepare);
@@ -31,7 +32,7 @@ QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config, bool killSw
         } else {
             logEvent("WG", QStringLiteral("WireGuard NOT installed, attempting install..."));
             const bool installed = co_await _ensureWireGuard();
-            if (!self)
+            if (ended())
                 co_return;
             if (!installed) {
                 logEvent("WG", QStringLiteral("WireGuard install failed"));
@@ -41,16 +42,23 @@ QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config, bool killSw
         }
 
         _updateStage(VpnStage::authenticating);
+        // Armed before any rung can bring the service up, so the tunnel never outlives the client.
+        _startWatchdog();
         const bool up = co_await _bringTunnelUp(wg.text);
-        if (!self)
+        if (ended())
             co_return;
         if (!up) {
             logEvent("WG", QStringLiteral("Connection failed"));
-            _updateStage(killSwitch && _blocking ? VpnStage::killSwitchActive : VpnStage::denied);
+            _killWatchdog();
+            // Holding when the wish is on and the firewall still blocks from before (a hold, or an earlier run).
+            const bool holding = _killSwitchEnabled && (_blocking || _isArmedFlag());
+            if (holding)
+                _setBlocking(true);
+            _updateStage(holding ? VpnStage::killSwitchActive : VpnStage::denied);
             co_return;
         }
-        co_await _runConnectedSequence(killSwitch);
-        if (self)
+        co_await _runConnectedSequence();
+        if (!ended())
             logEvent("WG", QStringLiteral("VPN connected successfully!"));
     } catch (const std::exception& error) {
         // No stack trace is portable here; the reason and the stage are what callers and logs rely on.
@@ -60,63 +68,69 @@ QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config, bool killSw
     }
 }
 
-QCoro::Task<bool> WindowsWireguardEngine::_reuseOrClear(VpnConfig config, bool killSwitch) {
+QCoro::Task<bool> WindowsWireguardEngine::_reuseOrClear(VpnConfig config) {
     QPointer<WindowsWireguardEngine> self(this);
     if (_currentStage == VpnStage::connected || _isTunnelActive()) {
         _updateStage(VpnStage::connecting);
+        // A tunnel taken over from an earlier run has no watchdog yet.
+        if (!_watchdog)
+            _startWatchdog();
         const WgConfig wg = WgConfigBuilder::parseConfig(config);
         if (!wg.text.isEmpty() && co_await _switchTunnel(wg.text)) {
-            if (!self)
+            if (!self || _superseded())
                 co_return true;
-            co_await _runConnectedSequence(killSwitch);
-            if (self)
+            co_await _runConnectedSequence();
+            if (self && !_superseded())
                 logEvent("WG", QStringLiteral("Fast server switch successful!"));
             co_return true;
         }
-        if (self)
-            co_await stopVpn(killSwitch);
+        if (self && !_superseded())
+            co_await _stopTunnel(_killSwitchEnabled);
     } else if (_currentStage == VpnStage::killSwitchActive) {
         // The firewall block stays in force until the new tunnel is up.
         co_await _disconnectTunnelOnly();
     } else if (_currentStage != VpnStage::disconnected) {
-        co_await stopVpn(false);
+        co_await _stopTunnel(false);
     }
     co_return false;
 }
 
 QCoro::Task<bool> WindowsWireguardEngine::_bringTunnelUp(QString text) {
     QPointer<WindowsWireguardEngine> self(this);
+    const auto ended = [&self, this] { return !self || _superseded(); };
     if (_isTunnelActive()) {
         logEvent("WG", QStringLiteral("Tunnel already active!"));
         co_return true;
     }
     if (co_await _canUserControlService()) {
-        if (!self)
+        if (ended())
             co_return false;
         logEvent("WG", QStringLiteral("Service exists, trying non-admin start..."));
         if (co_await _connectViaService(text))
             co_return true;
     }
-    if (!self)
+    if (ended())
         co_return false;
     logEvent("WG", QStringLiteral("Trying KorvaneVPN service pipe (no UAC)..."));
     if (co_await _connectViaServicePipe(text))
         co_return true;
-    if (!self)
+    // No elevation prompt for a start that was stopped or replaced meanwhile.
+    if (ended())
         co_return false;
     logEvent("WG", QStringLiteral("Using elevated connect (UAC)..."));
     co_return co_await _connectElevated(text);
 }
 
-QCoro::Task<> WindowsWireguardEngine::_runConnectedSequence(bool killSwitch) {
+QCoro::Task<> WindowsWireguardEngine::_runConnectedSequence() {
     QPointer<WindowsWireguardEngine> self(this);
-    co_await _applyKillSwitchAfterConnect(killSwitch);
-    if (!self)
+    co_await _applyKillSwitchAfterConnect();
+    if (!self || _superseded())
         co_return;
     _connectedAt = m_seams.clock.now();
     _updateStage(VpnStage::connected);
     _startStatusTimer();
     _startTrafficMonitor();
     _setupConnectionMonitor();
-    _startWatchdog();
+    if (!_watchdog)
+        _startWatchdog();
 }

@@ -1,7 +1,7 @@
 // Running Windows tools, talking to the privileged service, and installing WireGuard when it is missing.
 #include "build_settings.h"
 #include "platform/file_system.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/powershell_scripts.h"
 #include "utils/clock.h"
 #include "utils/log.h"

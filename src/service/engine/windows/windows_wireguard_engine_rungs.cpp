@@ -2,7 +2,7 @@
 // service's pipe), and the adapter checks all of them end with.
 #include "platform/file_system.h"
 #include "platform/network_interfaces.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/tunnel_names.h"
 #include "utils/clock.h"
 #include "utils/log.h"
@@ -33,18 +33,29 @@ QCoro::Task<bool> WindowsWireguardEngine::_switchTunnel(QString text) {
     QPointer<WindowsWireguardEngine> self(this);
     logEvent("WG", QStringLiteral("Fast switch: stopping service..."));
     co_await _runSilent(QStringLiteral("net"), serviceCommand("stop"), 8s);
+    bool stopped = false;
     for (int attempt = 0; self && attempt < 10; ++attempt) {
         co_await m_seams.clock.sleep(200ms);
-        if (!self || !_isTunnelActive())
+        if (!self)
+            break;
+        stopped = !_isTunnelActive();
+        if (stopped)
             break;
     }
-    if (!self)
+    if (!self || _superseded())
         co_return false;
+    if (!stopped) {
+        // The service still runs the old server: "already been started" below would only be that old tunnel.
+        logEvent("WG", QStringLiteral("Fast switch: service did not stop"));
+        co_return false;
+    }
     if (!_writeTunnelConfig(text)) {
         logEvent("WG", QStringLiteral("Fast switch: cannot write config: ") + _writeError(m_paths.confFile()));
         co_return false;
     }
     logEvent("WG", QStringLiteral("Fast switch: config updated"));
+    if (!_watchdog)
+        _startWatchdog();
     const ProcessResult started = co_await _runSilent(QStringLiteral("net"), serviceCommand("start"), 8s);
     if (!self)
         co_return false;
@@ -119,7 +130,7 @@ QCoro::Task<bool> WindowsWireguardEngine::_waitForTunnel(int limitMs) {
     const qint64 started = m_seams.clock.elapsedMs();
     while (m_seams.clock.elapsedMs() - started < limitMs) {
         co_await m_seams.clock.sleep(300ms);
-        if (!self)
+        if (!self || _superseded())
             co_return false;
         if (_isTunnelActive()) {
             logEvent("WG", QStringLiteral("Tunnel active after %1ms").arg(m_seams.clock.elapsedMs() - started));

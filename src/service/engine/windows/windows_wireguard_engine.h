@@ -2,12 +2,18 @@
 // The Windows tunnel engine: brings the "KorvaneVPN" WireGuard tunnel service up and down, publishes its stage,
 // and keeps the kill switch and monitors in line. One instance serves the whole process (see instance()); all
 // operations run on the UI thread and never throw: failures end in a stage and a "[WG]" log line.
+// Operations run one at a time through an OperationQueue and the newest intent wins: a stop or a start asked for
+// while a start runs ends that start at its next step, and a kill switch change made meanwhile is what the tunnel
+// gets (the start reads the wish when it applies it, and the change itself runs after the start).
 // It reaches the machine only through EngineSeams: Windows tools are run as argument lists, PowerShell scripts
 // and one elevated command script, so the whole engine runs against a simulated Windows host in tests.
 
 #include "model/vpn_config.h"
 #include "model/vpn_status.h"
 #include "platform/process_runner.h"
+#include "service/engine/engine_seams.h"
+#include "service/engine/vpn_engine.h"
+#include "service/operation_queue.h"
 #include "service/wireguard/windows_paths.h"
 
 #include <QCoroTask>
@@ -20,82 +26,40 @@
 #include <memory>
 #include <optional>
 
-class Clock;
 class ClockTimer;
-class Environment;
-class FileSystem;
-class NetworkInterfaces;
-class PreferenceStore;
 
-/// Everything outside the process that the engine touches.
-struct EngineSeams {
-    Clock& clock;
-    ProcessRunner& runner;
-    FileSystem& files;
-    Environment& environment;
-    NetworkInterfaces& interfaces;
-    PreferenceStore& preferences;
-};
-
-/// One listener's view of the stage stream: every stage published after it was made, delivered later on the
-/// same thread, never from inside the publish.
-class StageSubscription : public QObject {
-    Q_OBJECT
-signals:
-    void stage(const QString& stage);
-};
-
-/// One listener's view of the status stream (a status each second while connected), delivered queued.
-class StatusSubscription : public QObject {
-    Q_OBJECT
-signals:
-    void status(const VpnStatus& status);
-};
-
-class WindowsWireguardEngine : public QObject {
+class WindowsWireguardEngine : public VpnEngine {
     Q_OBJECT
 public:
     explicit WindowsWireguardEngine(EngineSeams seams, QObject* parent = nullptr);
     ~WindowsWireguardEngine() override;
 
-    /// The process-wide engine. install() replaces it (start-up does this once; tests install fresh ones).
-    static WindowsWireguardEngine& instance();
-    static bool hasInstance();
-    static void install(std::unique_ptr<WindowsWireguardEngine> engine);
-
-    /// Single-entry: a call while a start is running returns at once. The outcome is the stage.
-    QCoro::Task<> startVpn(VpnConfig config, bool killSwitch);
-    QCoro::Task<> stopVpn(bool keepKillSwitch = false);
-    std::unique_ptr<StageSubscription> vpnStageSnapshot();
-    std::unique_ptr<StatusSubscription> vpnStatusSnapshot();
-    QString stage() const { return _currentStage; }
-    bool isConnected() const;
-    bool isVpnConnected() const { return isConnected(); }
+    /// The outcome is the stage. A call with the configuration of the start already under way changes nothing and
+    /// returns at once; any other supersedes a running start or switch.
+    QCoro::Task<> startVpn(VpnConfig config, bool killSwitch) override;
+    /// Supersedes a running start or switch; the tunnel ends down.
+    QCoro::Task<> stopVpn(bool keepKillSwitch = false) override;
     QCoro::Task<> enableKillSwitch();
     QCoro::Task<> disableKillSwitch();
-    /// The user's kill switch setting: arms at once while a tunnel is up, otherwise at the next connect.
-    QCoro::Task<> updateKillSwitch(bool on);
-    QCoro::Task<bool> isKillSwitchBlocking();
+    /// The user's kill switch setting: arms at once while a tunnel is up, otherwise at the next connect. Runs after
+    /// an operation under way, which already follows the new wish.
+    QCoro::Task<> updateKillSwitch(bool on) override;
+    QCoro::Task<bool> isKillSwitchBlocking() override;
 
-    bool isBusy() const { return _busy; }
-
-signals:
-    /// Internal broadcast; listeners use vpnStageSnapshot(), which delivers queued.
-    void stagePublished(const QString& stage);
-    /// Published each second while connected; listeners use vpnStatusSnapshot().
-    void statusPublished(const VpnStatus& status);
+    /// A start or switch is running or waiting for its turn.
+    bool isBusy() const override { return _busy; }
 
 private:
-    friend class EngineTestAccess; // tests publish stages without a machine behind them
-
-    void _updateStage(const QString& stage);
-
     // Start ladder, switch and stop.
-    QCoro::Task<> _startTunnel(VpnConfig config, bool killSwitch);
+    QCoro::Task<> _startTunnel(VpnConfig config);
     /// Takes over or clears what is there; true when a fast switch already finished the start.
-    QCoro::Task<bool> _reuseOrClear(VpnConfig config, bool killSwitch);
+    QCoro::Task<bool> _reuseOrClear(VpnConfig config);
     QCoro::Task<bool> _bringTunnelUp(QString text);
-    QCoro::Task<> _runConnectedSequence(bool killSwitch);
+    QCoro::Task<> _runConnectedSequence();
+    /// The stop itself, for operations that already hold their turn; the kill switch wish is left as it is.
+    QCoro::Task<> _stopTunnel(bool keepKillSwitch);
+    /// A newer start or stop was asked for: the running operation ends at this step.
+    bool _superseded() const { return m_operations.runningSuperseded(); }
     QCoro::Task<bool> _switchTunnel(QString text);
     QCoro::Task<bool> _canUserControlService();
     QCoro::Task<bool> _connectViaService(QString text);
@@ -126,7 +90,8 @@ private:
     QCoro::Task<bool> _applyKillSwitch(bool on);
     QCoro::Task<bool> _ksTasksExist();
     QCoro::Task<bool> _runKsTask(QString name);
-    QCoro::Task<> _applyKillSwitchAfterConnect(bool killSwitch);
+    QCoro::Task<> _applyKillSwitchAfterConnect();
+    QCoro::Task<> _applyKillSwitchWish();
     void _setArmed(bool value);
     void _setBlocking(bool value);
     bool _isArmedFlag() const;
@@ -141,6 +106,8 @@ private:
     void _startTrafficMonitor();
     void _stopTrafficMonitor();
     void _onConnectionMonitorTick();
+    /// The stop after a dropped tunnel, run in turn like any operation.
+    QCoro::Task<> _stopAfterDrop();
     void _onStatusTick();
     void _onTrafficTick();
 
@@ -148,8 +115,10 @@ private:
     WindowsPaths m_paths;
     WireGuardLocator m_locator;
 
-    QString _currentStage;
+    OperationQueue m_operations;
     bool _busy = false;
+    quint64 m_startIntent = 0; // the newest start's intent and configuration, for a repeated call
+    QString m_startConfig;
     bool _killSwitchEnabled = false;
     bool _blocking = false;
     std::optional<QDateTime> _connectedAt;

@@ -1,6 +1,6 @@
 // The last rung and one-time set-up: the elevated command script behind the Windows elevation prompt.
 #include "platform/file_system.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/elevated_script.h"
 #include "service/wireguard/powershell_scripts.h"
 #include "utils/clock.h"
@@ -49,6 +49,10 @@ QCoro::Task<bool> WindowsWireguardEngine::_connectElevated(QString text) {
     co_await m_seams.clock.sleep(2s);
     if (!self)
         co_return false;
+    if (_superseded()) {
+        cleanUp();
+        co_return false;
+    }
     cleanUp();
     co_return co_await _waitForTunnel(12000);
 }

@@ -4,7 +4,7 @@
 #include "controller/preference_store.h"
 #include "platform/file_system.h"
 #include "service/vpn_stage.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/powershell_scripts.h"
 #include "service/wireguard/tunnel_names.h"
 #include "utils/clock.h"
@@ -97,19 +97,27 @@ QCoro::Task<> WindowsWireguardEngine::disableKillSwitch() {
         _setArmed(false);
 }
 
-QCoro::Task<> WindowsWireguardEngine::_applyKillSwitchAfterConnect(bool killSwitch) {
-    _killSwitchEnabled = killSwitch;
+QCoro::Task<> WindowsWireguardEngine::_applyKillSwitchAfterConnect() {
+    // The wish as it is now: a change made while the start ran is what the new connection gets.
     _setBlocking(false);
-    if (killSwitch && !_isArmedFlag())
+    if (_killSwitchEnabled && !_isArmedFlag())
         co_await enableKillSwitch();
-    else if (!killSwitch && _isArmedFlag())
+    else if (!_killSwitchEnabled && _isArmedFlag())
         co_await disableKillSwitch();
 }
 
 QCoro::Task<> WindowsWireguardEngine::updateKillSwitch(bool on) {
     QPointer<WindowsWireguardEngine> self(this);
     _killSwitchEnabled = on;
-    if (on) {
+    // Not a new intent: a start under way goes on and applies the wish itself; this then makes sure of it.
+    const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.currentIntent());
+    if (self)
+        co_await _applyKillSwitchWish();
+}
+
+QCoro::Task<> WindowsWireguardEngine::_applyKillSwitchWish() {
+    QPointer<WindowsWireguardEngine> self(this);
+    if (_killSwitchEnabled) {
         if (_currentStage != VpnStage::connected && !_isTunnelActive()) {
             logEvent("WG", QStringLiteral("Kill switch pref ON (arms on next connect)"));
             co_return;

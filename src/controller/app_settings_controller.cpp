@@ -1,0 +1,56 @@
+#include "controller/app_settings_controller.h"
+
+#include "controller/pref_keys.h"
+#include "controller/preference_store.h"
+#include "data/api/endpoints.h"
+#include "model/settings_model.h"
+#include "utils/log.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <QCoroNetworkReply>
+
+#include <memory>
+
+namespace {
+/// The address as text; the empty text when the answer has none.
+QString addressText(const QJsonValue& value) {
+    if (value.isString())
+        return value.toString();
+    if (value.isNull() || value.isUndefined())
+        return QString();
+    return value.toVariant().toString();
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+} // namespace
+
+AppSettingsController::AppSettingsController(QString apiBaseUrl, PreferenceStore& preferences)
+    : m_apiBaseUrl(std::move(apiBaseUrl)), m_preferences(preferences) {}
+
+QCoro::Task<> AppSettingsController::getSettingsData() {
+    // The manager lives in this coroutine, so the request may outlive whoever started it.
+    QNetworkAccessManager network;
+    const QUrl address(m_apiBaseUrl + Endpoint::appSettings);
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.get(QNetworkRequest(address)));
+    co_await qCoro(reply.get()).waitForFinished();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200) {
+        logEvent("Splash", QStringLiteral("app settings not loaded: status %1").arg(status));
+        co_return;
+    }
+    QString error;
+    const std::optional<SettingsModel> model = settingsModelFromJson(QString::fromUtf8(reply->readAll()), &error);
+    if (!model) {
+        logEvent("Splash", QStringLiteral("app settings not read: %1").arg(error));
+        co_return;
+    }
+    const SettingsData settings = model->data.value_or(SettingsData{});
+    m_preferences.write(PrefKey::privacyPolicy, addressText(settings.privacyPolicyUrl));
+    m_preferences.write(PrefKey::termsCondition, addressText(settings.termsAndConditionsUrl));
+    m_preferences.write(PrefKey::contractUrl, addressText(settings.contactUsUrl));
+    m_preferences.write(PrefKey::faqUrl, addressText(settings.faqUrl));
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The two streams an engine publishes, as one listener's view each.
+
+#include "model/vpn_status.h"
+
+#include <QObject>
+#include <QString>
+
+/// One listener's view of the stage stream: every stage published after it was made, delivered later on the
+/// same thread, never from inside the publish.
+class StageSubscription : public QObject {
+    Q_OBJECT
+signals:
+    void stage(const QString& stage);
+};
+
+/// One listener's view of the status stream (a status each second while connected), delivered queued.
+class StatusSubscription : public QObject {
+    Q_OBJECT
+signals:
+    void status(const VpnStatus& status);
+};

@@ -1,0 +1,241 @@
+#include "service/engine/linux/linux_wireguard_engine.h"
+
+#include "service/vpn_stage.h"
+#include "service/wireguard/config_builder.h"
+#include "service/wireguard/traffic_format.h"
+#include "utils/clock.h"
+#include "utils/detached_task.h"
+#include "utils/log.h"
+
+#include <exception>
+
+using namespace std::chrono_literals;
+
+LinuxWireguardEngine::LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper, QObject* parent)
+    : VpnEngine(parent), m_clock(clock), m_helper(std::move(helper)) {}
+
+LinuxWireguardEngine::~LinuxWireguardEngine() = default;
+
+QCoro::Task<> LinuxWireguardEngine::startVpn(VpnConfig config, bool killSwitch) {
+    _killSwitchEnabled = killSwitch; // the newest wish, also for a start already under way
+    if (_busy && m_startIntent == m_operations.currentIntent() && m_startConfig == config.config)
+        co_return;
+    QPointer<LinuxWireguardEngine> self(this);
+    const quint64 intent = m_operations.newIntent();
+    m_startIntent = intent;
+    m_startConfig = config.config;
+    _busy = true;
+    {
+        const OperationQueue::Turn turn = co_await m_operations.waitTurn(intent);
+        if (self && !turn.superseded())
+            co_await _startTunnel(std::move(config));
+    }
+    if (self && m_startIntent == intent)
+        _busy = false;
+}
+
+QCoro::Task<> LinuxWireguardEngine::stopVpn(bool keepKillSwitch) {
+    QPointer<LinuxWireguardEngine> self(this);
+    _killSwitchEnabled = keepKillSwitch;
+    const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.newIntent());
+    if (self && !turn.superseded())
+        co_await _stopTunnel(keepKillSwitch);
+}
+
+QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
+    QPointer<LinuxWireguardEngine> self(this);
+    const auto ended = [&self, this] { return !self || _superseded(); };
+    try {
+        const WgConfig wg = WgConfigBuilder::parseConfig(config);
+        if (_tunnelUp || _currentStage == VpnStage::connected) {
+            _updateStage(VpnStage::connecting);
+            if (!wg.text.isEmpty() && co_await _switchInPlace(wg.text)) {
+                if (ended())
+                    co_return;
+                co_await _runConnectedSequence();
+                if (!ended())
+                    logEvent("WG", QStringLiteral("Fast server switch successful!"));
+                co_return;
+            }
+            if (ended())
+                co_return;
+            co_await _stopTunnel(_killSwitchEnabled);
+        } else if (_currentStage != VpnStage::disconnected && _currentStage != VpnStage::killSwitchActive) {
+            co_await _stopTunnel(false);
+        }
+        // From a hold the block stays in force: the helper lets the new endpoint through it.
+        if (ended())
+            co_return;
+
+        _updateStage(VpnStage::prepare);
+        if (wg.text.isEmpty()) {
+            logEvent("WG", QStringLiteral("No WireGuard config found"));
+            _updateStage(VpnStage::denied);
+            co_return;
+        }
+        logEvent("WG", QStringLiteral("Parsed WireGuard config (%1 chars)").arg(wg.text.size()));
+        _updateStage(VpnStage::connecting);
+
+        const HelperReply reply = co_await m_helper->bringUp(wg.text);
+        if (!self)
+            co_return;
+        _tunnelUp = reply.ok;
+        // A newer intent decides what becomes of a tunnel that came up meanwhile.
+        if (_superseded())
+            co_return;
+        if (!reply.ok) {
+            logEvent("WG", QStringLiteral("Connection failed: ") + reply.error);
+            const bool holding = _killSwitchEnabled && _blocking;
+            _updateStage(holding ? VpnStage::killSwitchActive : VpnStage::denied);
+            co_return;
+        }
+        co_await _runConnectedSequence();
+        if (!ended())
+            logEvent("WG", QStringLiteral("VPN connected successfully!"));
+    } catch (const std::exception& error) {
+        logEvent("WG", QStringLiteral("startVpn error: ") + QString::fromLocal8Bit(error.what()));
+        if (self)
+            _updateStage(VpnStage::denied);
+    }
+}
+
+QCoro::Task<bool> LinuxWireguardEngine::_switchInPlace(QString text) {
+    QPointer<LinuxWireguardEngine> self(this);
+    const HelperReply reply = co_await m_helper->switchPeer(text);
+    if (!self)
+        co_return false;
+    if (!reply.ok) {
+        logEvent("WG", QStringLiteral("Switch refused: ") + reply.error);
+        // The helper takes a tunnel down when its switch fails half-way.
+        _tunnelUp = false;
+    }
+    co_return reply.ok;
+}
+
+QCoro::Task<> LinuxWireguardEngine::_runConnectedSequence() {
+    QPointer<LinuxWireguardEngine> self(this);
+    // The wish as it is now: a change made during the start is what this tunnel gets.
+    co_await _applyKillSwitch(_killSwitchEnabled);
+    if (!self || _superseded())
+        co_return;
+    _blocking = false;
+    _connectedAt = m_clock.now();
+    _bytesIn = 0;
+    _bytesOut = 0;
+    _updateStage(VpnStage::connected);
+    _startMonitor();
+}
+
+QCoro::Task<> LinuxWireguardEngine::_stopTunnel(bool keepKillSwitch) {
+    QPointer<LinuxWireguardEngine> self(this);
+    _stopMonitor();
+    const HelperReply down = co_await m_helper->bringDown();
+    if (!self)
+        co_return;
+    if (!down.ok)
+        logEvent("WG", QStringLiteral("Tunnel down failed: ") + down.error);
+    _tunnelUp = false;
+    co_await _applyKillSwitch(keepKillSwitch);
+    if (!self)
+        co_return;
+    _blocking = keepKillSwitch;
+    _updateStage(keepKillSwitch ? VpnStage::killSwitchActive : VpnStage::disconnected);
+}
+
+QCoro::Task<bool> LinuxWireguardEngine::_applyKillSwitch(bool on) {
+    const HelperReply reply = co_await m_helper->setKillSwitch(on);
+    if (!reply.ok)
+        logEvent("WG", QStringLiteral("Kill switch error: ") + reply.error);
+    co_return reply.ok;
+}
+
+QCoro::Task<> LinuxWireguardEngine::updateKillSwitch(bool on) {
+    QPointer<LinuxWireguardEngine> self(this);
+    _killSwitchEnabled = on;
+    const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.currentIntent());
+    if (!self)
+        co_return;
+    if (on && !_tunnelUp) {
+        logEvent("WG", QStringLiteral("Kill switch pref ON (arms on next connect)"));
+        co_return;
+    }
+    co_await _applyKillSwitch(on);
+    if (!self)
+        co_return;
+    _blocking = false;
+    if (on) {
+        logEvent("WG", QStringLiteral("Kill switch armed while connected"));
+        co_return;
+    }
+    if (_currentStage == VpnStage::killSwitchActive)
+        _updateStage(VpnStage::disconnected);
+    logEvent("WG", QStringLiteral("Kill switch turned OFF — internet restored"));
+}
+
+QCoro::Task<bool> LinuxWireguardEngine::isKillSwitchBlocking() {
+    if (_blocking)
+        co_return true;
+    const HelperReply status = co_await m_helper->status();
+    co_return status.ok&& status.body.value(QStringLiteral("kill_switch_armed")).toBool() &&
+        !status.body.value(QStringLiteral("up")).toBool();
+}
+
+void LinuxWireguardEngine::_startMonitor() {
+    _stopMonitor();
+    m_monitorTimer = m_clock.startPeriodic(1s, this, [this] { startDetached("WG", _onMonitorTick()); });
+}
+
+void LinuxWireguardEngine::_stopMonitor() {
+    if (m_monitorTimer) {
+        m_monitorTimer->stop();
+        m_monitorTimer->deleteLater();
+        m_monitorTimer.clear();
+    }
+    _connectedAt.reset();
+}
+
+QCoro::Task<> LinuxWireguardEngine::_onMonitorTick() {
+    if (_currentStage != VpnStage::connected) {
+        _stopMonitor();
+        co_return;
+    }
+    if (m_polling)
+        co_return;
+    QPointer<LinuxWireguardEngine> self(this);
+    m_polling = true;
+    const HelperReply status = co_await m_helper->status();
+    if (!self)
+        co_return;
+    m_polling = false;
+    if (_currentStage != VpnStage::connected || !_connectedAt)
+        co_return;
+    if (!status.ok || !status.body.value(QStringLiteral("up")).toBool()) {
+        logEvent("WG", QStringLiteral("Connection dropped (killSwitch=%1)")
+                           .arg(_killSwitchEnabled ? QStringLiteral("true") : QStringLiteral("false")));
+        _stopMonitor();
+        co_await _stopAfterDrop();
+        co_return;
+    }
+    _bytesIn = status.body.value(QStringLiteral("rx_bytes")).toString().toULongLong();
+    _bytesOut = status.body.value(QStringLiteral("tx_bytes")).toString().toULongLong();
+    _publishStatus();
+}
+
+QCoro::Task<> LinuxWireguardEngine::_stopAfterDrop() {
+    QPointer<LinuxWireguardEngine> self(this);
+    // Follows the current intent: a start asked for meanwhile decides instead.
+    const quint64 intent = m_operations.currentIntent();
+    const OperationQueue::Turn turn = co_await m_operations.waitTurn(intent);
+    if (self && !turn.superseded() && _currentStage == VpnStage::connected)
+        co_await _stopTunnel(_killSwitchEnabled);
+}
+
+void LinuxWireguardEngine::_publishStatus() {
+    if (!_connectedAt)
+        return;
+    VpnStatus status;
+    status.duration = TrafficFormat::duration(_connectedAt->msecsTo(m_clock.now()));
+    status.byteIn = TrafficFormat::fmtBytes(QString::number(_bytesIn));
+    status.byteOut = TrafficFormat::fmtBytes(QString::number(_bytesOut));
+    emit statusPublished(status);
+}

@@ -1,0 +1,109 @@
+#include "service/engine/linux/tunnel_helper_client.h"
+
+#include "service/engine/linux/tunnel_helper_protocol.h"
+#include "utils/clock.h"
+#include "utils/signal_latch.h"
+
+#include <QCoroLocalSocket>
+#include <QJsonDocument>
+
+namespace Protocol = TunnelHelperProtocol;
+
+namespace {
+// Bring-up with wireguard-go and the firewall takes a few seconds at most; past this the helper is stuck.
+constexpr Millis kReplyLimit{30000};
+constexpr int kConnectLimitMs = 3000;
+} // namespace
+
+TunnelHelperClient::TunnelHelperClient(Clock& clock, QString socketPath, QString interfaceName, QObject* parent)
+    : QObject(parent), m_clock(clock), m_socketPath(std::move(socketPath)), m_interfaceName(std::move(interfaceName)) {}
+
+TunnelHelperClient::~TunnelHelperClient() = default;
+
+QCoro::Task<HelperReply> TunnelHelperClient::bringUp(QString config) {
+    return send(QJsonObject{{QString(Protocol::Field::command), QString(Protocol::Command::up)},
+                            {QString(Protocol::Field::interfaceName), m_interfaceName},
+                            {QString(Protocol::Field::config), config}});
+}
+
+QCoro::Task<HelperReply> TunnelHelperClient::switchPeer(QString config) {
+    return send(QJsonObject{{QString(Protocol::Field::command), QString(Protocol::Command::switchPeer)},
+                            {QString(Protocol::Field::interfaceName), m_interfaceName},
+                            {QString(Protocol::Field::config), config}});
+}
+
+QCoro::Task<HelperReply> TunnelHelperClient::bringDown() {
+    return send(QJsonObject{{QString(Protocol::Field::command), QString(Protocol::Command::down)},
+                            {QString(Protocol::Field::interfaceName), m_interfaceName}});
+}
+
+QCoro::Task<HelperReply> TunnelHelperClient::setKillSwitch(bool on) {
+    return send(QJsonObject{{QString(Protocol::Field::command), QString(Protocol::Command::killSwitch)},
+                            {QString(Protocol::Field::on), on}});
+}
+
+QCoro::Task<HelperReply> TunnelHelperClient::status() {
+    return send(QJsonObject{{QString(Protocol::Field::command), QString(Protocol::Command::status)},
+                            {QString(Protocol::Field::interfaceName), m_interfaceName}});
+}
+
+void TunnelHelperClient::disconnectFromHelper() {
+    m_socket.abort();
+}
+
+QCoro::Task<HelperReply> TunnelHelperClient::send(QJsonObject request) {
+    const QByteArray line = QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n';
+    auto previous = m_lastInLine;
+    auto mine = std::make_shared<SignalLatch>();
+    m_lastInLine = mine;
+    if (previous)
+        co_await previous->wait();
+    const HelperReply reply = co_await exchange(line);
+    mine->release();
+    co_return reply;
+}
+
+QCoro::Task<HelperReply> TunnelHelperClient::exchange(QByteArray line) {
+    HelperReply reply;
+    if (m_socket.state() != QLocalSocket::ConnectedState) {
+        m_socket.abort();
+        const bool connected = co_await qCoro(m_socket).connectToServer(m_socketPath, QIODevice::ReadWrite,
+                                                                        std::chrono::milliseconds(kConnectLimitMs));
+        if (!connected) {
+            reply.error = QStringLiteral("the tunnel helper is not reachable at %1 (%2)")
+                              .arg(m_socketPath, m_socket.errorString());
+            co_return reply;
+        }
+    }
+    m_socket.write(line);
+    const std::optional<QByteArray> answer = co_await readLine();
+    if (!answer) {
+        // A late answer would be taken for the next request's: start over on a new connection.
+        m_socket.abort();
+        reply.error = QStringLiteral("the tunnel helper did not answer");
+        co_return reply;
+    }
+    reply.body = QJsonDocument::fromJson(*answer).object();
+    reply.ok = reply.body.value(Protocol::Field::ok).toBool();
+    if (!reply.ok)
+        reply.error = reply.body.value(Protocol::Field::error).toString(QStringLiteral("unreadable answer"));
+    co_return reply;
+}
+
+QCoro::Task<std::optional<QByteArray>> TunnelHelperClient::readLine() {
+    const qint64 deadline = m_clock.elapsedMs() + kReplyLimit.count();
+    while (!m_socket.canReadLine()) {
+        const qint64 left = deadline - m_clock.elapsedMs();
+        if (m_socket.state() != QLocalSocket::ConnectedState || left <= 0)
+            co_return std::nullopt;
+        SignalLatch latch;
+        std::unique_ptr<ClockTimer> timer = m_clock.createTimer();
+        timer->setSingleShot(true);
+        connect(timer.get(), &ClockTimer::timeout, &latch, &SignalLatch::release);
+        connect(&m_socket, &QLocalSocket::readyRead, &latch, &SignalLatch::release);
+        connect(&m_socket, &QLocalSocket::disconnected, &latch, &SignalLatch::release);
+        timer->start(Millis(left));
+        co_await latch.wait();
+    }
+    co_return m_socket.readLine().trimmed();
+}

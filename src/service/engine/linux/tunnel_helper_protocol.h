@@ -1,0 +1,36 @@
+#pragma once
+// What the Linux engine and korvane-tunnel-helper say to each other over the helper's Unix socket: one JSON object
+// per line each way. Requests carry "command" and its arguments; replies carry "ok" and, on failure, "error".
+
+#include <QLatin1StringView>
+
+namespace TunnelHelperProtocol {
+inline constexpr QLatin1StringView defaultSocketPath{"/run/korvane-tunnel-helper.sock"};
+inline constexpr QLatin1StringView defaultGroup{"korvane-vpn"};
+inline constexpr QLatin1StringView defaultInterface{"korvane0"};
+/// A request line longer than this is refused and its connection closed.
+inline constexpr qsizetype maxMessageBytes = 64 * 1024;
+
+namespace Command {
+inline constexpr QLatin1StringView up{"up"};
+inline constexpr QLatin1StringView switchPeer{"switch"};
+inline constexpr QLatin1StringView down{"down"};
+inline constexpr QLatin1StringView killSwitch{"kill_switch"};
+inline constexpr QLatin1StringView status{"status"};
+} // namespace Command
+
+namespace Field {
+inline constexpr QLatin1StringView command{"command"};
+inline constexpr QLatin1StringView interfaceName{"interface"};
+inline constexpr QLatin1StringView config{"config"};
+inline constexpr QLatin1StringView on{"on"};
+inline constexpr QLatin1StringView ok{"ok"};
+inline constexpr QLatin1StringView error{"error"};
+inline constexpr QLatin1StringView up{"up"};
+inline constexpr QLatin1StringView armed{"kill_switch_armed"};
+inline constexpr QLatin1StringView rxBytes{"rx_bytes"};
+inline constexpr QLatin1StringView txBytes{"tx_bytes"};
+inline constexpr QLatin1StringView latestHandshake{"latest_handshake"};
+inline constexpr QLatin1StringView endpoint{"endpoint"};
+} // namespace Field
+} // namespace TunnelHelperProtocol

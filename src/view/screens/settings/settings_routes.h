@@ -1,0 +1,13 @@
+#pragma once
+// The pages of this folder and the typed helpers that build them. Adding a page here is a local change: build it
+// in a helper below and add it to the table in registerSettingsRoutes().
+
+class QWidget;
+struct MainPageCallbacks;
+
+void registerSettingsRoutes();
+
+namespace SettingsRoutes {
+/// The "Settings" page of the main screen.
+QWidget* mainPage(const MainPageCallbacks& callbacks);
+} // namespace SettingsRoutes

@@ -1,0 +1,30 @@
+#pragma once
+// The small pieces most pages are made of, styled through the theme's roles so they follow a switch of look by
+// themselves: a heading, a line of secondary text, a field's label and its error line, a link and the filled
+// main button.
+
+#include <QString>
+
+#include <functional>
+
+class PlainBtn;
+class QLabel;
+class QToolButton;
+class QWidget;
+
+namespace PageParts {
+/// A bold title, centred and wrapped.
+QLabel* heading(const QString& text, QWidget* parent, int pixelSize = 26);
+/// Secondary text under a title, centred and wrapped.
+QLabel* subtitle(const QString& text, QWidget* parent);
+/// The label above a field.
+QLabel* fieldLabel(const QString& text, QWidget* parent);
+/// The rule message under a field, in the error colour; hidden while empty.
+QLabel* fieldError(QWidget* parent);
+/// Shows `message` under a field, or hides the line for the empty text.
+void setFieldError(QLabel* line, const QString& message);
+/// A text link in the accent colour that takes the keyboard focus.
+QToolButton* link(const QString& text, QWidget* parent);
+/// The page's filled main button in the accent colour.
+PlainBtn* mainButton(const QString& text, std::function<void()> action, QWidget* parent);
+} // namespace PageParts

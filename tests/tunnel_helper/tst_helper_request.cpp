@@ -1,0 +1,124 @@
+// The helper's reading of a WireGuard configuration: only the keys the client writes, each value checked, so a
+// server's configuration can never make the root helper run or route anything else.
+
+#include "helper_request.h"
+#include "wireguard_config.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kValid = QStringLiteral("[Interface]\n"
+                                      "PrivateKey = vVvLsPHXvabshwfXd8bxP6YN5igcX3jeP2GLGpI/A7s=\n"
+                                      "Address = 10.66.1.2/32\n"
+                                      "DNS = 10.66.0.1\n"
+                                      "\n"
+                                      "[Peer]\n"
+                                      "PublicKey = N2hHLurexGMow8wSI56ecSAhAPjfATXGN/X7Kt8qSlA=\n"
+                                      "AllowedIPs = 0.0.0.0/0, ::/0\n"
+                                      "Endpoint = 203.0.113.66:51820\n"
+                                      "PersistentKeepalive = 25\n");
+
+QString withLine(const QString& marker, const QString& line) {
+    QString changed = kValid;
+    return changed.replace(marker, marker + QLatin1Char('\n') + line);
+}
+
+} // namespace
+
+class HelperRequestTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusedConfigurations_data() {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QString>("expected");
+        const QString iface = QStringLiteral("[Interface]");
+        const QString peer = QStringLiteral("[Peer]");
+        for (const char* key : {"PostUp = touch /tmp/owned", "PreUp = id", "PostDown = id", "PreDown = id",
+                                "Table = off", "SaveConfig = true", "FwMark = 1", "ListenPort = 1"})
+            QTest::addRow("%s", key) << withLine(iface, QLatin1String(key))
+                                     << QStringLiteral("is not accepted in [Interface]");
+        QTest::newRow("peer key in interface") << withLine(iface, QStringLiteral("Endpoint = 192.0.2.4:5"))
+                                               << QStringLiteral("is not accepted in [Interface]");
+        QTest::newRow("hook in peer") << withLine(peer, QStringLiteral("PostUp = id"))
+                                      << QStringLiteral("is not accepted in [Peer]");
+        QTest::newRow("key before any section")
+            << QStringLiteral("PostUp = id\n") + kValid << QStringLiteral("outside a section");
+        QTest::newRow("second interface") << withLine(peer, iface) << QStringLiteral("only one [Interface]");
+        QTest::newRow("second peer") << withLine(peer, peer) << QStringLiteral("only one [Peer]");
+        QTest::newRow("unknown section") << withLine(iface, QStringLiteral("[Wireguard]"))
+                                         << QStringLiteral("unknown section");
+        QTest::newRow("line without a value")
+            << withLine(iface, QStringLiteral("PrivateKey")) << QStringLiteral("expected \"Key = value\"");
+        QTest::newRow("short private key")
+            << withLine(iface, QStringLiteral("PrivateKey = c2hvcnQ=")) << QStringLiteral("PrivateKey is not");
+        QTest::newRow("31-byte public key")
+            << withLine(peer, QStringLiteral("PublicKey = ") + QString::fromLatin1(QByteArray(31, 'k').toBase64()))
+            << QStringLiteral("PublicKey is not");
+        QTest::newRow("33-byte key in 44 characters")
+            << withLine(peer, QStringLiteral("PublicKey = ") + QString::fromLatin1(QByteArray(33, 'k').toBase64()))
+            << QStringLiteral("PublicKey is not");
+        QTest::newRow("preshared key not base64")
+            << withLine(peer, QStringLiteral("PresharedKey = not-a-key")) << QStringLiteral("PresharedKey is not");
+        QTest::newRow("address octet") << withLine(iface, QStringLiteral("Address = 10.66.0.300/32"))
+                                       << QStringLiteral("is not an address");
+        QTest::newRow("address prefix") << withLine(iface, QStringLiteral("Address = 10.66.0.3/33"))
+                                        << QStringLiteral("is not an address");
+        QTest::newRow("address short form")
+            << withLine(iface, QStringLiteral("Address = 10.1/8")) << QStringLiteral("is not an address");
+        QTest::newRow("address with scope")
+            << withLine(iface, QStringLiteral("Address = fe80::1%eth0/64")) << QStringLiteral("is not an address");
+        QTest::newRow("mtu") << withLine(iface, QStringLiteral("MTU = 90000")) << QStringLiteral("MTU must be");
+        QTest::newRow("dns name") << withLine(iface, QStringLiteral("DNS = dns.example"))
+                                  << QStringLiteral("is not an IP address");
+        QTest::newRow("allowed ips without prefix")
+            << withLine(peer, QStringLiteral("AllowedIPs = 10.1.2.3")) << QStringLiteral("is not a CIDR");
+        QTest::newRow("endpoint without port")
+            << withLine(peer, QStringLiteral("Endpoint = 198.51.100.2")) << QStringLiteral("Endpoint must be");
+        QTest::newRow("endpoint port") << withLine(peer, QStringLiteral("Endpoint = 198.51.100.2:70000"))
+                                       << QStringLiteral("Endpoint must be");
+        QTest::newRow("endpoint name") << withLine(peer, QStringLiteral("Endpoint = vpn.example:51820"))
+                                       << QStringLiteral("Endpoint must be");
+        QTest::newRow("endpoint with a command")
+            << withLine(peer, QStringLiteral("Endpoint = 198.51.100.2:51820;reboot"))
+            << QStringLiteral("Endpoint must be");
+        QTest::newRow("ipv6 endpoint without brackets")
+            << withLine(peer, QStringLiteral("Endpoint = 2001:db8::1:51820")) << QStringLiteral("Endpoint must be");
+        QTest::newRow("keepalive") << withLine(peer, QStringLiteral("PersistentKeepalive = -1"))
+                                   << QStringLiteral("PersistentKeepalive must be");
+        QTest::newRow("no peer") << kValid.left(kValid.indexOf(peer)) << QStringLiteral("[Peer] with PublicKey");
+    }
+
+    void refusedConfigurations() {
+        QFETCH(QString, config);
+        QFETCH(QString, expected);
+        const auto parsed = parseWireGuardConfig(config);
+        QVERIFY(std::holds_alternative<ConfigError>(parsed));
+        QVERIFY2(std::get<ConfigError>(parsed).message.contains(expected),
+                 qPrintable(std::get<ConfigError>(parsed).message));
+    }
+
+    void acceptedConfigurationIsRenderedWithoutItsExtras() {
+        const QString config =
+            QString(kValid)
+                .replace(QStringLiteral("Address = 10.66.1.2/32"),
+                         QStringLiteral("Address = 10.66.1.2/32, fd00::2/128\nMTU = 1380"))
+                .replace(QStringLiteral("203.0.113.66:51820"), QStringLiteral("[2001:DB8::1]:51820"));
+        const auto parsed = parseWireGuardConfig(config);
+        QVERIFY(std::holds_alternative<WireGuardConfig>(parsed));
+        const WireGuardConfig& wg = std::get<WireGuardConfig>(parsed);
+        QCOMPARE(wg.addresses.size(), 2);
+        QCOMPARE(wg.mtu, 1380);
+        QCOMPARE(wg.peer.endpoint.toString(), QStringLiteral("[2001:db8::1]:51820"));
+        QVERIFY(wg.tunnelsIpv4() && wg.tunnelsIpv6());
+        // What wg reads: keys and the peer only; addresses, DNS and MTU are the helper's to apply.
+        const QString rendered = wg.renderForWg(51820);
+        QVERIFY(!rendered.contains(QLatin1String("Address")));
+        QVERIFY(!rendered.contains(QLatin1String("DNS")));
+        QVERIFY(rendered.contains(QLatin1String("FwMark = 51820")));
+    }
+};
+
+QTEST_GUILESS_MAIN(HelperRequestTest)
+#include "tst_helper_request.moc"

@@ -1,0 +1,84 @@
+#include "helper_request.h"
+
+#include "service/engine/linux/tunnel_helper_protocol.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace Protocol = TunnelHelperProtocol;
+
+namespace {
+
+RequestError unknownFields(const QJsonObject& object, const QSet<QString>& known) {
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (!known.contains(it.key()))
+            return RequestError{QStringLiteral("unknown field \"%1\"").arg(it.key())};
+    return RequestError{};
+}
+
+std::optional<RequestError> checkInterface(const QJsonObject& object, const QString& interfaceName) {
+    const QJsonValue value = object.value(Protocol::Field::interfaceName);
+    if (!value.isString())
+        return RequestError{QStringLiteral("field \"interface\" is required")};
+    if (value.toString() != interfaceName)
+        return RequestError{QStringLiteral("interface \"%1\" is not the client's interface").arg(value.toString())};
+    return std::nullopt;
+}
+
+std::variant<WireGuardConfig, RequestError> configOf(const QJsonObject& object) {
+    const QJsonValue value = object.value(Protocol::Field::config);
+    if (!value.isString())
+        return RequestError{QStringLiteral("field \"config\" is required")};
+    auto parsed = parseWireGuardConfig(value.toString());
+    if (auto* error = std::get_if<ConfigError>(&parsed))
+        return RequestError{QStringLiteral("configuration refused: ") + error->message};
+    return std::get<WireGuardConfig>(std::move(parsed));
+}
+
+} // namespace
+
+std::variant<HelperRequest, RequestError> parseHelperRequest(const QByteArray& line, const QString& interfaceName) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return RequestError{QStringLiteral("a request is one JSON object per line")};
+    const QJsonObject object = document.object();
+    const QString command = object.value(Protocol::Field::command).toString();
+
+    const QString fieldCommand = Protocol::Field::command;
+    const QString fieldInterface = Protocol::Field::interfaceName;
+    QSet<QString> known{fieldCommand};
+    if (command == Protocol::Command::up || command == Protocol::Command::switchPeer) {
+        known << fieldInterface << QString(Protocol::Field::config);
+    } else if (command == Protocol::Command::down || command == Protocol::Command::status) {
+        known << fieldInterface;
+    } else if (command == Protocol::Command::killSwitch) {
+        known << QString(Protocol::Field::on);
+    } else {
+        return RequestError{QStringLiteral("unknown command \"%1\"").arg(command)};
+    }
+    if (RequestError unknown = unknownFields(object, known); !unknown.message.isEmpty())
+        return unknown;
+
+    if (command == Protocol::Command::killSwitch) {
+        const QJsonValue on = object.value(Protocol::Field::on);
+        if (!on.isBool())
+            return RequestError{QStringLiteral("field \"on\" must be true or false")};
+        return HelperRequest{KillSwitchRequest{on.toBool()}};
+    }
+    if (auto error = checkInterface(object, interfaceName))
+        return *error;
+    if (command == Protocol::Command::down)
+        return HelperRequest{BringDownRequest{}};
+    if (command == Protocol::Command::status)
+        return HelperRequest{StatusRequest{}};
+
+    auto config = configOf(object);
+    if (auto* error = std::get_if<RequestError>(&config))
+        return *error;
+    WireGuardConfig parsed = std::get<WireGuardConfig>(std::move(config));
+    if (command == Protocol::Command::up)
+        return HelperRequest{BringUpRequest{std::move(parsed)}};
+    return HelperRequest{SwitchPeerRequest{std::move(parsed)}};
+}

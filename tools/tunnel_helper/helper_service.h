@@ -1,0 +1,59 @@
+#pragma once
+// The helper itself: takes checked requests from the socket and runs them one at a time, in arrival order, so two
+// clients (or a client and its own disconnect) never interleave on the interface or the firewall.
+// The kill switch wish is kept on disk and enforced again at every start. The connection that brought the tunnel
+// up owns it: when that connection ends, the tunnel goes down (the block stays if the kill switch is armed).
+
+#include "command_runner.h"
+#include "helper_options.h"
+#include "helper_request.h"
+#include "tunnel_control.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class UnixSocketServer;
+
+class HelperService : public QObject {
+    Q_OBJECT
+public:
+    HelperService(HelperOptions options, CommandRunner& runner, QObject* parent = nullptr);
+    ~HelperService() override;
+
+    /// Clears what an earlier run left, enforces the saved kill switch, then listens. Error text or empty.
+    QCoro::Task<QString> start();
+    /// Tunnel down; the block stays when armed. For a clean stop of the service.
+    QCoro::Task<> shutDown();
+    /// Removes the interface, the routes, the DNS change and the firewall table, and forgets the armed wish.
+    QCoro::Task<> restoreInternet();
+
+private:
+    using Job = std::function<QCoro::Task<>()>;
+
+    void enqueue(Job job);
+    QCoro::Task<> drain();
+    QCoro::Task<QJsonObject> handle(quint64 connection, HelperRequest request);
+    QCoro::Task<QJsonObject> bringUp(quint64 connection, WireGuardConfig config);
+    QCoro::Task<QJsonObject> status();
+    QCoro::Task<QString> applyFirewall(const WireGuardConfig* active);
+    void onRequest(quint64 connection, const QByteArray& line);
+    void onConnectionClosed(quint64 connection);
+    void loadState();
+    void saveState();
+
+    HelperOptions m_options;
+    CommandRunner& m_runner;
+    TunnelControl m_tunnel;
+    std::unique_ptr<UnixSocketServer> m_server;
+    bool m_armed = false;
+    std::optional<WireGuardEndpoint> m_lastEndpoint;
+    std::optional<quint64> m_owner;
+    std::deque<Job> m_jobs;
+    bool m_draining = false;
+};

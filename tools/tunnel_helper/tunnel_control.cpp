@@ -1,0 +1,207 @@
+#include "tunnel_control.h"
+
+#include "command_runner.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtDebug>
+
+namespace {
+
+quint64 readCounter(const QString& interfaceName, const char* name) {
+    QFile file(QStringLiteral("/sys/class/net/%1/statistics/%2").arg(interfaceName, QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toULongLong() : 0;
+}
+
+/// Argument lists from one line: every part is a checked name, address or number, none holds a space.
+QStringList words(const QString& line) {
+    return line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QString family(bool v6) {
+    return v6 ? QStringLiteral("-6") : QStringLiteral("-4");
+}
+
+} // namespace
+
+TunnelControl::TunnelControl(CommandRunner& runner, const HelperOptions& options)
+    : m_runner(runner), m_options(options), m_dns(runner, options) {}
+
+bool TunnelControl::interfaceExists() const {
+    return QFileInfo::exists(QStringLiteral("/sys/class/net/") + m_options.interfaceName);
+}
+
+QCoro::Task<QString> TunnelControl::ip(QString line) {
+    const QStringList arguments = words(line);
+    const CommandResult result = co_await m_runner.run(QStringLiteral("ip"), arguments);
+    co_return result.ok() ? QString() : QStringLiteral("ip %1: %2").arg(line, result.reason());
+}
+
+QCoro::Task<QString> TunnelControl::createInterface() {
+    const QString name = m_options.interfaceName;
+    if (m_options.backend != HelperOptions::Backend::Userspace) {
+        const QStringList kernelArguments = words(QStringLiteral("link add dev %1 type wireguard").arg(name));
+        const CommandResult kernel = co_await m_runner.run(QStringLiteral("ip"), kernelArguments);
+        if (kernel.ok())
+            co_return QString();
+        if (m_options.backend == HelperOptions::Backend::Kernel)
+            co_return QStringLiteral("kernel WireGuard is not available: ") + kernel.reason();
+    }
+    // wireguard-go detaches by itself and ends when its interface is deleted.
+    const QStringList userspaceArguments(name);
+    const CommandResult userspace = co_await m_runner.run(QStringLiteral("wireguard-go"), userspaceArguments);
+    if (!userspace.ok() || !interfaceExists())
+        co_return QStringLiteral("wireguard-go could not create the interface: ") + userspace.reason();
+    qInfo().noquote() << "[Helper] No kernel WireGuard; using wireguard-go";
+    co_return QString();
+}
+
+QCoro::Task<QString> TunnelControl::setAddresses(const WireGuardConfig& config) {
+    for (const CidrAddress& address : config.addresses) {
+        const QString error =
+            co_await ip(QStringLiteral("%1 address add %2 dev %3")
+                            .arg(family(address.isIpv6()), address.toString(), m_options.interfaceName));
+        if (!error.isEmpty())
+            co_return error;
+    }
+    co_return QString();
+}
+
+QCoro::Task<QString> TunnelControl::addRoutes(const WireGuardConfig& config) {
+    const QString table = QString::number(kFwmark);
+    for (const CidrAddress& allowed : config.peer.allowedIps) {
+        const QString fam = family(allowed.isIpv6());
+        if (!allowed.isDefaultRoute()) {
+            const QString error = co_await ip(
+                QStringLiteral("%1 route replace %2 dev %3").arg(fam, allowed.toString(), m_options.interfaceName));
+            if (!error.isEmpty())
+                co_return error;
+            continue;
+        }
+        // Everything unmarked goes to the tunnel's table; the main table still answers for its more specific
+        // routes (the local networks), and the tunnel's own marked packets use it for the endpoint.
+        const QStringList steps{
+            QStringLiteral("%1 route replace default dev %2 table %3").arg(fam, m_options.interfaceName, table),
+            QStringLiteral("%1 rule add not fwmark %2 table %2").arg(fam, table),
+            QStringLiteral("%1 rule add table main suppress_prefixlength 0").arg(fam)};
+        for (const QString& step : steps) {
+            const QString error = co_await ip(step);
+            if (!error.isEmpty())
+                co_return error;
+        }
+        if (!allowed.isIpv6()) {
+            // Replies to marked packets must pass reverse-path checks.
+            QFile validMark(QStringLiteral("/proc/sys/net/ipv4/conf/all/src_valid_mark"));
+            if (validMark.open(QIODevice::WriteOnly))
+                validMark.write("1");
+        }
+    }
+    co_return QString();
+}
+
+QCoro::Task<> TunnelControl::removeRoutes() {
+    const QString table = QString::number(kFwmark);
+    for (const bool v6 : {false, true}) {
+        const QString fam = family(v6);
+        // Each rule is deleted until none is left, also those of a helper that crashed.
+        const QStringList rules{QStringLiteral("%1 rule delete table %2").arg(fam, table),
+                                QStringLiteral("%1 rule delete table main suppress_prefixlength 0").arg(fam)};
+        for (const QString& rule : rules) {
+            const QStringList arguments = words(rule);
+            for (int guard = 0; guard < 16; ++guard) {
+                const CommandResult result = co_await m_runner.run(QStringLiteral("ip"), arguments);
+                if (!result.ok())
+                    break;
+            }
+        }
+        const QStringList flush = words(QStringLiteral("%1 route flush table %2").arg(fam, table));
+        co_await m_runner.run(QStringLiteral("ip"), flush);
+    }
+}
+
+QCoro::Task<QString> TunnelControl::setPeer(const char* verb, const WireGuardConfig& config) {
+    const QStringList arguments =
+        words(QStringLiteral("%1 %2 /dev/stdin").arg(QLatin1String(verb), m_options.interfaceName));
+    const QByteArray text = config.renderForWg(kFwmark).toUtf8();
+    const CommandResult wg = co_await m_runner.run(QStringLiteral("wg"), arguments, text);
+    co_return wg.ok() ? QString() : QStringLiteral("wg %1: %2").arg(QLatin1String(verb), wg.reason());
+}
+
+QCoro::Task<QString> TunnelControl::bringUp(WireGuardConfig config) {
+    co_await bringDown();
+    QString error = co_await createInterface();
+    if (error.isEmpty())
+        error = co_await setPeer("setconf", config);
+    if (error.isEmpty())
+        error = co_await setAddresses(config);
+    if (error.isEmpty())
+        error = co_await ip(QStringLiteral("link set dev %1 mtu %2 up").arg(m_options.interfaceName).arg(config.mtu));
+    if (error.isEmpty())
+        error = co_await addRoutes(config);
+    if (error.isEmpty())
+        error = co_await m_dns.apply(config.dns);
+    if (!error.isEmpty()) {
+        qWarning().noquote() << "[Helper] Bring-up failed:" << error;
+        co_await bringDown();
+        co_return error;
+    }
+    m_current = std::move(config);
+    qInfo().noquote() << "[Helper] Tunnel up on" << m_options.interfaceName << "to"
+                      << m_current->peer.endpoint.toString();
+    co_return QString();
+}
+
+QCoro::Task<QString> TunnelControl::switchPeer(WireGuardConfig config) {
+    if (!m_current || !interfaceExists())
+        co_return QStringLiteral("no tunnel is up to switch");
+    // syncconf swaps the peer set in place: no moment without the interface or its routes.
+    QString error = co_await setPeer("syncconf", config);
+    if (error.isEmpty() && config.addresses != m_current->addresses) {
+        error = co_await ip(QStringLiteral("address flush dev %1").arg(m_options.interfaceName));
+        if (error.isEmpty())
+            error = co_await setAddresses(config);
+    }
+    if (error.isEmpty() && config.mtu != m_current->mtu)
+        error = co_await ip(QStringLiteral("link set dev %1 mtu %2").arg(m_options.interfaceName).arg(config.mtu));
+    if (error.isEmpty() && config.peer.allowedIps != m_current->peer.allowedIps) {
+        co_await removeRoutes();
+        error = co_await addRoutes(config);
+    }
+    if (error.isEmpty() && config.dns != m_current->dns)
+        error = co_await m_dns.apply(config.dns);
+    if (!error.isEmpty()) {
+        qWarning().noquote() << "[Helper] Switch failed:" << error;
+        co_await bringDown();
+        co_return error;
+    }
+    m_current = std::move(config);
+    qInfo().noquote() << "[Helper] Peer switched to" << m_current->peer.endpoint.toString();
+    co_return QString();
+}
+
+QCoro::Task<> TunnelControl::bringDown() {
+    const bool wasUp = m_current.has_value();
+    m_current.reset();
+    // DNS first: once the interface is gone, everything of the tunnel is.
+    co_await m_dns.restore();
+    if (interfaceExists())
+        co_await ip(QStringLiteral("link delete dev %1").arg(m_options.interfaceName));
+    co_await removeRoutes();
+    if (wasUp)
+        qInfo().noquote() << "[Helper] Tunnel down on" << m_options.interfaceName;
+}
+
+QCoro::Task<TunnelStatus> TunnelControl::status() {
+    TunnelStatus status;
+    status.up = m_current.has_value() && interfaceExists();
+    if (!status.up)
+        co_return status;
+    status.rxBytes = readCounter(m_options.interfaceName, "rx_bytes");
+    status.txBytes = readCounter(m_options.interfaceName, "tx_bytes");
+    const QStringList arguments = words(QStringLiteral("show %1 latest-handshakes").arg(m_options.interfaceName));
+    const CommandResult handshakes = co_await m_runner.run(QStringLiteral("wg"), arguments);
+    const QList<QByteArray> fields = handshakes.out.trimmed().split('\t');
+    if (handshakes.ok() && fields.size() == 2)
+        status.latestHandshake = fields[1].toLongLong();
+    co_return status;
+}
