@@ -17,6 +17,7 @@
 #include "service/engine/vpn_engine.h"
 #include "utils/clock.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostInfo>
@@ -78,17 +79,7 @@ class LabEndToEnd : public QObject {
         return condition();
     }
 
-    QString publicIp() {
-        QString answer;
-        bool done = false;
-        auto ask = [](ConnectionController& c, QString* out, bool* flag) -> QCoro::Task<> {
-            *out = co_await c.getIPText();
-            *flag = true;
-        };
-        ask(connection(), &answer, &done);
-        waitFor([&] { return done; }, 8000);
-        return answer;
-    }
+    QString publicIp() { return runTask(connection().getIPText(), 8000); }
 
     /// Asks until the echo answers `expected` (the route change takes a moment to settle) or time runs out.
     QString publicIpBecomes(const QString& expected, int limitMs = 15000) {
@@ -103,24 +94,14 @@ class LabEndToEnd : public QObject {
     }
 
     Server entry(int index) {
-        if (connection().servers().empty()) {
-            bool done = false;
-            auto fetch = [](ConnectionController& c, bool* flag) -> QCoro::Task<> {
-                co_await c.getServers();
-                *flag = true;
-            };
-            fetch(connection(), &done);
-            waitFor([&] { return done; }, 8000);
-        }
+        if (connection().servers().empty())
+            runTask(connection().getServers());
         if (static_cast<int>(connection().servers().size()) <= index)
             qFatal("the lab catalogue has no entry %d", index);
         return connection().servers().at(static_cast<size_t>(index));
     }
 
-    void tap() {
-        auto run = [](ConnectionController& c) -> QCoro::Task<> { co_await c.onTryConnect(); };
-        run(connection());
-    }
+    void tap() { QCoro::connect(connection().onTryConnect(), this, [] {}); }
 
     bool becomes(const QString& state, int limitMs = 30000) {
         return waitFor([&] { return connection().vpnState() == state && !connection().isSwitchingServer(); },
@@ -204,7 +185,7 @@ private slots:
 
     void aThreeHopChainEndsOnTheThirdHopsExit() {
         m_preferences->write(PrefKey::multiHop, true);
-        m_preferences->write(PrefKey::multiHopServers, QList<qint64>{entry(0).id, entry(1).id, entry(2).id});
+        m_preferences->write(PrefKey::multiHopServers, QJsonArray{entry(0).id, entry(1).id, entry(2).id});
         tap();
         QVERIFY(waitFor([&] { return connection().multiHopActive() || connection().multiHopRunning(); }, 10000));
         QVERIFY2(waitFor([&] { return !connection().multiHopRunning(); }, 90000), "the chain did not end");
@@ -221,6 +202,11 @@ private slots:
         runTask(connection().setKillSwitch(true));
         connection().saveSelectedServer(entry(0));
         QVERIFY2(becomes(QStringLiteral("connected")), qPrintable(connection().vpnState()));
+        // From the first connect on the kill switch holds; the capture is judged from this moment.
+        QFile armedAt(qEnvironmentVariable("KORVANE_LAB_DIR") + QStringLiteral("/armed-at"));
+        QVERIFY(armedAt.open(QIODevice::WriteOnly));
+        armedAt.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch() / 1000.0, 'f', 3));
+        armedAt.close();
         connection().saveSelectedServer(entry(1));
         QCOMPARE(publicIpBecomes(exitAddress(labServerOfEntry(1)), 30000), exitAddress(labServerOfEntry(1)));
 
@@ -238,12 +224,12 @@ private slots:
         tap();
         QVERIFY(waitFor([&] { return connection().vpnState() != QLatin1String("connected"); }, 15000));
         QTest::qWait(3000);
-        QVERIFY(runTask(VpnEngine::engine().isKillSwitchBlocking()));
+        QVERIFY(runTask(VpnEngine::instance().isKillSwitchBlocking()));
     }
 
     void turnTheKillSwitchOff() {
         runTask(connection().setKillSwitch(false));
-        QVERIFY(!runTask(VpnEngine::engine().isKillSwitchBlocking()));
+        QVERIFY(!runTask(VpnEngine::instance().isKillSwitchBlocking()));
     }
 
     void connectAndDisconnectWithoutTheKillSwitch() {
@@ -268,22 +254,19 @@ public:
     }
 
 private:
+    // The task's result lives beside the task, not on this stack: a task that outlives its wait writes nowhere
+    // it should not.
     template <typename T>
-    T runTask(QCoro::Task<T> task) {
-        std::optional<T> result;
-        auto run = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> { *out = co_await std::move(t); };
-        run(std::move(task), &result);
-        waitFor([&] { return result.has_value(); }, 20000);
-        return result.value_or(T{});
+    T runTask(QCoro::Task<T> task, int limitMs = 20000) {
+        auto result = std::make_shared<std::optional<T>>();
+        QCoro::connect(std::move(task), this, [result](T value) { *result = std::move(value); });
+        waitFor([&] { return result->has_value(); }, limitMs);
+        return result->value_or(T{});
     }
-    void runTask(QCoro::Task<> task) {
-        bool done = false;
-        auto run = [](QCoro::Task<> t, bool* flag) -> QCoro::Task<> {
-            co_await std::move(t);
-            *flag = true;
-        };
-        run(std::move(task), &done);
-        waitFor([&] { return done; }, 20000);
+    void runTask(QCoro::Task<> task, int limitMs = 20000) {
+        auto done = std::make_shared<bool>(false);
+        QCoro::connect(std::move(task), this, [done] { *done = true; });
+        waitFor([&] { return *done; }, limitMs);
     }
 };
 

@@ -67,8 +67,11 @@ stop_capture() {
 # What the kill switch allows by design; anything else in the capture is a leak.
 allowed="(udp and dst port 51820 and (dst host 198.51.100.11 or dst host 198.51.100.12 or dst host 198.51.100.13))"
 allowed+=" or arp or (ip6 and (src net fe80::/10 or dst net ff00::/8 or src host ::))"
+allowed+=" or (icmp6 and ip6[40] >= 133 and ip6[40] <= 137)" # neighbour discovery
 allowed+=" or (ip and dst net 203.0.113.0/24 and not port 53)"
-count() { tcpdump -n -r "$1" "$2" 2>/dev/null | wc -l; }
+# Packets of a capture matching a filter, from a time (seconds since 1970) on.
+matching() { tcpdump -tt -n -r "$1" "$2" 2>/dev/null | awk -v from="${3:-0}" '$1 >= from'; }
+count() { matching "$@" | wc -l; }
 
 echo "== through the lab"
 drive connectShowsTheExitAddressAndUsesTheServersResolver aPickWhileConnectedSwitchesWithoutADisconnect \
@@ -88,11 +91,12 @@ grep -q "^connected" "$work/holder.log" || fail "the holder did not connect: $(c
 kill -9 "$holder"
 sleep 4
 stop_capture
-tunnelled=$(count "$work/on.pcap" "udp and dst port 51820")
-leaks=$(count "$work/on.pcap" "not ($allowed)")
+armed_at=$(cat "$KORVANE_LAB_DIR/armed-at")
+tunnelled=$(count "$work/on.pcap" "udp and dst port 51820" "$armed_at")
+leaks=$(count "$work/on.pcap" "not ($allowed)" "$armed_at")
 [ "$tunnelled" -gt 0 ] || fail "no WireGuard traffic was captured, so the capture proves nothing"
 if [ "$leaks" -ne 0 ]; then
-    tcpdump -n -r "$work/on.pcap" "not ($allowed)" 2>/dev/null | head -20 >&2
+    matching "$work/on.pcap" "not ($allowed)" "$armed_at" | head -20 >&2
     fail "$leaks packets left outside the tunnel with the kill switch on"
 fi
 echo "kill switch on: $tunnelled WireGuard packets, no leak"
