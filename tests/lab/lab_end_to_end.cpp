@@ -32,10 +32,14 @@
 namespace {
 
 const QString ownAddress = QStringLiteral("203.0.113.10");
-QString exitAddress(int labServer) { return QStringLiteral("198.51.100.1%1").arg(labServer); }
+QString exitAddress(int labServer) {
+    return QStringLiteral("198.51.100.1%1").arg(labServer);
+}
 
 /// The lab seed gives catalogue entry i to lab server (i mod 3) + 1.
-int labServerOfEntry(int index) { return index % 3 + 1; }
+int labServerOfEntry(int index) {
+    return index % 3 + 1;
+}
 
 demo::Seed labSeed() {
     QFile file(qEnvironmentVariable("KORVANE_LAB_DIR") + QStringLiteral("/seed.json"));
@@ -101,11 +105,12 @@ class LabEndToEnd : public QObject {
         return connection().servers().at(static_cast<size_t>(index));
     }
 
-    void tap() { QCoro::connect(connection().onTryConnect(), this, [] {}); }
+    void tap() {
+        QCoro::connect(connection().onTryConnect(), this, [] {});
+    }
 
     bool becomes(const QString& state, int limitMs = 30000) {
-        return waitFor([&] { return connection().vpnState() == state && !connection().isSwitchingServer(); },
-                       limitMs);
+        return waitFor([&] { return connection().vpnState() == state && !connection().isSwitchingServer(); }, limitMs);
     }
 
 private slots:
@@ -113,13 +118,13 @@ private slots:
         if (qEnvironmentVariableIsEmpty("KORVANE_TUNNEL_HELPER_SOCKET"))
             QSKIP("run through lab_end_to_end_test.sh, which brings the lab and the helper up");
         m_backend = std::make_unique<DemoServiceFixture>(labSeed());
-        m_preferences = std::make_unique<PreferenceStore>(m_folder.filePath(QStringLiteral("preferences.json")),
-                                                          m_protection);
+        m_preferences =
+            std::make_unique<PreferenceStore>(m_folder.filePath(QStringLiteral("preferences.json")), m_protection);
         m_preferences->open();
         VpnEngine::install(std::make_unique<LinuxWireguardEngine>(
-            *m_clock, std::make_unique<TunnelHelperClient>(*m_clock,
-                                                           qEnvironmentVariable("KORVANE_TUNNEL_HELPER_SOCKET"),
-                                                           qEnvironmentVariable("KORVANE_LAB_INTERFACE"))));
+            *m_clock,
+            std::make_unique<TunnelHelperClient>(*m_clock, qEnvironmentVariable("KORVANE_TUNNEL_HELPER_SOCKET"),
+                                                 qEnvironmentVariable("KORVANE_LAB_INTERFACE"))));
         m_api = std::make_unique<ApiClient>(*m_preferences, *m_clock, m_backend->baseUrl());
         const QJsonObject data = m_backend
                                      ->call("POST", QStringLiteral("api/user_registration"),
@@ -213,9 +218,12 @@ private slots:
         // The server goes away for a while and comes back.
         const int server = labServerOfEntry(1);
         const QString prefix = qEnvironmentVariable("KORVANE_LAB_PREFIX");
-        const QStringList inServer{QStringLiteral("netns"), QStringLiteral("exec"),
-                                   QStringLiteral("%1-srv%2").arg(prefix).arg(server), QStringLiteral("ip"),
-                                   QStringLiteral("link"), QStringLiteral("set"),
+        const QStringList inServer{QStringLiteral("netns"),
+                                   QStringLiteral("exec"),
+                                   QStringLiteral("%1-srv%2").arg(prefix).arg(server),
+                                   QStringLiteral("ip"),
+                                   QStringLiteral("link"),
+                                   QStringLiteral("set"),
                                    QStringLiteral("%1wg%2").arg(prefix).arg(server)};
         QCOMPARE(QProcess::execute(QStringLiteral("ip"), inServer + QStringList{QStringLiteral("down")}), 0);
         QTest::qWait(6000);
@@ -256,8 +264,7 @@ public:
 private:
     // The task's result lives beside the task, not on this stack: a task that outlives its wait writes nowhere
     // it should not.
-    template <typename T>
-    T runTask(QCoro::Task<T> task, int limitMs = 20000) {
+    template <typename T> T runTask(QCoro::Task<T> task, int limitMs = 20000) {
         auto result = std::make_shared<std::optional<T>>();
         QCoro::connect(std::move(task), this, [result](T value) { *result = std::move(value); });
         waitFor([&] { return result->has_value(); }, limitMs);
