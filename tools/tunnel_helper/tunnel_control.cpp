@@ -67,6 +67,30 @@ QCoro::Task<QString> TunnelControl::setAddresses(const WireGuardConfig& config) 
     co_return QString();
 }
 
+QCoro::Task<QString> TunnelControl::replaceAddresses(QList<CidrAddress> old, WireGuardConfig config) {
+    // New addresses go on before the old ones come off: a device left without an IPv4 address loses every route
+    // through it, and traffic would leave outside the tunnel until they were made again.
+    for (const CidrAddress& address : config.addresses) {
+        if (old.contains(address))
+            continue;
+        const QString error =
+            co_await ip(QStringLiteral("%1 address add %2 dev %3")
+                            .arg(family(address.isIpv6()), address.toString(), m_options.interfaceName));
+        if (!error.isEmpty())
+            co_return error;
+    }
+    for (const CidrAddress& address : old) {
+        if (config.addresses.contains(address))
+            continue;
+        const QString error =
+            co_await ip(QStringLiteral("%1 address del %2 dev %3")
+                            .arg(family(address.isIpv6()), address.toString(), m_options.interfaceName));
+        if (!error.isEmpty())
+            co_return error;
+    }
+    co_return QString();
+}
+
 QCoro::Task<QString> TunnelControl::addRoutes(const WireGuardConfig& config) {
     const QString table = QString::number(kFwmark);
     for (const CidrAddress& allowed : config.peer.allowedIps) {
@@ -156,11 +180,8 @@ QCoro::Task<QString> TunnelControl::switchPeer(WireGuardConfig config) {
         co_return QStringLiteral("no tunnel is up to switch");
     // syncconf swaps the peer set in place: no moment without the interface or its routes.
     QString error = co_await setPeer("syncconf", config);
-    if (error.isEmpty() && config.addresses != m_current->addresses) {
-        error = co_await ip(QStringLiteral("address flush dev %1").arg(m_options.interfaceName));
-        if (error.isEmpty())
-            error = co_await setAddresses(config);
-    }
+    if (error.isEmpty() && config.addresses != m_current->addresses)
+        error = co_await replaceAddresses(m_current->addresses, config);
     if (error.isEmpty() && config.mtu != m_current->mtu)
         error = co_await ip(QStringLiteral("link set dev %1 mtu %2").arg(m_options.interfaceName).arg(config.mtu));
     if (error.isEmpty() && config.peer.allowedIps != m_current->peer.allowedIps) {

@@ -42,6 +42,7 @@ public:
 private:
     QCoro::Task<QString> createInterface();
     QCoro::Task<QString> setAddresses(const WireGuardConfig& config);
+    QCoro::Task<QString> replaceAddresses(QList<CidrAddress> old, WireGuardConfig config);
     QCoro::Task<QString> addRoutes(const WireGuardConfig& config);
     QCoro::Task<> removeRoutes();
     /// `wg setconf` or `wg syncconf` with the configuration on standard input.
