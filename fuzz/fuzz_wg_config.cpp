@@ -1,6 +1,6 @@
 // The WireGuard configuration builder. From separate values it writes one fixed layout, whatever a value holds:
-// no value adds a line or a key. A ready text keeps every line it had, in order, and gains at most the DNS line
-// and one keepalive line per peer.
+// no value adds a line or a key (an unusable value gives no configuration). A ready text keeps every line it had, in
+// order, and gains at most the DNS line and one keepalive line per peer.
 #include "fuzz_check.h"
 
 #include "service/wireguard/config_builder.h"
@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString built = WgConfigBuilder::parseConfig(VpnConfig{text}).text;
     const QString trimmed = text.trimmed();
-    if (builtFromSettings(trimmed))
+    // A value the builder refuses gives no configuration at all, which adds no line either.
+    if (builtFromSettings(trimmed) && !built.isEmpty())
         checkLayout(built.split(QLatin1Char('\n')));
     else if (!trimmed.startsWith(QLatin1Char('{')))
         checkKeptLines(trimmed.split(QLatin1Char('\n')), built.split(QLatin1Char('\n')));

@@ -21,14 +21,6 @@
 
 namespace {
 
-std::optional<qint64> idOf(const QJsonObject& notification) {
-    const QJsonValue id = notification.value(QLatin1String("id"));
-    if (!id.isDouble())
-        return std::nullopt;
-    // A fractional id counts by its whole part; one outside the integer range is no id.
-    return wholeNumber(std::trunc(id.toDouble()));
-}
-
 /// The entry's "id" as the merge compares it; an absent id counts as null.
 QJsonValue mergeKey(const QJsonObject& notification) {
     const QJsonValue id = notification.value(QLatin1String("id"));

@@ -7,7 +7,7 @@
 
 #include "controller/home_controller.h"
 #include "main.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "view/screens/route_table.h"
 #include "view/widgets/my_snake_bar.h"
 

@@ -12,7 +12,7 @@
 #include "fake_platform.h"
 #include "manual_clock.h"
 #include "service/notification_inbox.h"
-#include "service/windows_wireguard_engine.h"
+#include "service/engine/windows/windows_wireguard_engine.h"
 #include "simulated_windows_host.h"
 #include "transition/animation_policy.h"
 #include "utils/app_navigator.h"

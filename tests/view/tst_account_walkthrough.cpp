@@ -44,7 +44,7 @@ struct WalkWorld : AccountPagesWorld {
 class TestAccountWalkthrough : public QObject {
     Q_OBJECT
 private slots:
-    void aNewUserRegistersThroughToTheMainScreen() {
+    void aNewUserRegistersThroughToTheTwoFactorSetup() {
         WalkWorld world;
         world.open<DesktopSplashScreen>(DesktopRoutes::splash());
         QApplication::setActiveWindow(&world.window);
@@ -79,8 +79,12 @@ private slots:
         world.setUpPin(appPin);
         QTRY_COMPARE(world.topName(), QStringLiteral("duressPinSetupScreen"));
         world.setUpPin(duressPin);
-        QTRY_COMPARE(world.topName(), QStringLiteral("desktopMainScreen"));
-        QCOMPARE(world.navigator->depth(), 1);
+        // The registration goes on with the recovery phrase, then the two-factor setup (its own tests take it to
+        // the main screen with a verified code).
+        QTRY_COMPARE(world.topName(), QStringLiteral("recoveryPhraseScreen"));
+        world.key(QStringLiteral("copyPhraseButton"), Qt::Key_Space);
+        world.key(QStringLiteral("continueButton"), Qt::Key_Space);
+        QTRY_COMPARE(world.topName(), QStringLiteral("setup2faScreen"));
 
         const QJsonObject registration = world.lastBodyTo(QStringLiteral("api/user_registration"));
         QCOMPARE(registration.value("username").toString(), QStringLiteral("robin"));

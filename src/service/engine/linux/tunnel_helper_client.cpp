@@ -6,6 +6,7 @@
 
 #include <QCoroLocalSocket>
 #include <QJsonDocument>
+#include <QPointer>
 
 namespace Protocol = TunnelHelperProtocol;
 
@@ -65,10 +66,16 @@ QCoro::Task<HelperReply> TunnelHelperClient::send(QJsonObject request) {
 
 QCoro::Task<HelperReply> TunnelHelperClient::exchange(QByteArray line) {
     HelperReply reply;
+    // The engine, and this client with it, can be gone when a wait ends (a test world or the process closing).
+    QPointer<TunnelHelperClient> self(this);
     if (m_socket.state() != QLocalSocket::ConnectedState) {
         m_socket.abort();
         const bool connected = co_await qCoro(m_socket).connectToServer(m_socketPath, QIODevice::ReadWrite,
                                                                         std::chrono::milliseconds(kConnectLimitMs));
+        if (!self) {
+            reply.error = QStringLiteral("the client closed");
+            co_return reply;
+        }
         if (!connected) {
             reply.error = QStringLiteral("the tunnel helper is not reachable at %1 (%2)")
                               .arg(m_socketPath, m_socket.errorString());
@@ -77,6 +84,10 @@ QCoro::Task<HelperReply> TunnelHelperClient::exchange(QByteArray line) {
     }
     m_socket.write(line);
     const std::optional<QByteArray> answer = co_await readLine();
+    if (!self) {
+        reply.error = QStringLiteral("the client closed");
+        co_return reply;
+    }
     if (!answer) {
         // A late answer would be taken for the next request's: start over on a new connection.
         m_socket.abort();
@@ -91,6 +102,7 @@ QCoro::Task<HelperReply> TunnelHelperClient::exchange(QByteArray line) {
 }
 
 QCoro::Task<std::optional<QByteArray>> TunnelHelperClient::readLine() {
+    QPointer<TunnelHelperClient> self(this);
     const qint64 deadline = m_clock.elapsedMs() + kReplyLimit.count();
     while (!m_socket.canReadLine()) {
         const qint64 left = deadline - m_clock.elapsedMs();
@@ -104,6 +116,8 @@ QCoro::Task<std::optional<QByteArray>> TunnelHelperClient::readLine() {
         connect(&m_socket, &QLocalSocket::disconnected, &latch, &SignalLatch::release);
         timer->start(Millis(left));
         co_await latch.wait();
+        if (!self)
+            co_return std::nullopt;
     }
     co_return m_socket.readLine().trimmed();
 }
