@@ -115,10 +115,30 @@ int main(int argc, char* argv[]) {
     }
     QFile::remove(wgFile);
 
+    // The kill switch on a running tunnel: one nftables table put in place, and taken away again.
+    if (!runTask(engine.startVpn(VpnConfig{lab.clientConfig(0)}, false), 30000)) {
+        out << "bench_linux_tunnel: no tunnel for the kill switch figures\n";
+        return 1;
+    }
+    std::vector<double> applyMs;
+    std::vector<double> removeMs;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        runTask(engine.updateKillSwitch(true), 30000);
+        applyMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        runTask(engine.updateKillSwitch(false), 30000);
+        removeMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    runTask(engine.stopVpn(false), 30000);
+
     const double helper = median(helperMs);
     const double hand = median(handMs);
     out << "click to first ping, median of " << kRuns << ": through the helper " << QString::number(helper, 'f', 1)
         << " ms, by hand with wg and ip " << QString::number(hand, 'f', 1) << " ms, ratio "
         << QString::number(helper / hand, 'f', 2) << "x (goal: at most 2x)\n";
+    out << "kill switch, median of " << kRuns << ": apply " << QString::number(median(applyMs), 'f', 1)
+        << " ms, remove " << QString::number(median(removeMs), 'f', 1) << " ms\n";
     return 0;
 }
