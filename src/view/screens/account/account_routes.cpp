@@ -7,6 +7,7 @@
 #include "view/screens/account/delete_account_screen.h"
 #include "view/screens/account/desktop_account_screen.h"
 #include "view/screens/auth/auth_routes.h"
+#include "view/screens/pin/pin_routes.h"
 #include "view/screens/desktop/main_pages.h"
 #include "view/screens/route_context.h"
 #include "view/screens/route_table.h"
@@ -33,6 +34,10 @@ QWidget* AccountRoutes::mainPage(const MainPageCallbacks&) {
     routes.openDeleteAccount = [] {
         if (Navigator* navigator = appNavigatorKey.navigator())
             navigator->open(AccountRoutes::deleteAccount(), RtLScreenTransition());
+    };
+    routes.openChangePin = [] {
+        if (Navigator* navigator = appNavigatorKey.navigator())
+            navigator->open(PinRoutes::changePinSelection(), RtLScreenTransition());
     };
     AppContext& app = RouteContext::app();
     return new DesktopAccountScreen(RouteContext::controller<HomeController>(),
