@@ -46,6 +46,15 @@ void dropTimer(std::unique_ptr<ClockTimer>& timer) {
 }
 } // namespace
 
+namespace {
+/// A connect report is worth retrying only while a connection is up or on its way.
+bool reportableState(const QString& state) {
+    static const QStringList live = {VpnStage::connected, VpnStage::connecting, VpnStage::prepare,
+                                     VpnStage::waitConnection};
+    return live.contains(state);
+}
+} // namespace
+
 bool ConnectionController::analyticsRetryPending() const {
     return m_analyticsRetryTimer && m_analyticsRetryTimer->isActive();
 }
@@ -121,15 +130,14 @@ QCoro::Task<> ConnectionController::sendConnectReport() {
 }
 
 void ConnectionController::_scheduleAnalyticsRetry() {
-    if (m_analyticsRetryCount >= analyticsRetryLimit)
+    // A failed answer that arrives after the connection ended (a disconnect reset the retries) schedules nothing.
+    if (m_analyticsRetryCount >= analyticsRetryLimit || !reportableState(m_vpnState))
         return;
     dropTimer(m_analyticsRetryTimer);
     m_analyticsRetryTimer = m_clock.createTimer();
     m_analyticsRetryTimer->setSingleShot(true);
     connect(m_analyticsRetryTimer.get(), &ClockTimer::timeout, this, [this] {
-        static const QStringList live = {VpnStage::connected, VpnStage::connecting, VpnStage::prepare,
-                                         VpnStage::waitConnection};
-        if (!live.contains(m_vpnState))
+        if (!reportableState(m_vpnState))
             return; // no connection any more: the retry is dropped
         ++m_analyticsRetryCount;
         logEvent("Analytics", QStringLiteral("Retry connect log (#%1)").arg(m_analyticsRetryCount));
