@@ -7,7 +7,14 @@ source "$(dirname "$0")/lab_test_support.sh"
 require_netns
 
 lab_up_for_test isol
-trap lab_down_for_test EXIT
+capture_pid=""
+lab_capture_pid=""
+finish() {
+    # The captures end with the test, also when a check fails half-way.
+    for pid in $capture_pid $lab_capture_pid; do kill "$pid" 2>/dev/null || true; done
+    lab_down_for_test
+}
+trap finish EXIT
 
 capture=$(mktemp)
 tcpdump -i any -n -U -w "$capture" "$LAB_ADDRESS_FILTER" >/dev/null 2>&1 &
