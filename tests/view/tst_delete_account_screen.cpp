@@ -6,7 +6,7 @@
 #include "controller/app_settings_controller.h"
 #include "view/screens/account/account_routes.h"
 #include "view/screens/account/delete_account_screen.h"
-#include "view/screens/account/digit_boxes.h"
+#include "view/widgets/pin_field.h"
 #include "view/screens/desktop/desktop_splash_screen.h"
 #include "view/widgets/consent_dialog.h"
 #include "view/widgets/consent_dialog_prompt.h"

@@ -5,7 +5,7 @@
 #include "utils/detached_task.h"
 #include "utils/icon.h"
 #include "utils/my_font.h"
-#include "view/screens/account/digit_boxes.h"
+#include "view/widgets/pin_field.h"
 #include "view/widgets/dialog_service.h"
 #include "view/widgets/message_dialog.h"
 #include "view/widgets/my_snake_bar.h"
@@ -43,10 +43,10 @@ DeleteAccountScreen::DeleteAccountScreen(HomeController& home, std::function<voi
     column()->addSpacing(24);
 
     column()->addWidget(PageParts::fieldLabel(tr("Duress PIN"), content()));
-    m_pin = new DigitBoxes(content());
+    m_pin = new PinField(content());
     m_pin->setObjectName(QStringLiteral("duressPinField"));
     column()->addWidget(m_pin, 0, Qt::AlignHCenter);
-    connect(m_pin, &DigitBoxes::completed, this, [this] { startDetached("Account", confirmAndDelete()); });
+    connect(m_pin, &PinField::completed, this, [this] { startDetached("Account", confirmAndDelete()); });
     column()->addSpacing(24);
 
     const Theme& theme = ThemeController::current();
@@ -75,7 +75,7 @@ QCoro::Task<> DeleteAccountScreen::confirmAndDelete() {
         co_return;
     QPointer<DeleteAccountScreen> self(this);
     const QString pin = m_pin->text();
-    if (pin.size() != DigitBoxes::length) {
+    if (pin.size() != PinField::length) {
         MySnakeBar::showSnakeBar(this, tr("Validation"), tr("Enter your 6-digit duress PIN."));
         co_return;
     }

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class DigitBoxes;
+class PinField;
 class HomeController;
 class PlainBtn;
 
@@ -21,7 +21,7 @@ public:
     DeleteAccountScreen(HomeController& home, std::function<void()> openSignIn, QWidget* parent = nullptr);
 
     bool isDeleting() const { return m_deleting; }
-    DigitBoxes* pinField() const { return m_pin; }
+    PinField* pinField() const { return m_pin; }
     /// The button and the sixth digit: checks the PIN, confirms, deletes.
     QCoro::Task<> confirmAndDelete();
 
@@ -34,7 +34,7 @@ private:
 
     HomeController& m_home;
     std::function<void()> m_openSignIn;
-    DigitBoxes* m_pin;
+    PinField* m_pin;
     PlainBtn* m_delete;
     class QLabel* m_warningIcon;
     bool m_deleting = false;
