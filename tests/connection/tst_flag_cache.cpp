@@ -17,10 +17,14 @@
 namespace {
 const QString flagUrl = QStringLiteral("https://cdn.example.net/flags/de.png");
 
-/// Downloads that finish when the test releases them, counted.
+/// Downloads that finish when the test releases them, or when the test ends, counted.
 struct HeldDownloads {
     int started = 0;
     SignalLatch release;
+    ~HeldDownloads() {
+        release.release();
+        ManualClock::settle(); // while the latch still exists to deliver it
+    }
     FlagCache::Downloader downloader() {
         return [this](QString) -> QCoro::Task<std::optional<QByteArray>> {
             ++started;
@@ -110,7 +114,7 @@ private slots:
     void aWaitingDisplayFallsBackAfterAboutEightSeconds() {
         ManualClock clock;
         auto files = makeSystemFileSystem();
-        HeldDownloads downloads; // never released
+        HeldDownloads downloads; // not released before the test ends
         FlagCache cache(*files, downloads.downloader());
         QWidget* shown = cachedFlagImage(
             cache, clock, flagUrl, [] { return new QLabel(QStringLiteral("fallback")); }, QSize(24, 16),

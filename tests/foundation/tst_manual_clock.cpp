@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 class TestManualClock : public QObject {
     Q_OBJECT
 private slots:
@@ -47,6 +49,29 @@ private slots:
         clock.advance(Millis(1000));
         QCOMPARE(fired, 0);
         QCOMPARE(clock.activeTimerCount(), 0);
+    }
+
+    void theEndingClockRunsOutWhatStillWaitsOnIt() {
+        bool resumed = false;
+        int ticks = 0;
+        QObject context;
+        std::optional<TaskProbe<void>> probe;
+        {
+            ManualClock clock;
+            auto sleeper = [&]() -> QCoro::Task<> {
+                co_await clock.sleep(Millis(60000));
+                resumed = true;
+            };
+            probe.emplace(sleeper());
+            clock.startPeriodic(Millis(1000), &context, [&] { ++ticks; });
+            clock.advance(Millis(1000));
+            QVERIFY(!probe->done());
+            QCOMPARE(ticks, 1);
+        }
+        // The parked sleep ended (its frame is freed, not left suspended); the periodic timer did not fire again.
+        QVERIFY(resumed);
+        QVERIFY(probe->done());
+        QCOMPARE(ticks, 1);
     }
 };
 

@@ -29,6 +29,7 @@ public:
     }
     bool isActive() const override { return m_active; }
     void setSingleShot(bool singleShot) override { m_singleShot = singleShot; }
+    bool isSingleShot() const { return m_singleShot; }
 
     void fire() {
         if (m_singleShot)
@@ -48,8 +49,30 @@ private:
 ManualClock::ManualClock(QDateTime start) : m_epochMs(start.toMSecsSinceEpoch()) {}
 
 ManualClock::~ManualClock() {
+    runOut();
     for (ManualClockTimer* timer : std::as_const(m_timers))
         timer->detach();
+}
+
+void ManualClock::runOut() {
+    // Each firing can start new waits (a retry after a timeout); a bound keeps a loop that never settles finite.
+    constexpr int kFiringLimit = 10000;
+    for (int fired = 0; fired < kFiringLimit; ++fired) {
+        m_scheduled.removeIf([](const Scheduled& entry) {
+            return entry.timer.isNull() || !static_cast<ManualClockTimer*>(entry.timer.data())->isSingleShot();
+        });
+        auto next = std::min_element(m_scheduled.begin(), m_scheduled.end(), [](const auto& a, const auto& b) {
+            return a.due != b.due ? a.due < b.due : a.order < b.order;
+        });
+        if (next == m_scheduled.end())
+            return;
+        m_epochMs += next->due - m_elapsedMs;
+        m_elapsedMs = next->due;
+        QPointer<ClockTimer> timer = next->timer;
+        m_scheduled.erase(next);
+        static_cast<ManualClockTimer*>(timer.data())->fire();
+        settle();
+    }
 }
 
 void ManualClock::forget(ManualClockTimer* timer) {

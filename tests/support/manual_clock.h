@@ -12,7 +12,9 @@ class ManualClockTimer;
 class ManualClock : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC));
-    /// Timers still alive (a deferred delete, a coroutine frame) are cut loose and never fire.
+    /// Runs out: every single-shot timer still waiting fires in time order, as real time would make it, so that
+    /// coroutines parked on the clock (a sleep, a time limit) end and free their frames. Periodic timers still
+    /// alive are cut loose and never fire again.
     ~ManualClock() override;
 
     QDateTime now() const override;
@@ -35,6 +37,7 @@ private:
         qint64 due = 0;
         quint64 order = 0;
     };
+    void runOut();
     void schedule(ClockTimer* timer, qint64 due);
     void forget(ManualClockTimer* timer);
     void unschedule(ClockTimer* timer);

@@ -11,6 +11,7 @@
 #include "demo_service_fixture.h"
 #include "fake_platform.h"
 #include "manual_clock.h"
+#include "platform/url_launcher.h"
 #include "service/notification_inbox.h"
 #include "service/engine/windows/windows_wireguard_engine.h"
 #include "simulated_windows_host.h"
@@ -18,6 +19,7 @@
 #include "utils/app_navigator.h"
 #include "view/screens/desktop/desktop_main_screen.h"
 #include "view/screens/notifications/notifications_routing.h"
+#include "view/widgets/consent_dialog_prompt.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -71,6 +73,8 @@ struct ShellWorld {
             return std::make_unique<AuthController>(*context.apiClient, *context.preferences,
                                                     *context.services->device);
         });
+        context.registry.lazyPut<ConsentPrompt>(
+            [this] { return std::make_unique<ConsentDialogPrompt>(*context.preferences, UrlLauncher::current()); });
 
         window.resize(1000, 720);
         navigator = new Navigator(&window);
@@ -83,6 +87,7 @@ struct ShellWorld {
         delete navigator;
         context.registry.remove<HomeController>();
         context.registry.remove<AuthController>();
+        context.registry.remove<ConsentPrompt>();
         // Deferred deletes of the controllers' objects run while the engine still exists.
         QCoreApplication::processEvents();
         WindowsWireguardEngine::install(nullptr);

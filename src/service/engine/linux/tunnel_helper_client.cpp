@@ -4,7 +4,6 @@
 #include "utils/clock.h"
 #include "utils/signal_latch.h"
 
-#include <QCoroLocalSocket>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -13,7 +12,7 @@ namespace Protocol = TunnelHelperProtocol;
 namespace {
 // Bring-up with wireguard-go and the firewall takes a few seconds at most; past this the helper is stuck.
 constexpr Millis kReplyLimit{30000};
-constexpr int kConnectLimitMs = 3000;
+constexpr Millis kConnectLimit{3000};
 } // namespace
 
 TunnelHelperClient::TunnelHelperClient(Clock& clock, QString socketPath, QString interfaceName, QObject* parent)
@@ -70,12 +69,16 @@ QCoro::Task<HelperReply> TunnelHelperClient::exchange(QByteArray line) {
     QPointer<TunnelHelperClient> self(this);
     if (m_socket.state() != QLocalSocket::ConnectedState) {
         m_socket.abort();
-        const bool connected = co_await qCoro(m_socket).connectToServer(m_socketPath, QIODevice::ReadWrite,
-                                                                        std::chrono::milliseconds(kConnectLimitMs));
-        if (!self) {
-            reply.error = QStringLiteral("the client closed");
-            co_return reply;
+        m_socket.connectToServer(m_socketPath, QIODevice::ReadWrite);
+        const qint64 deadline = m_clock.elapsedMs() + kConnectLimit.count();
+        while (m_socket.state() == QLocalSocket::ConnectingState && m_clock.elapsedMs() < deadline) {
+            co_await socketEvent(Millis(deadline - m_clock.elapsedMs()));
+            if (!self) {
+                reply.error = QStringLiteral("the client closed");
+                co_return reply;
+            }
         }
+        const bool connected = m_socket.state() == QLocalSocket::ConnectedState;
         if (!connected) {
             reply.error = QStringLiteral("the tunnel helper is not reachable at %1 (%2)")
                               .arg(m_socketPath, m_socket.errorString());
@@ -108,16 +111,23 @@ QCoro::Task<std::optional<QByteArray>> TunnelHelperClient::readLine() {
         const qint64 left = deadline - m_clock.elapsedMs();
         if (m_socket.state() != QLocalSocket::ConnectedState || left <= 0)
             co_return std::nullopt;
-        SignalLatch latch;
-        std::unique_ptr<ClockTimer> timer = m_clock.createTimer();
-        timer->setSingleShot(true);
-        connect(timer.get(), &ClockTimer::timeout, &latch, &SignalLatch::release);
-        connect(&m_socket, &QLocalSocket::readyRead, &latch, &SignalLatch::release);
-        connect(&m_socket, &QLocalSocket::disconnected, &latch, &SignalLatch::release);
-        timer->start(Millis(left));
-        co_await latch.wait();
+        co_await socketEvent(Millis(left));
         if (!self)
             co_return std::nullopt;
     }
     co_return m_socket.readLine().trimmed();
+}
+
+QCoro::Task<> TunnelHelperClient::socketEvent(Millis limit) {
+    // Every wait ends on the clock at the latest, also when this client is gone and its socket with it.
+    SignalLatch latch;
+    std::unique_ptr<ClockTimer> timer = m_clock.createTimer();
+    timer->setSingleShot(true);
+    connect(timer.get(), &ClockTimer::timeout, &latch, &SignalLatch::release);
+    connect(&m_socket, &QLocalSocket::connected, &latch, &SignalLatch::release);
+    connect(&m_socket, &QLocalSocket::readyRead, &latch, &SignalLatch::release);
+    connect(&m_socket, &QLocalSocket::disconnected, &latch, &SignalLatch::release);
+    connect(&m_socket, &QLocalSocket::errorOccurred, &latch, &SignalLatch::release);
+    timer->start(limit);
+    co_await latch.wait();
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,8 @@ private:
     QCoro::Task<HelperReply> send(QJsonObject request);
     QCoro::Task<HelperReply> exchange(QByteArray line);
     QCoro::Task<std::optional<QByteArray>> readLine();
+    /// Ends when the socket connects, has data, closes or fails, or when `limit` of clock time passed.
+    QCoro::Task<> socketEvent(std::chrono::milliseconds limit);
 
     Clock& m_clock;
     QString m_socketPath;
