@@ -138,20 +138,12 @@ QCoro::Task<bool> LinuxWireguardEngine::isKillSwitchBlocking() {
 }
 
 void LinuxWireguardEngine::_startMonitor() {
-    _cancelMonitorTimer();
+    cancelTimer(m_monitorTimer);
     m_monitorTimer = m_clock.startPeriodic(1s, this, [this] { startDetached("WG", _onMonitorTick()); });
 }
 
-void LinuxWireguardEngine::_cancelMonitorTimer() {
-    if (m_monitorTimer) {
-        m_monitorTimer->stop();
-        m_monitorTimer->deleteLater();
-        m_monitorTimer.clear();
-    }
-}
-
 void LinuxWireguardEngine::_stopMonitor() {
-    _cancelMonitorTimer();
+    cancelTimer(m_monitorTimer);
     _connectedAt.reset();
 }
 

@@ -38,7 +38,6 @@ private:
     void _startMonitor();
     /// Ends the poll and the connection's clock.
     void _stopMonitor();
-    void _cancelMonitorTimer();
     QCoro::Task<> _onMonitorTick();
     QCoro::Task<> _stopAfterDrop();
     void _publishStatus();

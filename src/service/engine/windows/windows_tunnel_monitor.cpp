@@ -8,16 +8,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-void cancel(QPointer<ClockTimer>& timer) {
-    if (!timer)
-        return;
-    timer->stop();
-    timer->deleteLater();
-    timer.clear();
-}
-} // namespace
-
 WindowsTunnelMonitor::WindowsTunnelMonitor(Clock& clock, NetworkInterfaces& interfaces, std::function<bool()> connected,
                                            QObject* parent)
     : QObject(parent), m_clock(clock), m_interfaces(interfaces), m_connected(std::move(connected)) {}
@@ -33,18 +23,18 @@ bool WindowsTunnelMonitor::tunnelPresent() const {
 
 void WindowsTunnelMonitor::start() {
     m_connectedAt = m_clock.now();
-    cancel(m_statusTimer);
+    cancelTimer(m_statusTimer);
     m_statusTimer = m_clock.startPeriodic(1s, this, [this] { onStatusTick(); });
-    cancel(m_trafficTimer);
+    cancelTimer(m_trafficTimer);
     m_trafficTimer = m_clock.startPeriodic(1s, this, [this] { onTrafficTick(); });
-    cancel(m_adapterTimer);
+    cancelTimer(m_adapterTimer);
     m_adapterTimer = m_clock.startPeriodic(5s, this, [this] { onAdapterTick(); });
 }
 
 void WindowsTunnelMonitor::stop() {
-    cancel(m_statusTimer);
-    cancel(m_trafficTimer);
-    cancel(m_adapterTimer);
+    cancelTimer(m_statusTimer);
+    cancelTimer(m_trafficTimer);
+    cancelTimer(m_adapterTimer);
     m_connectedAt.reset();
     m_bytesIn = QStringLiteral("0");
     m_bytesOut = QStringLiteral("0");
@@ -52,13 +42,13 @@ void WindowsTunnelMonitor::stop() {
 
 void WindowsTunnelMonitor::onAdapterTick() {
     if (!m_connected()) {
-        cancel(m_adapterTimer);
+        cancelTimer(m_adapterTimer);
         return;
     }
     if (tunnelPresent())
         return;
     // Cancelled first, so no later tick reports the same drop again.
-    cancel(m_adapterTimer);
+    cancelTimer(m_adapterTimer);
     emit tunnelDropped();
 }
 
@@ -74,7 +64,7 @@ void WindowsTunnelMonitor::onStatusTick() {
 
 void WindowsTunnelMonitor::onTrafficTick() {
     if (!m_connected()) {
-        cancel(m_trafficTimer);
+        cancelTimer(m_trafficTimer);
         return;
     }
     if (!m_connectedAt)

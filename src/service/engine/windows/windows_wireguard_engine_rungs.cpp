@@ -1,7 +1,6 @@
 // The ways to bring the tunnel service up without a prompt (fast switch, net start as the user, the privileged
 // service's pipe), and the adapter checks all of them end with.
 #include "platform/file_system.h"
-#include "platform/network_interfaces.h"
 #include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/tunnel_names.h"
 #include "utils/clock.h"

@@ -3,7 +3,6 @@
 #include "service/vpn_stage.h"
 #include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/config_builder.h"
-#include "utils/clock.h"
 #include "utils/log.h"
 
 QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
