@@ -1,0 +1,41 @@
+// Draws the splash's logo and tagline for each prepared screen scale, and the resource file that lists them:
+//   korvane_splash_art <output folder>
+// The build runs it, so that the client's first frame shows pictures instead of rendering an SVG and text.
+#include "view/screens/desktop/splash_art_drawing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    if (argc != 2) {
+        std::fputs("usage: korvane_splash_art <output folder>\n", stderr);
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(folder.path());
+    QString resources = QStringLiteral("<RCC>\n  <qresource prefix=\"/splash\">\n");
+    for (const int percent : SplashArt::preparedScales) {
+        const qreal ratio = percent / 100.0;
+        const QString logo = SplashArt::logoFileName(percent);
+        const QString tagline = SplashArt::taglineFileName(percent);
+        if (!SplashArt::drawLogo(ratio).save(folder.filePath(logo)) ||
+            !SplashArt::drawTaglineMask(SplashArt::taglineText(), ratio).save(folder.filePath(tagline))) {
+            std::fprintf(stderr, "korvane_splash_art: cannot write the pictures into %s\n", argv[1]);
+            return 1;
+        }
+        resources += QStringLiteral("    <file>%1</file>\n    <file>%2</file>\n").arg(logo, tagline);
+    }
+    resources += QStringLiteral("  </qresource>\n</RCC>\n");
+    QFile list(folder.filePath(QStringLiteral("splash_art.qrc")));
+    if (!list.open(QIODevice::WriteOnly) || list.write(resources.toUtf8()) < 0) {
+        std::fprintf(stderr, "korvane_splash_art: cannot write the resource list into %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
