@@ -21,8 +21,9 @@ private slots:
     void matchesWhatTheClientDraws() {
         QFETCH(qreal, ratio);
         QFETCH(QString, text);
-        // A saved picture keeps its colours unpremultiplied; both are compared that way.
-        const auto comparable = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); };
+        const auto comparable = [](const QImage& image) {
+            return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
 
         const QPixmap logo = SplashArt::logo(ratio);
         QCOMPARE(logo.devicePixelRatio(), ratio);

@@ -9,6 +9,15 @@
 
 #include <cstdio>
 
+namespace {
+
+bool write(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -24,16 +33,16 @@ int main(int argc, char* argv[]) {
         const qreal ratio = percent / 100.0;
         const QString logo = SplashArt::logoFileName(percent);
         const QString tagline = SplashArt::taglineFileName(percent);
-        if (!SplashArt::drawLogo(ratio).save(folder.filePath(logo)) ||
-            !SplashArt::drawTaglineMask(SplashArt::taglineText(), ratio).save(folder.filePath(tagline))) {
+        if (!write(folder.filePath(logo), SplashArt::storedPicture(SplashArt::drawLogo(ratio))) ||
+            !write(folder.filePath(tagline),
+                   SplashArt::storedPicture(SplashArt::drawTaglineMask(SplashArt::taglineText(), ratio)))) {
             std::fprintf(stderr, "korvane_splash_art: cannot write the pictures into %s\n", argv[1]);
             return 1;
         }
         resources += QStringLiteral("    <file>%1</file>\n    <file>%2</file>\n").arg(logo, tagline);
     }
     resources += QStringLiteral("  </qresource>\n</RCC>\n");
-    QFile list(folder.filePath(QStringLiteral("splash_art.qrc")));
-    if (!list.open(QIODevice::WriteOnly) || list.write(resources.toUtf8()) < 0) {
+    if (!write(folder.filePath(QStringLiteral("splash_art.qrc")), resources.toUtf8())) {
         std::fprintf(stderr, "korvane_splash_art: cannot write the resource list into %s\n", argv[1]);
         return 1;
     }

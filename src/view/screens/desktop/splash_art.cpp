@@ -2,7 +2,7 @@
 
 #include "view/screens/desktop/splash_art_drawing.h"
 
-#include <QFile>
+#include <QResource>
 
 #include <algorithm>
 #include <cmath>
@@ -26,9 +26,8 @@ template <typename FileName> QImage prepared(FileName fileName, qreal ratio) {
             SplashArt::preparedScales.end())
         return QImage();
     registerPreparedArt();
-    QImage image(QStringLiteral(":/splash/") + fileName(percent));
-    image.setDevicePixelRatio(ratio);
-    return image;
+    return SplashArt::pictureFromStored(QResource(QStringLiteral(":/splash/") + fileName(percent)).uncompressedData(),
+                                        ratio);
 }
 
 } // namespace

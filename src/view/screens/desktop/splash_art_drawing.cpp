@@ -3,8 +3,12 @@
 #include "utils/icon.h"
 #include "utils/my_font.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QFontMetrics>
 #include <QPainter>
+
+#include <cstring>
 
 QString SplashArt::taglineText() {
     return QStringLiteral("Secure VPN for Desktop");
@@ -29,9 +33,39 @@ QImage SplashArt::drawTaglineMask(const QString& text, qreal ratio) {
 }
 
 QString SplashArt::logoFileName(int scalePercent) {
-    return QStringLiteral("logo_%1.png").arg(scalePercent);
+    return QStringLiteral("logo_%1.argb").arg(scalePercent);
 }
 
 QString SplashArt::taglineFileName(int scalePercent) {
-    return QStringLiteral("tagline_%1.png").arg(scalePercent);
+    return QStringLiteral("tagline_%1.argb").arg(scalePercent);
+}
+
+namespace {
+constexpr QImage::Format storedFormat = QImage::Format_ARGB32_Premultiplied;
+}
+
+QByteArray SplashArt::storedPicture(const QImage& image) {
+    const QImage pixels = image.convertToFormat(storedFormat);
+    QByteArray stored;
+    QDataStream stream(&stored, QIODevice::WriteOnly);
+    stream << quint32(pixels.width()) << quint32(pixels.height());
+    for (int row = 0; row < pixels.height(); ++row)
+        stream.writeRawData(reinterpret_cast<const char*>(pixels.constScanLine(row)), pixels.width() * 4);
+    return stored;
+}
+
+QImage SplashArt::pictureFromStored(const QByteArray& stored, qreal ratio) {
+    QDataStream stream(stored);
+    quint32 width = 0;
+    quint32 height = 0;
+    stream >> width >> height;
+    constexpr qsizetype header = 8;
+    if (stream.status() != QDataStream::Ok || width == 0 || height == 0 || width > 16384 || height > 16384 ||
+        stored.size() != header + qsizetype(width) * height * 4)
+        return QImage();
+    QImage image(int(width), int(height), storedFormat);
+    for (int row = 0; row < image.height(); ++row)
+        std::memcpy(image.scanLine(row), stored.constData() + header + qsizetype(row) * width * 4, width * 4);
+    image.setDevicePixelRatio(ratio);
+    return image;
 }

@@ -21,4 +21,9 @@ QImage drawTaglineMask(const QString& text, qreal ratio);
 /// The names the prepared pictures have in the resources, under ":/splash/".
 QString logoFileName(int scalePercent);
 QString taglineFileName(int scalePercent);
+/// A prepared picture as it is stored: its width and height, then its pixels as they are in memory, so that
+/// reading it needs no image decoder (finding one loads every image format plug-in).
+QByteArray storedPicture(const QImage& image);
+/// The picture `stored` holds, at `ratio`; null when it holds none.
+QImage pictureFromStored(const QByteArray& stored, qreal ratio);
 } // namespace SplashArt
