@@ -19,8 +19,11 @@ bool write(const QString& path, const QByteArray& content) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+#ifndef Q_OS_WIN
+    // Drawn without a display; on Windows the client's own platform draws the text as the client will.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QGuiApplication application(argc, argv);
     if (argc != 2) {
         std::fputs("usage: korvane_splash_art <output folder>\n", stderr);
