@@ -3,7 +3,7 @@
 #include "utils/icon.h"
 #include "utils/my_font.h"
 
-#include <QBuffer>
+#include <QIODevice>
 #include <QDataStream>
 #include <QFontMetrics>
 #include <QPainter>
