@@ -1,7 +1,6 @@
 #include "utils/clock.h"
 
 #include <QCoroSignal>
-#include <QPointer>
 
 QCoro::Task<> Clock::sleep(Millis duration) {
     std::unique_ptr<ClockTimer> timer = createTimer();
@@ -28,4 +27,12 @@ ClockTimer* Clock::startPeriodic(Millis interval, QObject* parent, std::function
     QObject::connect(timer, &ClockTimer::timeout, parent, std::move(action));
     timer->start(interval);
     return timer;
+}
+
+void cancelTimer(QPointer<ClockTimer>& timer) {
+    if (!timer)
+        return;
+    timer->stop();
+    timer->deleteLater();
+    timer.clear();
 }

@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
@@ -44,6 +45,9 @@ public:
     /// A started periodic timer owned by `parent`.
     ClockTimer* startPeriodic(Millis interval, QObject* parent, std::function<void()> action);
 };
+
+/// Stops `timer` now and deletes it later, as it may be the timer whose tick is running; clears the pointer.
+void cancelTimer(QPointer<ClockTimer>& timer);
 
 /// The wall clock and QTimer.
 std::unique_ptr<Clock> makeSystemClock();

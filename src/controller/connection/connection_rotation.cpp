@@ -15,17 +15,6 @@ QString timeText(const QDateTime& time) {
 }
 } // namespace
 
-namespace {
-// Stopped now, deleted later: the timer may be the one whose tick is running.
-void cancelTimer(QPointer<ClockTimer>& timer) {
-    if (!timer)
-        return;
-    timer->stop();
-    timer->deleteLater();
-    timer = nullptr;
-}
-} // namespace
-
 bool ConnectionController::rotationTimerActive() const {
     return m_rotationTimer && m_rotationTimer->isActive();
 }

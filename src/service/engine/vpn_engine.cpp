@@ -1,6 +1,7 @@
 #include "service/engine/vpn_engine.h"
 
 #include "service/vpn_stage.h"
+#include "service/wireguard/config_builder.h"
 #include "utils/log.h"
 
 #include <QPointer>
@@ -80,6 +81,32 @@ QCoro::Task<> VpnEngine::stopVpn(bool keepKillSwitch) {
     const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.newIntent());
     if (self && !turn.superseded())
         co_await _stopTunnel(keepKillSwitch);
+}
+
+std::optional<QString> VpnEngine::_prepareStart(const VpnConfig& config) {
+    _updateStage(VpnStage::prepare);
+    const WgConfig wg = WgConfigBuilder::parseConfig(config);
+    if (wg.text.isEmpty()) {
+        logEvent("WG", QStringLiteral("No WireGuard config found"));
+        _updateStage(VpnStage::denied);
+        return std::nullopt;
+    }
+    logEvent("WG", QStringLiteral("Parsed WireGuard config (%1 chars)").arg(wg.text.size()));
+    _updateStage(VpnStage::connecting);
+    return wg.text;
+}
+
+QCoro::Task<> VpnEngine::_finishStart(bool up, QString reason) {
+    if (!up) {
+        logEvent("WG", reason.isEmpty() ? QStringLiteral("Connection failed")
+                                        : QStringLiteral("Connection failed: ") + reason);
+        _updateStage(_holdAfterFailedStart() ? VpnStage::killSwitchActive : VpnStage::denied);
+        co_return;
+    }
+    QPointer<VpnEngine> self(this);
+    co_await _runConnectedSequence();
+    if (self && !_superseded())
+        logEvent("WG", QStringLiteral("VPN connected successfully!"));
 }
 
 bool VpnEngine::isConnected() const {

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class VpnEngine : public QObject {
     Q_OBJECT
@@ -69,6 +70,16 @@ protected:
     virtual QCoro::Task<> _startTunnel(VpnConfig config) = 0;
     /// The stop itself, for operations that already hold their turn; the kill switch wish is left as it is.
     virtual QCoro::Task<> _stopTunnel(bool keepKillSwitch) = 0;
+    /// The first steps of a fresh start: "prepare", the configuration's WireGuard text, "connecting". Nothing, after
+    /// "denied", when the configuration holds no tunnel.
+    std::optional<QString> _prepareStart(const VpnConfig& config);
+    /// The last steps of a start once the tunnel came up (`up`) or did not: the connected sequence, or the failure
+    /// (with `reason`, when there is one) logged and "kill_switch_active" when the kill switch holds, else "denied".
+    QCoro::Task<> _finishStart(bool up, QString reason = {});
+    /// Kill switch, stage and watching for a tunnel that just came up; ends early when superseded.
+    virtual QCoro::Task<> _runConnectedSequence() = 0;
+    /// After a failed start: whether the kill switch holds the machine now.
+    virtual bool _holdAfterFailedStart() = 0;
     /// A newer start or stop was asked for: the running operation ends at this step.
     bool _superseded() const { return m_operations.runningSuperseded(); }
     /// The only writer of the stage: publishes and logs a change, ignores a repeat.

@@ -32,10 +32,17 @@ PageFrame::PageFrame(const Options& options, QWidget* parent) : QWidget(parent),
     layout->setSpacing(0);
 
     if (!options.title.isEmpty() || options.backButton) {
+        // The title sits over the content column, not at the window's edge, so a wide window keeps them aligned.
+        auto* topRow = new QHBoxLayout;
+        topRow->setContentsMargins(options.insets.left(), 10, options.insets.right(), 0);
         m_topBar = new QWidget(this);
         m_topBar->setObjectName(QStringLiteral("topBar"));
+        m_topBar->setMaximumWidth(options.maxContentWidth);
+        topRow->addStretch(1);
+        topRow->addWidget(m_topBar, 100);
+        topRow->addStretch(1);
         auto* bar = new QHBoxLayout(m_topBar);
-        bar->setContentsMargins(12, 10, 16, 0);
+        bar->setContentsMargins(0, 0, 0, 0);
         bar->setSpacing(8);
         if (options.backButton) {
             m_back = new QToolButton(m_topBar);
@@ -53,7 +60,7 @@ PageFrame::PageFrame(const Options& options, QWidget* parent) : QWidget(parent),
         m_title->setObjectName(QStringLiteral("pageTitle"));
         m_title->setFont(MyFont::outfitBold(20));
         bar->addWidget(m_title, 1);
-        layout->addWidget(m_topBar);
+        layout->addLayout(topRow);
     }
 
     m_content = new QWidget;

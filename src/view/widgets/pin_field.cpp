@@ -46,7 +46,7 @@ QSize PinField::boxSize() const {
 QSize PinField::sizeHint() const {
     const QSize box = boxSize();
     const int boxesWidth = length * box.width() + (length - 1) * gap;
-    const int barsWidth = length * barWidth + (length - 1) * barGap;
+    const int barsWidth = (length - 1) * std::max(box.width() + gap, barWidth + barGap) + barWidth;
     return QSize(std::max(boxesWidth, barsWidth), box.height() + 16 + barHeight);
 }
 
@@ -122,13 +122,15 @@ void PinField::paintEvent(QPaintEvent*) {
         }
         x += box.width() + gap;
     }
-    const int barsWidth = length * barWidth + (length - 1) * barGap;
+    // Each bar sits under its box while the boxes are wide enough; narrow boxes keep the bars apart.
+    const int barPitch = std::max(box.width() + gap, barWidth + barGap);
+    const int barsWidth = (length - 1) * barPitch + barWidth;
     int barX = (width() - barsWidth) / 2;
     const int barY = box.height() + 14;
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < length; ++i) {
         painter.setBrush(i < m_digits.size() ? theme.accent : theme.inputBorder);
         painter.drawRoundedRect(QRectF(barX, barY, barWidth, barHeight), 1, 1);
-        barX += barWidth + barGap;
+        barX += barPitch;
     }
 }

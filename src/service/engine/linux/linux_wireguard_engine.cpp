@@ -17,9 +17,9 @@ LinuxWireguardEngine::~LinuxWireguardEngine() = default;
 QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     QPointer<LinuxWireguardEngine> self(this);
     const auto ended = [&self, this] { return !self || _superseded(); };
-    const WgConfig wg = WgConfigBuilder::parseConfig(config);
     if (_tunnelUp || _currentStage == VpnStage::connected) {
         _updateStage(VpnStage::connecting);
+        const WgConfig wg = WgConfigBuilder::parseConfig(config);
         if (!wg.text.isEmpty() && co_await _switchInPlace(wg.text)) {
             if (ended())
                 co_return;
@@ -38,31 +38,22 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     if (ended())
         co_return;
 
-    _updateStage(VpnStage::prepare);
-    if (wg.text.isEmpty()) {
-        logEvent("WG", QStringLiteral("No WireGuard config found"));
-        _updateStage(VpnStage::denied);
+    const std::optional<QString> text = _prepareStart(config);
+    if (!text)
         co_return;
-    }
-    logEvent("WG", QStringLiteral("Parsed WireGuard config (%1 chars)").arg(wg.text.size()));
-    _updateStage(VpnStage::connecting);
 
-    const HelperReply reply = co_await m_helper->bringUp(wg.text);
+    const HelperReply reply = co_await m_helper->bringUp(*text);
     if (!self)
         co_return;
     _tunnelUp = reply.ok;
     // A newer intent decides what becomes of a tunnel that came up meanwhile.
     if (_superseded())
         co_return;
-    if (!reply.ok) {
-        logEvent("WG", QStringLiteral("Connection failed: ") + reply.error);
-        const bool holding = _killSwitchEnabled && _blocking;
-        _updateStage(holding ? VpnStage::killSwitchActive : VpnStage::denied);
-        co_return;
-    }
-    co_await _runConnectedSequence();
-    if (!ended())
-        logEvent("WG", QStringLiteral("VPN connected successfully!"));
+    co_await _finishStart(reply.ok, reply.error);
+}
+
+bool LinuxWireguardEngine::_holdAfterFailedStart() {
+    return _killSwitchEnabled && _blocking;
 }
 
 QCoro::Task<bool> LinuxWireguardEngine::_switchInPlace(QString text) {
@@ -147,20 +138,12 @@ QCoro::Task<bool> LinuxWireguardEngine::isKillSwitchBlocking() {
 }
 
 void LinuxWireguardEngine::_startMonitor() {
-    _cancelMonitorTimer();
+    cancelTimer(m_monitorTimer);
     m_monitorTimer = m_clock.startPeriodic(1s, this, [this] { startDetached("WG", _onMonitorTick()); });
 }
 
-void LinuxWireguardEngine::_cancelMonitorTimer() {
-    if (m_monitorTimer) {
-        m_monitorTimer->stop();
-        m_monitorTimer->deleteLater();
-        m_monitorTimer.clear();
-    }
-}
-
 void LinuxWireguardEngine::_stopMonitor() {
-    _cancelMonitorTimer();
+    cancelTimer(m_monitorTimer);
     _connectedAt.reset();
 }
 

@@ -30,14 +30,14 @@ private:
     QCoro::Task<> _startTunnel(VpnConfig config) override;
     /// True when a running tunnel took the new peer in place.
     QCoro::Task<bool> _switchInPlace(QString text);
-    QCoro::Task<> _runConnectedSequence();
+    QCoro::Task<> _runConnectedSequence() override;
+    bool _holdAfterFailedStart() override;
     QCoro::Task<> _stopTunnel(bool keepKillSwitch) override;
     QCoro::Task<bool> _applyKillSwitch(bool on);
 
     void _startMonitor();
     /// Ends the poll and the connection's clock.
     void _stopMonitor();
-    void _cancelMonitorTimer();
     QCoro::Task<> _onMonitorTick();
     QCoro::Task<> _stopAfterDrop();
     void _publishStatus();

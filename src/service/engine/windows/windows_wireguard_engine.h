@@ -1,6 +1,7 @@
 #pragma once
 // The Windows tunnel engine: brings the "KorvaneVPN" WireGuard tunnel service up and down, publishes its stage,
-// and keeps the kill switch and monitors in line. One instance serves the whole process (see instance()); all
+// and tells the kill switch (WindowsKillSwitch), the monitor (WindowsTunnelMonitor) and the watchdog
+// (WindowsTunnelWatchdog) when to act. One instance serves the whole process (see instance()); all
 // operations run on the UI thread and never throw: failures end in a stage and a "[WG]" log line.
 // Operations run one at a time through an OperationQueue and the newest intent wins: a stop or a start asked for
 // while a start runs ends that start at its next step, and a kill switch change made meanwhile is what the tunnel
@@ -12,21 +13,20 @@
 #include "model/vpn_status.h"
 #include "platform/process_runner.h"
 #include "service/engine/engine_seams.h"
+#include "service/engine/windows/windows_kill_switch.h"
+#include "service/engine/windows/windows_tools.h"
+#include "service/engine/windows/windows_tunnel_monitor.h"
+#include "service/engine/windows/windows_tunnel_watchdog.h"
 #include "service/engine/vpn_engine.h"
 #include "service/operation_queue.h"
 #include "service/wireguard/windows_paths.h"
 
 #include <QCoroTask>
-#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <chrono>
-#include <memory>
 #include <optional>
-
-class ClockTimer;
 
 class WindowsWireguardEngine : public VpnEngine {
     Q_OBJECT
@@ -34,8 +34,6 @@ public:
     explicit WindowsWireguardEngine(EngineSeams seams, QObject* parent = nullptr);
     ~WindowsWireguardEngine() override;
 
-    QCoro::Task<> enableKillSwitch();
-    QCoro::Task<> disableKillSwitch();
     /// The user's kill switch setting: arms at once while a tunnel is up, otherwise at the next connect. Runs after
     /// an operation under way, which already follows the new wish.
     QCoro::Task<> updateKillSwitch(bool on) override;
@@ -47,7 +45,8 @@ private:
     /// Takes over or clears what is there; true when a fast switch already finished the start.
     QCoro::Task<bool> _reuseOrClear(VpnConfig config);
     QCoro::Task<bool> _bringTunnelUp(QString text);
-    QCoro::Task<> _runConnectedSequence();
+    QCoro::Task<> _runConnectedSequence() override;
+    bool _holdAfterFailedStart() override;
     QCoro::Task<> _stopTunnel(bool keepKillSwitch) override;
     QCoro::Task<bool> _switchTunnel(QString text);
     QCoro::Task<bool> _canUserControlService();
@@ -55,61 +54,30 @@ private:
     QCoro::Task<bool> _connectViaServicePipe(QString text);
     QCoro::Task<bool> _connectElevated(QString text);
     QCoro::Task<bool> _waitForTunnel(int limitMs);
-    bool _isTunnelActive();
+    bool _isTunnelActive() const { return m_monitor.tunnelPresent(); }
     QCoro::Task<> _disconnectTunnelOnly();
     QCoro::Task<> _disconnectViaService();
     bool _writeTunnelConfig(const QString& text);
     QString _writeError(const QString& path) const;
+    /// Brings the kill switch in line with the user's wish outside a start.
+    QCoro::Task<> _applyKillSwitchWish();
+    /// The monitor saw the tunnel go while connected.
+    void _onTunnelDropped();
+    /// The stop after a dropped tunnel, run in turn like any operation.
+    QCoro::Task<> _stopAfterDrop();
 
-    // WireGuard, processes and the privileged service.
+    // WireGuard itself.
     QString _wgDir() { return m_locator.wgDir(); }
     QString _wireguardExe() { return m_locator.wireguardExe(); }
     bool _isWireGuardInstalled() { return m_locator.isInstalled(); }
     QCoro::Task<bool> _ensureWireGuard();
     QCoro::Task<bool> _installerIsTrusted(QString file);
-    QCoro::Task<ProcessResult> _runSilent(QString program, QStringList arguments,
-                                          std::chrono::milliseconds limit = std::chrono::seconds(30));
-    QCoro::Task<ProcessResult> _runPsSilent(QString script, std::chrono::milliseconds limit);
-    /// Why the program could not be started at all; nothing when it ran (or ran past its limit).
-    static std::optional<QString> _runError(const ProcessResult& result);
-    /// The service's one-line answer, or nothing when there was none usable.
-    QCoro::Task<std::optional<QString>> _sendServiceCommand(QString command);
-
-    // Kill switch and watchdog.
-    QCoro::Task<bool> _applyKillSwitch(bool on);
-    QCoro::Task<bool> _ksTasksExist();
-    QCoro::Task<bool> _runKsTask(QString name);
-    QCoro::Task<> _applyKillSwitchAfterConnect();
-    QCoro::Task<> _applyKillSwitchWish();
-    void _setArmed(bool value);
-    void _setBlocking(bool value);
-    bool _isArmedFlag() const;
-    void _startWatchdog();
-    void _killWatchdog();
-
-    // Monitors.
-    void _setupConnectionMonitor();
-    void _cancelConnectionMonitor();
-    void _startStatusTimer();
-    void _stopStatusTimer();
-    void _startTrafficMonitor();
-    void _stopTrafficMonitor();
-    void _onConnectionMonitorTick();
-    /// The stop after a dropped tunnel, run in turn like any operation.
-    QCoro::Task<> _stopAfterDrop();
-    void _onStatusTick();
-    void _onTrafficTick();
 
     EngineSeams m_seams;
     WindowsPaths m_paths;
     WireGuardLocator m_locator;
-
-    bool _blocking = false;
-    std::optional<QDateTime> _connectedAt;
-    QString _bytesIn = QStringLiteral("0");
-    QString _bytesOut = QStringLiteral("0");
-    QPointer<ClockTimer> _statusTimer;
-    QPointer<ClockTimer> _trafficTimer;
-    QPointer<ClockTimer> _monitorTimer;
-    std::optional<qint64> _watchdog;
+    WindowsTools m_tools;
+    WindowsKillSwitch m_killSwitch;
+    WindowsTunnelMonitor m_monitor;
+    WindowsTunnelWatchdog m_watchdog;
 };

@@ -38,8 +38,7 @@ QCoro::Task<bool> WindowsWireguardEngine::_connectElevated(QString text) {
         co_return false;
     }
     logEvent("WG", QStringLiteral("Running elevated connect (UAC)..."));
-    co_await _runSilent(QStringLiteral("powershell"),
-                        PowerShellScripts::arguments(PowerShellScripts::runBatchElevated(batch)), 90s);
+    co_await m_tools.runPowerShell(PowerShellScripts::runBatchElevated(batch), 90s);
     if (!self)
         co_return false;
     if (const std::optional<QByteArray> content = files.readFile(log))

@@ -1,7 +1,6 @@
 // The ways to bring the tunnel service up without a prompt (fast switch, net start as the user, the privileged
 // service's pipe), and the adapter checks all of them end with.
 #include "platform/file_system.h"
-#include "platform/network_interfaces.h"
 #include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/tunnel_names.h"
 #include "utils/clock.h"
@@ -32,7 +31,7 @@ QString WindowsWireguardEngine::_writeError(const QString& path) const {
 QCoro::Task<bool> WindowsWireguardEngine::_switchTunnel(QString text) {
     QPointer<WindowsWireguardEngine> self(this);
     logEvent("WG", QStringLiteral("Fast switch: stopping service..."));
-    co_await _runSilent(QStringLiteral("net"), serviceCommand("stop"), 8s);
+    co_await m_tools.run(QStringLiteral("net"), serviceCommand("stop"), 8s);
     bool stopped = false;
     for (int attempt = 0; self && attempt < 10; ++attempt) {
         co_await m_seams.clock.sleep(200ms);
@@ -54,12 +53,12 @@ QCoro::Task<bool> WindowsWireguardEngine::_switchTunnel(QString text) {
         co_return false;
     }
     logEvent("WG", QStringLiteral("Fast switch: config updated"));
-    if (!_watchdog)
-        _startWatchdog();
-    const ProcessResult started = co_await _runSilent(QStringLiteral("net"), serviceCommand("start"), 8s);
+    if (!m_watchdog.isRunning())
+        m_watchdog.start();
+    const ProcessResult started = co_await m_tools.run(QStringLiteral("net"), serviceCommand("start"), 8s);
     if (!self)
         co_return false;
-    if (const auto error = _runError(started)) {
+    if (const auto error = WindowsTools::runError(started)) {
         logEvent("WG", QStringLiteral("Fast switch: start failed: ") + *error);
         co_return false;
     }
@@ -70,7 +69,7 @@ QCoro::Task<bool> WindowsWireguardEngine::_switchTunnel(QString text) {
 }
 
 QCoro::Task<bool> WindowsWireguardEngine::_canUserControlService() {
-    const ProcessResult result = co_await _runSilent(QStringLiteral("sc"), serviceCommand("query"), 5s);
+    const ProcessResult result = co_await m_tools.run(QStringLiteral("sc"), serviceCommand("query"), 5s);
     co_return result.exitCode == 0 || result.stdOut.contains(QLatin1String("SERVICE_NAME"));
 }
 
@@ -81,10 +80,10 @@ QCoro::Task<bool> WindowsWireguardEngine::_connectViaService(QString text) {
         logEvent("WG", QStringLiteral("Config written to ") + file);
     else
         logEvent("WG", QStringLiteral("Cannot write config (non-admin, using existing): ") + _writeError(file));
-    const ProcessResult started = co_await _runSilent(QStringLiteral("net"), serviceCommand("start"), 10s);
+    const ProcessResult started = co_await m_tools.run(QStringLiteral("net"), serviceCommand("start"), 10s);
     if (!self)
         co_return false;
-    if (const auto error = _runError(started)) {
+    if (const auto error = WindowsTools::runError(started)) {
         logEvent("WG", QStringLiteral("net start error: ") + *error);
         co_return false;
     }
@@ -111,12 +110,12 @@ QCoro::Task<bool> WindowsWireguardEngine::_connectViaServicePipe(QString text) {
     const QString install = QStringList{QStringLiteral("WG_INSTALL_TUNNEL"), _wireguardExe(), confFile,
                                         TunnelNames::tunnel, TunnelNames::serviceSddl}
                                 .join(QLatin1Char('|'));
-    const std::optional<QString> reply = co_await _sendServiceCommand(install);
+    const std::optional<QString> reply = co_await m_tools.sendServiceCommand(install);
     if (!self)
         co_return false;
     if (reply && reply->trimmed() == QLatin1String("OK")) {
         logEvent("WG", QStringLiteral("Tunnel installed via service pipe"));
-        co_await _sendServiceCommand(QStringLiteral("WG_GRANT_CONFIG_DIR|") + confDir);
+        co_await m_tools.sendServiceCommand(QStringLiteral("WG_GRANT_CONFIG_DIR|") + confDir);
         if (!self)
             co_return false;
         co_return co_await _waitForTunnel(12000);
@@ -139,11 +138,4 @@ QCoro::Task<bool> WindowsWireguardEngine::_waitForTunnel(int limitMs) {
     }
     logEvent("WG", QStringLiteral("Tunnel did not start within %1ms").arg(limitMs));
     co_return false;
-}
-
-bool WindowsWireguardEngine::_isTunnelActive() {
-    const bool found = m_seams.interfaces.names().contains(TunnelNames::tunnel);
-    logEvent("WG",
-             QStringLiteral("Tunnel adapter: ") + (found ? QStringLiteral("found") : QStringLiteral("not found")));
-    return found;
 }

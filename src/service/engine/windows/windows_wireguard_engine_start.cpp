@@ -3,7 +3,6 @@
 #include "service/vpn_stage.h"
 #include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/config_builder.h"
-#include "utils/clock.h"
 #include "utils/log.h"
 
 QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
@@ -14,15 +13,9 @@ QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
     if (ended() || switched)
         co_return;
 
-    _updateStage(VpnStage::prepare);
-    const WgConfig wg = WgConfigBuilder::parseConfig(config);
-    if (wg.text.isEmpty()) {
-        logEvent("WG", QStringLiteral("No WireGuard config found"));
-        _updateStage(VpnStage::denied);
+    const std::optional<QString> text = _prepareStart(config);
+    if (!text)
         co_return;
-    }
-    logEvent("WG", QStringLiteral("Parsed WireGuard config (%1 chars)").arg(wg.text.size()));
-    _updateStage(VpnStage::connecting);
 
     if (_isWireGuardInstalled()) {
         logEvent("WG", QStringLiteral("WireGuard found at ") + _wgDir());
@@ -40,23 +33,21 @@ QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
 
     _updateStage(VpnStage::authenticating);
     // Armed before any rung can bring the service up, so the tunnel never outlives the client.
-    _startWatchdog();
-    const bool up = co_await _bringTunnelUp(wg.text);
+    m_watchdog.start();
+    const bool up = co_await _bringTunnelUp(*text);
     if (ended())
         co_return;
-    if (!up) {
-        logEvent("WG", QStringLiteral("Connection failed"));
-        _killWatchdog();
-        // Holding when the wish is on and the firewall still blocks from before (a hold, or an earlier run).
-        const bool holding = _killSwitchEnabled && (_blocking || _isArmedFlag());
-        if (holding)
-            _setBlocking(true);
-        _updateStage(holding ? VpnStage::killSwitchActive : VpnStage::denied);
-        co_return;
-    }
-    co_await _runConnectedSequence();
-    if (!ended())
-        logEvent("WG", QStringLiteral("VPN connected successfully!"));
+    if (!up)
+        m_watchdog.stop();
+    co_await _finishStart(up);
+}
+
+bool WindowsWireguardEngine::_holdAfterFailedStart() {
+    // Holding when the wish is on and the firewall still blocks from before (a hold, or an earlier run).
+    const bool holding = _killSwitchEnabled && (m_killSwitch.isBlocking() || m_killSwitch.isArmed());
+    if (holding)
+        m_killSwitch.setBlocking(true);
+    return holding;
 }
 
 QCoro::Task<bool> WindowsWireguardEngine::_reuseOrClear(VpnConfig config) {
@@ -64,8 +55,8 @@ QCoro::Task<bool> WindowsWireguardEngine::_reuseOrClear(VpnConfig config) {
     if (_currentStage == VpnStage::connected || _isTunnelActive()) {
         _updateStage(VpnStage::connecting);
         // A tunnel taken over from an earlier run has no watchdog yet.
-        if (!_watchdog)
-            _startWatchdog();
+        if (!m_watchdog.isRunning())
+            m_watchdog.start();
         const WgConfig wg = WgConfigBuilder::parseConfig(config);
         if (!wg.text.isEmpty() && co_await _switchTunnel(wg.text)) {
             if (!self || _superseded())
@@ -114,14 +105,12 @@ QCoro::Task<bool> WindowsWireguardEngine::_bringTunnelUp(QString text) {
 
 QCoro::Task<> WindowsWireguardEngine::_runConnectedSequence() {
     QPointer<WindowsWireguardEngine> self(this);
-    co_await _applyKillSwitchAfterConnect();
+    // The wish as it is now: a change made while the start ran is what the new connection gets.
+    co_await m_killSwitch.follow(_killSwitchEnabled);
     if (!self || _superseded())
         co_return;
-    _connectedAt = m_seams.clock.now();
     _updateStage(VpnStage::connected);
-    _startStatusTimer();
-    _startTrafficMonitor();
-    _setupConnectionMonitor();
-    if (!_watchdog)
-        _startWatchdog();
+    m_monitor.start();
+    if (!m_watchdog.isRunning())
+        m_watchdog.start();
 }

@@ -1,5 +1,5 @@
-// Taking the tunnel down: the monitors and the watchdog first, then the service, and the kill switch held or
-// lifted as the caller asks.
+// Taking the tunnel down: the monitor and the watchdog first, then the service, and the kill switch held or
+// lifted as the caller asks; also after the monitor saw the tunnel go.
 #include "service/vpn_stage.h"
 #include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/tunnel_names.h"
@@ -16,23 +16,23 @@ QCoro::Task<> WindowsWireguardEngine::_stopTunnel(bool keepKillSwitch) {
     if (!self)
         co_return;
     const QStringList flush{QStringLiteral("/flushdns")};
-    co_await _runSilent(QStringLiteral("ipconfig"), flush);
+    co_await m_tools.run(QStringLiteral("ipconfig"), flush);
     if (!self)
         co_return;
     if (keepKillSwitch) {
-        if (!_isArmedFlag())
-            co_await enableKillSwitch();
+        if (!m_killSwitch.isArmed())
+            co_await m_killSwitch.arm();
         if (!self)
             co_return;
-        _setBlocking(true);
+        m_killSwitch.setBlocking(true);
         _updateStage(VpnStage::killSwitchActive);
         logEvent("WG", QStringLiteral("VPN stopped — kill switch holding (internet blocked)"));
     } else {
-        if (_isArmedFlag())
-            co_await disableKillSwitch();
+        if (m_killSwitch.isArmed())
+            co_await m_killSwitch.disarm();
         if (!self)
             co_return;
-        _setBlocking(false);
+        m_killSwitch.setBlocking(false);
         _updateStage(VpnStage::disconnected);
         logEvent("WG", QStringLiteral("VPN stopped"));
     }
@@ -40,17 +40,15 @@ QCoro::Task<> WindowsWireguardEngine::_stopTunnel(bool keepKillSwitch) {
 
 QCoro::Task<> WindowsWireguardEngine::_disconnectTunnelOnly() {
     QPointer<WindowsWireguardEngine> self(this);
-    _killWatchdog();
-    _stopStatusTimer();
-    _stopTrafficMonitor();
-    _cancelConnectionMonitor();
+    m_watchdog.stop();
+    m_monitor.stop();
     try {
         if (_isTunnelActive())
             co_await _disconnectViaService();
         if (self && _isTunnelActive()) {
             const QString uninstall =
                 QStringLiteral("WG_UNINSTALL_TUNNEL|%1|%2").arg(_wireguardExe(), TunnelNames::tunnel);
-            const std::optional<QString> reply = co_await _sendServiceCommand(uninstall);
+            const std::optional<QString> reply = co_await m_tools.sendServiceCommand(uninstall);
             if (self && reply && reply->trimmed() == QLatin1String("OK")) {
                 logEvent("WG", QStringLiteral("Tunnel stopped via service pipe"));
                 co_await m_seams.clock.sleep(1s);
@@ -59,20 +57,15 @@ QCoro::Task<> WindowsWireguardEngine::_disconnectTunnelOnly() {
     } catch (const std::exception& error) {
         logEvent("WG", QStringLiteral("Tunnel-only disconnect error: ") + QString::fromLocal8Bit(error.what()));
     }
-    if (!self)
-        co_return;
-    _connectedAt.reset();
-    _bytesIn = QStringLiteral("0");
-    _bytesOut = QStringLiteral("0");
 }
 
 QCoro::Task<> WindowsWireguardEngine::_disconnectViaService() {
     QPointer<WindowsWireguardEngine> self(this);
     const QStringList stop{QStringLiteral("stop"), TunnelNames::service};
-    const ProcessResult stopped = co_await _runSilent(QStringLiteral("net"), stop, 10s);
+    const ProcessResult stopped = co_await m_tools.run(QStringLiteral("net"), stop, 10s);
     if (!self)
         co_return;
-    if (const auto error = _runError(stopped))
+    if (const auto error = WindowsTools::runError(stopped))
         logEvent("WG", QStringLiteral("net stop error: ") + *error);
     else
         logEvent("WG", QStringLiteral("net stop exit=%1").arg(stopped.exitCode));
@@ -80,5 +73,25 @@ QCoro::Task<> WindowsWireguardEngine::_disconnectViaService() {
         co_await m_seams.clock.sleep(300ms);
         if (!self || !_isTunnelActive())
             co_return;
+    }
+}
+
+void WindowsWireguardEngine::_onTunnelDropped() {
+    logEvent("WG", QStringLiteral("Connection dropped (killSwitch=%1)")
+                       .arg(_killSwitchEnabled ? QStringLiteral("true") : QStringLiteral("false")));
+    _stopAfterDrop();
+}
+
+QCoro::Task<> WindowsWireguardEngine::_stopAfterDrop() {
+    QPointer<WindowsWireguardEngine> self(this);
+    // Not a new intent: a start asked for meanwhile wins, and one that ran first has dealt with the drop.
+    try {
+        const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.currentIntent());
+        if (!self || turn.superseded() || _currentStage != VpnStage::connected || _isTunnelActive())
+            co_return;
+        co_await _stopTunnel(_killSwitchEnabled);
+    } catch (const std::exception& error) {
+        // Nobody awaits this stop, so its failure is reported here.
+        logEvent("WG", QStringLiteral("Monitor error: ") + QString::fromLocal8Bit(error.what()));
     }
 }

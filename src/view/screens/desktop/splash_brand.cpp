@@ -1,8 +1,7 @@
 #include "view/screens/desktop/splash_brand.h"
 
 #include "controller/theme_controller.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/screens/desktop/splash_art.h"
 #include "view/widgets/spinner.h"
 
 #include <QLabel>
@@ -18,21 +17,36 @@ public:
     Tagline(QString text, QWidget* parent) : QWidget(parent), m_text(std::move(text)) {
         setObjectName(QStringLiteral("splashTagline"));
         setAccessibleName(m_text);
-        setFont(MyFont::outfitMedium(18));
+        m_mask = SplashArt::taglineMask(m_text, devicePixelRatioF());
     }
-    QSize sizeHint() const override { return fontMetrics().size(Qt::TextSingleLine, m_text) + QSize(4, 2); }
+    QSize sizeHint() const override { return m_mask.deviceIndependentSize().toSize(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
+        if (!qFuzzyCompare(m_mask.devicePixelRatio(), devicePixelRatioF())) {
+            m_mask = SplashArt::taglineMask(m_text, devicePixelRatioF());
+            m_tinted = QImage();
+        }
         QColor colour = ThemeController::current().onSplash;
         colour.setAlphaF(colour.alphaF() * 0.8f);
-        painter.setPen(colour);
-        painter.drawText(rect(), Qt::AlignCenter, m_text);
+        if (m_tinted.isNull() || colour != m_tint) {
+            // The text's coverage kept, its colour replaced.
+            m_tinted = m_mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QPainter tint(&m_tinted);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(m_tinted.rect(), colour);
+            m_tint = colour;
+        }
+        const QSize size = m_mask.deviceIndependentSize().toSize();
+        QPainter(this).drawImage(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size),
+                                 m_tinted);
     }
 
 private:
     QString m_text;
+    QImage m_mask;
+    QImage m_tinted;
+    QColor m_tint;
 };
 
 } // namespace
@@ -45,7 +59,7 @@ SplashBrand::SplashBrand(QWidget* parent)
 
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("splashLogo"));
-    logo->setPixmap(Icon::logo(QStringLiteral("korvanelight"), 100, devicePixelRatioF()));
+    logo->setPixmap(SplashArt::logo(devicePixelRatioF()));
     logo->setAlignment(Qt::AlignCenter);
 
     auto* tagline = new Tagline(tr("Secure VPN for Desktop"), this);

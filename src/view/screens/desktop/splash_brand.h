@@ -1,8 +1,9 @@
 #pragma once
 // The splash's look without its work: the logo, the line "Secure VPN for Desktop" and a spinner on the splash
 // background. It paints its colours from the theme's roles itself, so it needs neither the style sheet nor
-// anything start-up makes: the window shows it as its first frame, before start-up runs, and the splash
-// screen is built on it.
+// anything start-up makes, and shows the logo and the line as the pictures the build drew (SplashArt), so it
+// needs no SVG renderer or font either: the window shows it as its first frame, before start-up runs, and the
+// splash screen is built on it.
 
 #include <QWidget>
 

@@ -1,0 +1,76 @@
+#include "service/engine/windows/windows_tunnel_monitor.h"
+
+#include "platform/network_interfaces.h"
+#include "service/wireguard/traffic_format.h"
+#include "service/wireguard/tunnel_names.h"
+#include "utils/clock.h"
+#include "utils/log.h"
+
+using namespace std::chrono_literals;
+
+WindowsTunnelMonitor::WindowsTunnelMonitor(Clock& clock, NetworkInterfaces& interfaces, std::function<bool()> connected,
+                                           QObject* parent)
+    : QObject(parent), m_clock(clock), m_interfaces(interfaces), m_connected(std::move(connected)) {}
+
+WindowsTunnelMonitor::~WindowsTunnelMonitor() = default;
+
+bool WindowsTunnelMonitor::tunnelPresent() const {
+    const bool found = m_interfaces.names().contains(TunnelNames::tunnel);
+    logEvent("WG",
+             QStringLiteral("Tunnel adapter: ") + (found ? QStringLiteral("found") : QStringLiteral("not found")));
+    return found;
+}
+
+void WindowsTunnelMonitor::start() {
+    m_connectedAt = m_clock.now();
+    cancelTimer(m_statusTimer);
+    m_statusTimer = m_clock.startPeriodic(1s, this, [this] { onStatusTick(); });
+    cancelTimer(m_trafficTimer);
+    m_trafficTimer = m_clock.startPeriodic(1s, this, [this] { onTrafficTick(); });
+    cancelTimer(m_adapterTimer);
+    m_adapterTimer = m_clock.startPeriodic(5s, this, [this] { onAdapterTick(); });
+}
+
+void WindowsTunnelMonitor::stop() {
+    cancelTimer(m_statusTimer);
+    cancelTimer(m_trafficTimer);
+    cancelTimer(m_adapterTimer);
+    m_connectedAt.reset();
+    m_bytesIn = QStringLiteral("0");
+    m_bytesOut = QStringLiteral("0");
+}
+
+void WindowsTunnelMonitor::onAdapterTick() {
+    if (!m_connected()) {
+        cancelTimer(m_adapterTimer);
+        return;
+    }
+    if (tunnelPresent())
+        return;
+    // Cancelled first, so no later tick reports the same drop again.
+    cancelTimer(m_adapterTimer);
+    emit tunnelDropped();
+}
+
+void WindowsTunnelMonitor::onStatusTick() {
+    if (!m_connectedAt)
+        return;
+    VpnStatus status;
+    status.duration = TrafficFormat::duration(m_connectedAt->msecsTo(m_clock.now()));
+    status.byteIn = TrafficFormat::fmtBytes(m_bytesIn);
+    status.byteOut = TrafficFormat::fmtBytes(m_bytesOut);
+    emit statusChanged(status);
+}
+
+void WindowsTunnelMonitor::onTrafficTick() {
+    if (!m_connected()) {
+        cancelTimer(m_trafficTimer);
+        return;
+    }
+    if (!m_connectedAt)
+        return;
+    if (const auto counters = m_interfaces.counters(TunnelNames::tunnel)) {
+        m_bytesIn = QString::number(counters->receivedBytes);
+        m_bytesOut = QString::number(counters->sentBytes);
+    }
+}
