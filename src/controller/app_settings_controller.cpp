@@ -8,6 +8,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 
 #include <QCoroNetworkReply>
 
@@ -32,11 +33,15 @@ AppSettingsController::AppSettingsController(QString apiBaseUrl, PreferenceStore
     : m_apiBaseUrl(std::move(apiBaseUrl)), m_preferences(preferences) {}
 
 QCoro::Task<> AppSettingsController::getSettingsData() {
-    // The manager lives in this coroutine, so the request may outlive whoever started it.
+    // The manager lives in this coroutine, so the request may outlive whoever started it; an answer that arrives
+    // after this controller (and with it the store it writes) has gone changes nothing.
+    QPointer<AppSettingsController> self(this);
     QNetworkAccessManager network;
     const QUrl address(m_apiBaseUrl + Endpoint::appSettings);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.get(QNetworkRequest(address)));
     co_await qCoro(reply.get()).waitForFinished();
+    if (!self)
+        co_return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         logEvent("Splash", QStringLiteral("app settings not loaded: status %1").arg(status));

@@ -4,11 +4,13 @@
 // and time limit do not apply to this public call. On any failure the stored addresses stay as they were.
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
 class PreferenceStore;
 
-class AppSettingsController {
+class AppSettingsController : public QObject {
+    Q_OBJECT
 public:
     /// `apiBaseUrl` ends with a slash.
     AppSettingsController(QString apiBaseUrl, PreferenceStore& preferences);
