@@ -154,6 +154,17 @@ private slots:
         delete world.splash;
     }
 
+    void anAnswerAfterTheControllerHasGoneWritesNothing() {
+        SplashWorld world;
+        auto* settings = new AppSettingsController(world.backend.baseUrl(), world.preferences());
+        QCoro::Task<> request = settings->getSettingsData();
+        delete settings;
+        QVERIFY(runTask(std::move(request)));
+        for (const QLatin1StringView key : addressKeys)
+            QCOMPARE(world.preferences().textValue(key), std::nullopt);
+        delete world.splash;
+    }
+
     void keepsTheAddressesWhenTheRequestFails_data() {
         QTest::addColumn<demo::Fault>("fault");
         QTest::newRow("server error") << demo::Fault::answer(500, R"({"message":"down"})");
