@@ -36,3 +36,10 @@ void cancelTimer(QPointer<ClockTimer>& timer) {
     timer->deleteLater();
     timer.clear();
 }
+
+void cancelTimer(std::unique_ptr<ClockTimer>& timer) {
+    if (!timer)
+        return;
+    timer->stop();
+    timer.release()->deleteLater();
+}

@@ -48,6 +48,8 @@ public:
 
 /// Stops `timer` now and deletes it later, as it may be the timer whose tick is running; clears the pointer.
 void cancelTimer(QPointer<ClockTimer>& timer);
+/// The same for a timer owned through `timer`, which lets it go.
+void cancelTimer(std::unique_ptr<ClockTimer>& timer);
 
 /// The wall clock and QTimer.
 std::unique_ptr<Clock> makeSystemClock();

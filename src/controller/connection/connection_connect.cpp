@@ -295,10 +295,7 @@ void ConnectionController::_endSkipPinForVpnConnect() {
         return;
     m_skipPinActive = false;
     const int generation = m_skipPinGeneration;
-    if (m_skipPinTimer) {
-        m_skipPinTimer->stop();
-        m_skipPinTimer.release()->deleteLater(); // may be the timer whose timeout runs this
-    }
+    cancelTimer(m_skipPinTimer); // may be the timer whose timeout runs this
     // A window opened again within the linger keeps the key set.
     m_clock.singleShot(skipPinLinger, this, [this, generation] {
         if (m_skipPinGeneration == generation && !m_skipPinActive)

@@ -29,10 +29,7 @@ void ConnectionController::start() {
 }
 
 void ConnectionController::close() {
-    if (m_rotationTimer) {
-        m_rotationTimer->stop();
-        m_rotationTimer->deleteLater();
-    }
+    cancelTimer(m_rotationTimer);
     m_analyticsRetryTimer.reset();
     disconnect(m_stateWorker);
     m_stateWorker = {};

@@ -37,13 +37,6 @@ std::optional<std::optional<qint64>> connectionIdFrom(const QString& body) {
     const qint64 parsed = (id.isString() ? id.toString() : id.toVariant().toString()).toLongLong(&ok, 10);
     return ok ? std::optional<qint64>(parsed) : std::optional<qint64>();
 }
-
-void dropTimer(std::unique_ptr<ClockTimer>& timer) {
-    if (!timer)
-        return;
-    timer->stop();
-    timer.release()->deleteLater(); // may be the timer whose timeout is running
-}
 } // namespace
 
 namespace {
@@ -122,7 +115,7 @@ QCoro::Task<> ConnectionController::sendConnectReport() {
         co_return;
     }
     m_analyticsRetryCount = 0;
-    dropTimer(m_analyticsRetryTimer);
+    cancelTimer(m_analyticsRetryTimer);
     if (const auto id = connectionIdFrom(response.body))
         m_connectionId = *id;
     logEvent("Analytics", QStringLiteral("Connect logged OK id=%1")
@@ -133,7 +126,7 @@ void ConnectionController::_scheduleAnalyticsRetry() {
     // A failed answer that arrives after the connection ended (a disconnect reset the retries) schedules nothing.
     if (m_analyticsRetryCount >= analyticsRetryLimit || !reportableState(m_vpnState))
         return;
-    dropTimer(m_analyticsRetryTimer);
+    cancelTimer(m_analyticsRetryTimer);
     m_analyticsRetryTimer = m_clock.createTimer();
     m_analyticsRetryTimer->setSingleShot(true);
     connect(m_analyticsRetryTimer.get(), &ClockTimer::timeout, this, [this] {
@@ -152,7 +145,7 @@ QCoro::Task<> ConnectionController::reportAnalyticsDisconnect() {
     QPointer<ConnectionController> self(this);
     const std::optional<qint64> id = m_connectionId;
     m_connectionId.reset();
-    dropTimer(m_analyticsRetryTimer);
+    cancelTimer(m_analyticsRetryTimer);
     m_analyticsRetryCount = 0;
     try {
         const QString deviceId = co_await getDeviceId();

@@ -189,10 +189,9 @@ void DesktopHomeScreen::stopDurationTimer() {
 
 void DesktopHomeScreen::tick() {
     if (!isVisible() || !isUp()) {
-        // Elapsed keeps its last value; a "disconnected" resets it through stopDurationTimer. The timer is
-        // stopped at once: its deferred delete can wait behind a nested event loop while further ticks fall due.
-        m_durationTimer->stop();
-        m_durationTimer.release()->deleteLater();
+        // Elapsed keeps its last value; a "disconnected" resets it through stopDurationTimer. The timer stops at
+        // once: its deferred delete can wait behind a nested event loop while further ticks fall due.
+        cancelTimer(m_durationTimer);
         redraw();
         return;
     }
