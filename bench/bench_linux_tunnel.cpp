@@ -6,7 +6,7 @@
 
 #include "service/engine/linux/linux_wireguard_engine.h"
 #include "service/vpn_stage.h"
-#include "utils/clock.h"
+#include "core/clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

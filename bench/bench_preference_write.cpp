@@ -1,7 +1,7 @@
 // One durable write on a store of 50 keys, with the protected keys in place, and four keys written one by one
 // against the same four as one replace (what the splash does with the web addresses). Prints medians and spread.
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "fake_platform.h"
 
 #include <QCoreApplication>

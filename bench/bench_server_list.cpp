@@ -3,7 +3,7 @@
 // QListView over the same number of rows in the same run. Goals: a keystroke under 0.5 ms, a first paint within
 // twice the bare list's. Prints a table, then "keystroke_ms <median>" and "first_paint_ratio <list/bare>".
 
-#include "transition/animation_policy.h"
+#include "view/transition/animation_policy.h"
 #include "view/screens/servers/server_list_model.h"
 #include "view/screens/servers/server_list_view.h"
 

@@ -1,7 +1,7 @@
 #include "controller/app_lock_pause.h"
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 
 void AppLockPause::begin() {
     m_preferences.write(PrefKey::skipPinCheck, true);

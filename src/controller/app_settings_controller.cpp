@@ -1,10 +1,10 @@
 #include "controller/app_settings_controller.h"
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "data/api/endpoints.h"
 #include "model/settings_model.h"
-#include "utils/log.h"
+#include "core/log.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,8 +1,8 @@
 #include "controller/auth_controller.h"
 
 #include "controller/device_id.h"
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "data/api/api_client.h"
 #include "data/api/endpoints.h"
 #include "model/register_model.h"

@@ -2,12 +2,12 @@
 #include "controller/home_controller.h"
 
 #include "controller/device_id.h"
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "data/api/api_client.h"
 #include "data/api/endpoints.h"
 #include "model/register_model.h"
-#include "utils/log.h"
+#include "core/log.h"
 
 #include <QJsonDocument>
 #include <QPointer>

@@ -2,9 +2,9 @@
 
 #include "controller/home_controller.h"
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
-#include "utils/detached_task.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
+#include "core/detached_task.h"
 
 std::unique_ptr<ConnectionController> HomeController::makeConnection() {
     auto connection = std::make_unique<ConnectionController>(ConnectionSeams{m_api, m_preferences, m_clock, m_device});

@@ -2,8 +2,8 @@
 // hashes so that the lock works without the backend and is the only judge while the tunnel is up.
 #include "controller/home_controller.h"
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "data/api/api_client.h"
 #include "data/api/endpoints.h"
 #include "service/vpn_stage.h"

@@ -1,13 +1,13 @@
 // The profile photo upload of the account page and the product list of the products page.
 #include "controller/home_controller.h"
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "data/api/api_client.h"
 #include "data/api/endpoints.h"
 #include "model/product_model.h"
 #include "platform/file_picker.h"
-#include "utils/log.h"
+#include "core/log.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

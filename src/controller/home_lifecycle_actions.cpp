@@ -1,7 +1,7 @@
 #include "controller/home_lifecycle_actions.h"
 
 #include "controller/home_controller.h"
-#include "utils/detached_task.h"
+#include "core/detached_task.h"
 
 bool HomeLifecycleActions::refreshAccount() {
     startDetached("Lifecycle", m_home.getUsers());

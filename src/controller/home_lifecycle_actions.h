@@ -1,7 +1,7 @@
 #pragma once
 // What the root application asks of HomeController when the user comes back to the window.
 
-#include "my_app_actions.h"
+#include "controller/app_lifecycle_actions.h"
 
 class HomeController;
 

@@ -1,8 +1,8 @@
 #include "controller/hop_selection.h"
 
 #include "controller/connection/connection_controller.h"
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 
 #include <QJsonArray>
 

@@ -5,7 +5,7 @@
 // newer lookup runs; an answer to a lookup that a newer one has replaced is dropped, so an address from before a
 // connect never overwrites the one after it.
 
-#include "utils/clock.h"
+#include "core/clock.h"
 
 #include <QCoroTask>
 #include <QObject>

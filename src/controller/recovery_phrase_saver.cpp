@@ -3,8 +3,8 @@
 #include "platform/environment.h"
 #include "platform/file_picker.h"
 #include "platform/owner_only_file.h"
-#include "utils/clipboard_guard.h"
-#include "utils/log.h"
+#include "platform/clipboard_guard.h"
+#include "core/log.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #include "controller/rotation_interval.h"
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 
 #include <algorithm>
 

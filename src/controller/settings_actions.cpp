@@ -1,15 +1,9 @@
 #include "controller/settings_actions.h"
 
 #include "controller/home_controller.h"
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
-#include "service/unified_vpn_engine.h"
-#include "utils/log.h"
-#include "utils/my_helper.h"
-
-#include <QPointer>
-
-#include <exception>
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
+#include "controller/backend_links.h"
 
 SettingsActions::SettingsActions(PreferenceStore& preferences, HomeController* home)
     : m_preferences(preferences), m_home(home) {}
@@ -28,17 +22,12 @@ void SettingsActions::setPinProtection(bool on) {
 }
 
 QCoro::Task<bool> SettingsActions::setKillSwitch(bool on) {
-    m_preferences.write(PrefKey::killSwitch, on);
-    QPointer<HomeController> home(m_home);
-    try {
-        co_await UnifiedVpnEngine::updateKillSwitch(on);
-    } catch (const std::exception& error) {
-        logEvent("VPN", QStringLiteral("Kill switch change failed: %1").arg(QString::fromUtf8(error.what())));
+    // The connection side owns the choice: it stores it, tells the engine and ends a hold it no longer wants.
+    if (!m_home) {
+        m_preferences.write(PrefKey::killSwitch, on);
         co_return false;
     }
-    if (!on && home)
-        home->connection().onKillSwitchTurnedOff();
-    co_return true;
+    co_return co_await m_home->connection().setKillSwitch(on);
 }
 
 std::optional<QString> SettingsActions::configured(QAnyStringView key) const {
@@ -53,7 +42,7 @@ std::optional<QString> SettingsActions::helpAddress() const {
 }
 
 QString SettingsActions::termsAddress() const {
-    return MyHelper::legalTermsUrl(m_preferences);
+    return BackendLinks::legalTermsUrl(m_preferences);
 }
 
 std::optional<QString> SettingsActions::privacyAddress() const {

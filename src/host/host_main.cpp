@@ -1,10 +1,10 @@
 // Process entry of KorvaneVPN: one copy per user, then the client's start-up inside the main window.
-#include "app_context.h"
+#include "controller/app_context.h"
 #include "host_platform.h"
-#include "main.h"
-#include "my_app.h"
+#include "app/main.h"
+#include "app/main_window.h"
 #include "service/engine/vpn_engine.h"
-#include "utils/log.h"
+#include "core/log.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -35,16 +35,13 @@ QCoro::Task<> startClient(InstanceGuard& guard, std::unique_ptr<AppContext>& con
     context = std::make_unique<AppContext>();
     AppContext::setCurrent(context.get());
     // The window with the splash's look is the first frame; every slow step of start-up comes after it.
-    MyApp& window = context->registry.put(std::make_unique<MyApp>(), true);
+    MainWindow& window = context->registry.put(std::make_unique<MainWindow>(), true);
     window.applyWindowSettings();
     window.showLaunchScreen();
-    co_await qCoro(&window, &MyApp::firstFrameDrawn, firstFrameLimit);
+    co_await qCoro(&window, &MainWindow::firstFrameDrawn, firstFrameLimit);
     context->services = PlatformServices::makeSystem();
     ClientStartup startup(*context);
-    if (!co_await startup.run()) {
-        QCoreApplication::exit(1);
-        co_return;
-    }
+    co_await startup.run();
     guard.serve(window);
     decorateMainWindow(window);
     logEvent("Host", QStringLiteral("Main window ready"));

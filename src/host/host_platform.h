@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class MyApp;
+class MainWindow;
 
 class InstanceGuard {
 public:
@@ -15,7 +15,7 @@ public:
     /// True when another copy already runs; it has been asked to bring its window forward and this start ends.
     virtual QCoro::Task<bool> handOffToRunningCopy() = 0;
     /// From now on later starts are answered with `window`.
-    virtual void serve(MyApp& window) = 0;
+    virtual void serve(MainWindow& window) = 0;
 };
 
 /// Claims the single-instance marker at once (on Windows, the named mutex is the program's first act).
@@ -25,4 +25,4 @@ std::unique_ptr<InstanceGuard> makeInstanceGuard();
 void prepareHostProcess();
 
 /// Runs once the main window exists.
-void decorateMainWindow(MyApp& window);
+void decorateMainWindow(MainWindow& window);

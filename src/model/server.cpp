@@ -1,7 +1,7 @@
 #include "model/server.h"
 
 #include "model/json_fields.h"
-#include "utils/whole_number.h"
+#include "core/whole_number.h"
 
 using namespace Qt::StringLiterals;
 using JsonFields::orNull;

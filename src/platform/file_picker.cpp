@@ -1,6 +1,6 @@
 #include "platform/file_picker.h"
 
-#include "utils/dependency_registry.h"
+#include "core/dependency_registry.h"
 
 #include <QApplication>
 #include <QCoroSignal>

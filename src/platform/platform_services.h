@@ -7,7 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/network_interfaces.h"
 #include "platform/process_runner.h"
-#include "utils/clock.h"
+#include "core/clock.h"
 
 #include <memory>
 

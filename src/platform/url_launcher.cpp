@@ -1,6 +1,6 @@
 #include "platform/url_launcher.h"
 
-#include "utils/dependency_registry.h"
+#include "core/dependency_registry.h"
 
 #include <QDesktopServices>
 

@@ -1,9 +1,10 @@
 #include "service/desktop_notifier_impl.h"
 
-#include "app_context.h"
+#include "core/dependency_registry.h"
+#include "platform/platform_services.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
-#include "utils/log.h"
+#include "core/log.h"
 
 #include <QDir>
 
@@ -26,13 +27,11 @@ DesktopNotifications& DesktopNotifierImpl::facilityIn(DependencyRegistry& regist
     return registry.put<DesktopNotifications>(makeSystemDesktopNotifications(), true);
 }
 
-DesktopNotifierImpl& DesktopNotifierImpl::instanceIn(AppContext& context) {
-    if (DesktopNotifierImpl* notifier = context.registry.find<DesktopNotifierImpl>())
+DesktopNotifierImpl& DesktopNotifierImpl::instanceIn(DependencyRegistry& registry, PlatformServices& services) {
+    if (DesktopNotifierImpl* notifier = registry.find<DesktopNotifierImpl>())
         return *notifier;
-    DesktopNotifications& facility = facilityIn(context.registry);
-    return context.registry.put(
-        std::make_unique<DesktopNotifierImpl>(facility, *context.services->files, *context.services->environment),
-        true);
+    DesktopNotifications& facility = facilityIn(registry);
+    return registry.put(std::make_unique<DesktopNotifierImpl>(facility, *services.files, *services.environment), true);
 }
 
 DesktopNotificationSettings DesktopNotifierImpl::settings() const {

@@ -14,7 +14,7 @@
 class DependencyRegistry;
 class Environment;
 class FileSystem;
-struct AppContext;
+struct PlatformServices;
 
 class DesktopNotifierImpl : public QObject, public DesktopNotifier {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     /// The registry's facility; the system's one, registered now, when a test has not put its own there.
     static DesktopNotifications& facilityIn(DependencyRegistry& registry);
     /// The registry's notifier, built over the facility and registered now when there is none yet.
-    static DesktopNotifierImpl& instanceIn(AppContext& context);
+    static DesktopNotifierImpl& instanceIn(DependencyRegistry& registry, PlatformServices& services);
 
     /// The settings handed to the facility; the icon only when its file exists.
     DesktopNotificationSettings settings() const;

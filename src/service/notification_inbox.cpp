@@ -1,14 +1,14 @@
 #include "service/notification_inbox.h"
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "data/api/api_client.h"
 #include "data/api/endpoints.h"
 #include "service/desktop_notifier.h"
-#include "utils/clock.h"
-#include "utils/log.h"
-#include "utils/whole_number.h"
-#include "utils/time_limit.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/whole_number.h"
+#include "core/time_limit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

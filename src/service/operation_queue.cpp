@@ -1,6 +1,6 @@
 #include "service/operation_queue.h"
 
-#include "utils/signal_latch.h"
+#include "core/signal_latch.h"
 
 #include <QMetaObject>
 

@@ -2,8 +2,8 @@
 // What the account and inbox tests share: the demo service on loopback, a manual clock, a preference store in
 // a temporary folder and the API client pointed at the service.
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "data/api/api_client.h"
 #include "demo_service_fixture.h"
 #include "fake_platform.h"

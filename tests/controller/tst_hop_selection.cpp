@@ -1,8 +1,8 @@
 // The multi-hop page's selection over the stored hop list, and the rotation page's interval choice.
 
 #include "controller/hop_selection.h"
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "controller/rotation_interval.h"
 #include "fake_platform.h"
 

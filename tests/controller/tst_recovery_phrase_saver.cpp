@@ -6,7 +6,7 @@
 #include "fake_platform.h"
 #include "manual_clock.h"
 #include "fake_platform.h"
-#include "utils/clipboard_guard.h"
+#include "platform/clipboard_guard.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -2,14 +2,13 @@
 #include "fake_platform.h"
 #include "manual_clock.h"
 
-#include "app_context.h"
-#include "controller/ads_call_back.h"
+#include "controller/app_context.h"
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
-#include "controller/pref_keys.h"
-#include "controller/theme_controller.h"
-#include "main.h"
-#include "my_app_actions.h"
+#include "storage/pref_keys.h"
+#include "view/theme/theme_controller.h"
+#include "app/main.h"
+#include "controller/app_lifecycle_actions.h"
 #include "controller/connection/connection_ui.h"
 #include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/notification_inbox.h"
@@ -65,12 +64,8 @@ private slots:
         DependencyRegistry& registry = context.app.registry;
 
         QVERIFY(context.app.apiClient);
-        QVERIFY(registry.isRegistered<AdsCallBack>());
         QVERIFY(registry.isRegistered<HomeController>());
         QVERIFY(registry.isRegistered<AuthController>());
-        AdsCallBack* ads = registry.find<AdsCallBack>();
-        QVERIFY(ads && !ads->isBannerLoaded() && !ads->isInterstitialLoaded() && !ads->isRewardedLoaded() &&
-                !ads->isAdShowing());
         QVERIFY(registry.find<AuthController>());
         ThemeController* theme = registry.find<ThemeController>();
         QVERIFY(theme && theme->isDarkMode());

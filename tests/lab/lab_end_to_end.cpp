@@ -7,15 +7,15 @@
 
 #include "controller/connection/connection_controller.h"
 #include "controller/home_controller.h"
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "data/api/api_client.h"
 #include "demo_service_fixture.h"
 #include "fake_platform.h"
 #include "service/engine/linux/linux_wireguard_engine.h"
 #include "service/engine/linux/tunnel_helper_client.h"
 #include "service/engine/vpn_engine.h"
-#include "utils/clock.h"
+#include "core/clock.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>

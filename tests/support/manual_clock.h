@@ -2,7 +2,7 @@
 // A clock that only moves when a test calls advance(): due timers fire in time order (ties in start order),
 // and coroutines sleeping on it resume. No real time passes.
 
-#include "utils/clock.h"
+#include "core/clock.h"
 
 #include <QList>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "netns_lab.h"
 
 #include "service/engine/linux/tunnel_helper_client.h"
-#include "utils/clock.h"
+#include "core/clock.h"
 
 #include <QFile>
 #include <QJsonArray>

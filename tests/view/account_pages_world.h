@@ -6,10 +6,10 @@
 #include "shell_world.h"
 
 #include "controller/home_controller.h"
-#include "main.h"
+#include "app/main.h"
 #include "service/engine/windows/windows_wireguard_engine.h"
 #include "view/screens/route_table.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/widgets/snack_bar.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -65,11 +65,11 @@ struct AccountPagesWorld : ShellWorld {
     }
 
     QString snackTitle() const {
-        const MySnakeBar* bar = MySnakeBar::current(&window);
+        const SnackBar* bar = SnackBar::current(&window);
         return bar ? bar->title() : QString();
     }
     QString snackMessage() const {
-        const MySnakeBar* bar = MySnakeBar::current(&window);
+        const SnackBar* bar = SnackBar::current(&window);
         return bar ? bar->message() : QString();
     }
 

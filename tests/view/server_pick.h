@@ -2,7 +2,7 @@
 // What the servers page and the server panel share in their tests: the three kinds of pick and what each must
 // lead to on the real controller and engine.
 
-#include "connection/connection_world.h"
+#include "controller/connection/connection_world.h"
 #include "service/vpn_stage.h"
 
 #include <QTest>

@@ -3,11 +3,11 @@
 // folder, the API client and the inbox pointed at the demo service, and a window whose navigator is the
 // application's. Animations are off, so every change is complete when it is asked for.
 
-#include "app_context.h"
+#include "controller/app_context.h"
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
-#include "controller/pref_keys.h"
-#include "controller/theme_controller.h"
+#include "storage/pref_keys.h"
+#include "view/theme/theme_controller.h"
 #include "demo_service_fixture.h"
 #include "fake_platform.h"
 #include "manual_clock.h"
@@ -15,8 +15,8 @@
 #include "service/notification_inbox.h"
 #include "service/engine/windows/windows_wireguard_engine.h"
 #include "simulated_windows_host.h"
-#include "transition/animation_policy.h"
-#include "utils/app_navigator.h"
+#include "view/transition/animation_policy.h"
+#include "view/navigation/navigator.h"
 #include "view/screens/desktop/desktop_main_screen.h"
 #include "view/screens/notifications/notifications_routing.h"
 #include "view/widgets/consent_dialog_prompt.h"

@@ -3,8 +3,8 @@
 // window comes back.
 #include "account_pages_world.h"
 
-#include "my_app.h"
-#include "my_app_state.h"
+#include "app/main_window.h"
+#include "app/app_lifecycle.h"
 #include "view/screens/auth/auth_routes.h"
 #include "view/screens/desktop/desktop_routes.h"
 #include "view/screens/desktop/desktop_splash_screen.h"
@@ -130,8 +130,8 @@ private slots:
         world.preferences().write(PrefKey::isPinEnabled, true);
         world.preferences().write(PrefKey::pinHashLocal, HomeController::hashPin(appPin));
         world.open<QWidget>(DesktopRoutes::mainScreen());
-        MyApp app([](int) {});
-        MyAppState state(world.context, app);
+        MainWindow app([](int) {});
+        AppLifecycle state(world.context, app);
 
         state.handleLifecycle(LifecycleReport::hidden);
         world.clock->advance(Millis(2000));

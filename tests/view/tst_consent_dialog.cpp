@@ -10,8 +10,8 @@
 #include "view/widgets/consent_dialog_prompt.h"
 #include "view/widgets/dialog_service.h"
 #include "view/widgets/modal_dialog.h"
-#include "view/widgets/my_snake_bar.h"
-#include "view/widgets/plain_btn.h"
+#include "view/widgets/snack_bar.h"
+#include "view/widgets/filled_button.h"
 
 #include <QCheckBox>
 #include <QToolButton>
@@ -34,8 +34,8 @@ private slots:
         RecordingUrlLauncher links;
         ConsentDialog dialog(world.preferences(), links);
         auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("consentCheckbox"));
-        auto* agree = dialog.findChild<PlainBtn*>(QStringLiteral("consentAgree"));
-        auto* decline = dialog.findChild<PlainBtn*>(QStringLiteral("consentDecline"));
+        auto* agree = dialog.findChild<FilledButton*>(QStringLiteral("consentAgree"));
+        auto* decline = dialog.findChild<FilledButton*>(QStringLiteral("consentDecline"));
         QVERIFY(box && agree && decline);
         QVERIFY(!box->isChecked());
         QVERIFY(!agree->isEnabled());
@@ -57,7 +57,7 @@ private slots:
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(!answer.done());
         dialog->findChild<QCheckBox*>(QStringLiteral("consentCheckbox"))->click();
-        dialog->findChild<PlainBtn*>(QStringLiteral("consentDecline"))->click();
+        dialog->findChild<FilledButton*>(QStringLiteral("consentDecline"))->click();
         QTRY_VERIFY(answer.done());
         QCOMPARE(answer.value(), std::optional<bool>(false));
         QVERIFY(!world.preferences().contains(PrefKey::vpnDataConsentGiven));
@@ -69,10 +69,10 @@ private slots:
         TaskProbe<bool> first = startTask(ConsentDialogPrompt::ensureConsentForClient());
         ConsentDialog* dialog = shownConsentDialog(world.navigator);
         QVERIFY(dialog);
-        dialog->findChild<PlainBtn*>(QStringLiteral("consentAgree"))->click();
+        dialog->findChild<FilledButton*>(QStringLiteral("consentAgree"))->click();
         QVERIFY(!first.done()); // unticked: the click does nothing
         dialog->findChild<QCheckBox*>(QStringLiteral("consentCheckbox"))->click();
-        dialog->findChild<PlainBtn*>(QStringLiteral("consentAgree"))->click();
+        dialog->findChild<FilledButton*>(QStringLiteral("consentAgree"))->click();
         QTRY_VERIFY(first.done());
         QCOMPARE(first.value(), std::optional<bool>(true));
         QCOMPARE(world.preferences().boolValue(PrefKey::vpnDataConsentGiven), std::optional<bool>(true));
@@ -185,7 +185,7 @@ private slots:
         emit dialog.findChild<QLabel*>(QStringLiteral("consentLegalLinks"))->linkActivated(which);
 
         QVERIFY(links.opened.isEmpty());
-        MySnakeBar* shown = MySnakeBar::current(&dialog);
+        SnackBar* shown = SnackBar::current(&dialog);
         QVERIFY(shown);
         QCOMPARE(shown->title(), QStringLiteral("Info"));
         QCOMPARE(shown->message(), message);

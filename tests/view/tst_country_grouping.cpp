@@ -2,7 +2,7 @@
 // built on them: no widgets involved.
 #include "view/screens/servers/country_grouping.h"
 #include "view/screens/servers/server_list_model.h"
-#include "transition/animation_policy.h"
+#include "view/transition/animation_policy.h"
 
 #include <QTest>
 

@@ -11,8 +11,8 @@
 #include "view/widgets/consent_dialog.h"
 #include "view/widgets/consent_dialog_prompt.h"
 #include "view/widgets/dialog_service.h"
-#include "view/widgets/my_snake_bar.h"
-#include "view/widgets/plain_btn.h"
+#include "view/widgets/snack_bar.h"
+#include "view/widgets/filled_button.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -43,7 +43,7 @@ struct DeletionWorld : ShellWorld {
         return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
     }
     QString snackTitle() const {
-        const MySnakeBar* bar = MySnakeBar::current(&window);
+        const SnackBar* bar = SnackBar::current(&window);
         return bar ? bar->title() : QString();
     }
 };
@@ -56,10 +56,10 @@ private slots:
     void fiveDigitsSendNothing() {
         DeletionWorld world(QStringLiteral("eve"));
         world.type(QStringLiteral("65432"));
-        world.screen->findChild<PlainBtn*>(QStringLiteral("deleteAccountButton"))->click();
+        world.screen->findChild<FilledButton*>(QStringLiteral("deleteAccountButton"))->click();
 
         QTRY_COMPARE(world.snackTitle(), QStringLiteral("Validation"));
-        QCOMPARE(MySnakeBar::current(&world.window)->message(), QStringLiteral("Enter your 6-digit duress PIN."));
+        QCOMPARE(SnackBar::current(&world.window)->message(), QStringLiteral("Enter your 6-digit duress PIN."));
         QVERIFY(DialogService::instance().opened().isEmpty());
         QCOMPARE(world.requestsTo(deleteTarget), 0);
     }
@@ -127,7 +127,7 @@ private slots:
         auto* dialog = qobject_cast<ConsentDialog*>(next.navigator->dialogs().last());
         QVERIFY(dialog);
         dialog->findChild<QCheckBox*>(QStringLiteral("consentCheckbox"))->click();
-        dialog->findChild<PlainBtn*>(QStringLiteral("consentAgree"))->click();
+        dialog->findChild<FilledButton*>(QStringLiteral("consentAgree"))->click();
         QTRY_COMPARE(next.navigator->top()->objectName(), QStringLiteral("loginScreen"));
     }
 };

@@ -1,10 +1,10 @@
 // The "VPN" page with the real controller and engine on the simulated Windows host, the demo service and the
 // manual clock: what it shows through connects, switches, the kill-switch hold and restarts, its panel, and its
 // animations and keyboard use.
-#include "connection/connection_world.h"
+#include "controller/connection/connection_world.h"
 #include "server_pick.h"
 #include "service/vpn_stage.h"
-#include "transition/animation_policy.h"
+#include "view/transition/animation_policy.h"
 #include "view/screens/home/desktop_home_screen.h"
 #include "view/screens/home/desktop_server_select_panel.h"
 #include "view/screens/home/duration_text.h"

@@ -1,10 +1,10 @@
 // The multi-hop page over the live catalogue (it fills in when the catalogue arrives, marks, counter, preview) and
 // the rotation page's tiles.
 
-#include "connection/connection_world.h"
+#include "controller/connection/connection_world.h"
 
 #include "controller/rotation_interval.h"
-#include "transition/animation_policy.h"
+#include "view/transition/animation_policy.h"
 #include "view/screens/settings/hop_chain_preview.h"
 #include "view/screens/settings/hop_server_list.h"
 #include "view/screens/settings/multi_hop_screen.h"

@@ -6,7 +6,7 @@
 #include "view/screens/products/desktop_product_screen.h"
 #include "view/screens/products/product_card.h"
 #include "view/screens/products/web_view_screen.h"
-#include "view/widgets/plain_btn.h"
+#include "view/widgets/filled_button.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(page.find("productCard_0")->findChild<QLabel*>("productName")->text(),
                  QStringLiteral("Korvane Shield"));
         // A product without a button label gets "Get Started".
-        QCOMPARE(page.find("productCard_2")->findChild<PlainBtn*>("productButton")->text(),
+        QCOMPARE(page.find("productCard_2")->findChild<FilledButton*>("productButton")->text(),
                  QStringLiteral("Get Started"));
     }
 

@@ -1,19 +1,19 @@
 // The registration's last pages: the recovery phrase (copy or save before going on) and the two-factor setup
 // (QR code, secret, six-digit code), ending in the main window with 2FA enabled on the demo service.
 
-#include "connection/connection_world.h"
+#include "controller/connection/connection_world.h"
 #include "coro_test.h"
 #include "fake_platform.h"
 
 #include "controller/app_lock_pause.h"
 #include "controller/recovery_phrase_saver.h"
 #include "demo/totp.h"
-#include "transition/animation_policy.h"
-#include "utils/clipboard_guard.h"
+#include "view/transition/animation_policy.h"
+#include "platform/clipboard_guard.h"
 #include "view/screens/auth/recovery_phrase_screen.h"
 #include "view/screens/auth/setup_2fa_screen.h"
 #include "view/widgets/code_field.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/widgets/snack_bar.h"
 #include "view/widgets/qr_code_view.h"
 
 #include <QApplication>
@@ -66,7 +66,7 @@ struct RegistrationWorld : ConnectionWorld {
 };
 
 QString snackBarOf(QWidget* page) {
-    MySnakeBar* bar = MySnakeBar::current(page);
+    SnackBar* bar = SnackBar::current(page);
     return bar ? bar->title() + " / " + bar->message() : QString();
 }
 } // namespace

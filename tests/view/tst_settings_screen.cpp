@@ -1,20 +1,20 @@
 // The settings page: what a fresh install shows, the PIN question, the kill switch ending a hold on the simulated
 // Windows host, the links, the two-factor entry, and the keyboard.
 
-#include "connection/connection_world.h"
+#include "controller/connection/connection_world.h"
 #include "coro_test.h"
 #include "fake_platform.h"
 
 #include "build_settings.h"
 #include "demo/totp.h"
 #include "controller/settings_actions.h"
-#include "controller/theme_controller.h"
+#include "view/theme/theme_controller.h"
 #include "service/vpn_stage.h"
-#include "transition/animation_policy.h"
+#include "view/transition/animation_policy.h"
 #include "view/screens/settings/desktop_settings_screen.h"
 #include "view/screens/settings/settings_row.h"
 #include "view/widgets/dialog_service.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/widgets/snack_bar.h"
 #include "view/widgets/toggle_switch.h"
 
 #include <QApplication>
@@ -43,7 +43,7 @@ struct SettingsWorld : ConnectionWorld {
     ToggleSwitch* toggle(const QString& name) { return page->findChild<ToggleSwitch*>(name + "Switch"); }
     SettingsRow* row(const QString& name) { return page->findChild<SettingsRow*>(name + "Row"); }
     QString snackBar() {
-        MySnakeBar* bar = MySnakeBar::current(page.get());
+        SnackBar* bar = SnackBar::current(page.get());
         return bar ? bar->title() + " / " + bar->message() : QString();
     }
     void setUser(std::optional<bool> has2fa, std::optional<bool> enabled) {

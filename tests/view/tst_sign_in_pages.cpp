@@ -7,7 +7,7 @@
 #include "view/screens/auth/register_screen.h"
 #include "view/screens/auth/reset_password_screen.h"
 #include "view/widgets/form_field.h"
-#include "view/widgets/plain_btn.h"
+#include "view/widgets/filled_button.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -80,7 +80,7 @@ private slots:
         world.openLogin();
         world.type(QStringLiteral("userName"), QStringLiteral("twice"));
         world.type(QStringLiteral("password"), QStringLiteral("password123"));
-        auto* button = world.child<PlainBtn>(QStringLiteral("signInButton"));
+        auto* button = world.child<FilledButton>(QStringLiteral("signInButton"));
         QTest::mouseClick(button, Qt::LeftButton);
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE(world.topName(), QStringLiteral("pinLoginScreen"));

@@ -11,7 +11,7 @@
 #include "view/widgets/consent_dialog_prompt.h"
 #include "view/widgets/modal_dialog.h"
 #include "view/widgets/spinner.h"
-#include "view/widgets/plain_btn.h"
+#include "view/widgets/filled_button.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -87,7 +87,7 @@ private slots:
         world.clock->advance(Millis(2000));
         ConsentDialog* dialog = world.consentDialog();
         QVERIFY(dialog);
-        dialog->findChild<PlainBtn*>(QStringLiteral("consentDecline"))->click();
+        dialog->findChild<FilledButton*>(QStringLiteral("consentDecline"))->click();
         QTRY_VERIFY(world.navigator->dialogs().isEmpty());
         world.clock->advance(Millis(10000));
         QCOMPARE(world.navigator->top(), world.splash);
@@ -133,7 +133,7 @@ private slots:
         ConsentDialog* dialog = world.consentDialog();
         QVERIFY(dialog);
         dialog->findChild<QCheckBox*>(QStringLiteral("consentCheckbox"))->click();
-        dialog->findChild<PlainBtn*>(QStringLiteral("consentAgree"))->click();
+        dialog->findChild<FilledButton*>(QStringLiteral("consentAgree"))->click();
         QTRY_COMPARE(world.navigator->top()->objectName(), QStringLiteral("loginScreen"));
         QCOMPARE(world.preferences().boolValue(PrefKey::vpnDataConsentGiven), std::optional<bool>(true));
     }

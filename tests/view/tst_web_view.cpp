@@ -3,7 +3,7 @@
 #include "demo_service_fixture.h"
 #include "fake_platform.h"
 
-#include "utils/dependency_registry.h"
+#include "core/dependency_registry.h"
 #include "view/screens/products/web_page_view.h"
 #include "view/web/web_engine_loader.h"
 #include "view/widgets/dialog_service.h"

@@ -1,11 +1,11 @@
 // The connection side's consent question and snack bars, answered by the main window.
 #include "fake_platform.h"
 
-#include "app_context.h"
-#include "controller/pref_keys.h"
+#include "controller/app_context.h"
+#include "storage/pref_keys.h"
 #include "coro_test.h"
 #include "view/widgets/dialog_service.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/widgets/snack_bar.h"
 #include "view/widgets/window_connection_ui.h"
 
 #include <QTemporaryDir>
@@ -67,7 +67,7 @@ private slots:
         window.show();
         WindowConnectionUi ui(&window);
         ui.showSnackBar(QStringLiteral("Info"), QStringLiteral("Select a Location"), Millis(3000));
-        QVERIFY(MySnakeBar::current(&window));
+        QVERIFY(SnackBar::current(&window));
     }
 };
 

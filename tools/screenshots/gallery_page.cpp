@@ -1,9 +1,9 @@
 #include "gallery_page.h"
 
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
-#include "view/widgets/plain_btn.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
+#include "view/widgets/filled_button.h"
 #include "view/widgets/scrollable_page_body.h"
 
 #include <QGridLayout>
@@ -40,7 +40,8 @@ QWidget* iconGrid(const Theme& theme) {
         cell->setSpacing(2);
         cell->addWidget(picture(Icon::pixmap(names[i], 24, i % 2 ? theme.text : theme.accent, 2.0)), 0,
                         Qt::AlignHCenter);
-        cell->addWidget(text(names[i], MyFont::outfitRegular(10), QStringLiteral("secondary")), 0, Qt::AlignHCenter);
+        cell->addWidget(text(names[i], TextStyles::outfitRegular(10), QStringLiteral("secondary")), 0,
+                        Qt::AlignHCenter);
         layout->addLayout(cell, i / columns, i % columns);
     }
     return grid;
@@ -64,27 +65,27 @@ QWidget* makeGalleryPage(bool dark) {
     logos->addStretch(1);
     logos->addWidget(picture(Icon::logo(QStringLiteral("korvanelogo"), 40, 2.0)));
     layout->addLayout(logos);
-    layout->addWidget(text(QStringLiteral("Bold 700 — Secure VPN for Desktop"), MyFont::outfitBold(22)));
-    layout->addWidget(text(QStringLiteral("Medium 500 — Choose a server"), MyFont::outfitMedium(18)));
-    layout->addWidget(text(QStringLiteral("Regular 400 — Your connection is private."), MyFont::outfitRegular(16)));
+    layout->addWidget(text(QStringLiteral("Bold 700 — Secure VPN for Desktop"), TextStyles::outfitBold(22)));
+    layout->addWidget(text(QStringLiteral("Medium 500 — Choose a server"), TextStyles::outfitMedium(18)));
+    layout->addWidget(text(QStringLiteral("Regular 400 — Your connection is private."), TextStyles::outfitRegular(16)));
     layout->addWidget(
-        text(QStringLiteral("Secondary text in mid grey"), MyFont::outfitRegular(14), QStringLiteral("secondary")));
+        text(QStringLiteral("Secondary text in mid grey"), TextStyles::outfitRegular(14), QStringLiteral("secondary")));
 
     auto* card = new QFrame;
     card->setProperty("kind", QStringLiteral("card"));
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(16, 16, 16, 16);
     cardLayout->setSpacing(10);
-    cardLayout->addWidget(text(QStringLiteral("Email"), MyFont::outfitMedium(14)));
+    cardLayout->addWidget(text(QStringLiteral("Email"), TextStyles::outfitMedium(14)));
     auto* field = new QLineEdit;
     field->setPlaceholderText(QStringLiteral("you@example.com"));
     cardLayout->addWidget(field);
     auto* buttons = new QHBoxLayout;
-    auto* connect = new PlainBtn(QStringLiteral("Connect"), theme.accent, {});
-    auto* busy = new PlainBtn(QStringLiteral("Connecting"), theme.accent, {});
+    auto* connect = new FilledButton(QStringLiteral("Connect"), theme.accent, {});
+    auto* busy = new FilledButton(QStringLiteral("Connecting"), theme.accent, {});
     busy->setSpinnerColor(Qt::white);
     busy->setBusy(true);
-    auto* danger = new PlainBtn(QStringLiteral("Delete account"), theme.error, {});
+    auto* danger = new FilledButton(QStringLiteral("Delete account"), theme.error, {});
     buttons->addWidget(connect);
     buttons->addWidget(busy);
     buttons->addWidget(danger);

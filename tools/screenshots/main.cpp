@@ -2,17 +2,17 @@
 // against the demo service) and saves every registered page, the shared elements, a dialog and the snack bars,
 // first light and then dark, to <output>/light and <output>/dark. Signed out first; then with a fresh demo
 // account, what the splash leads to.
-#include "main.h"
-#include "app_context.h"
+#include "app/main.h"
+#include "controller/app_context.h"
 #include "build_settings.h"
-#include "controller/pref_keys.h"
+#include "storage/pref_keys.h"
 #include "controller/home_controller.h"
-#include "controller/theme_controller.h"
+#include "view/theme/theme_controller.h"
 #include "data/api/api_client.h"
 #include "gallery_page.h"
-#include "my_app.h"
-#include "transition/animation_policy.h"
-#include "utils/app_navigator.h"
+#include "app/main_window.h"
+#include "view/transition/animation_policy.h"
+#include "view/navigation/navigator.h"
 #include "view/screens/desktop/desktop_main_screen.h"
 #include "view/screens/desktop/desktop_routes.h"
 #include "view/screens/home/desktop_home_screen.h"
@@ -21,7 +21,7 @@
 #include "view/widgets/message_dialog.h"
 #include "view/widgets/modal_dialog.h"
 #include "platform/url_launcher.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/widgets/snack_bar.h"
 
 #if defined(KORVANE_HAVE_DEMO_SERVICE)
 #include "demo/demo_service.h"
@@ -63,15 +63,11 @@ public:
     QCoro::Task<> run() {
         registerAppRoutes();
         ClientStartup startup(m_context);
-        if (!co_await startup.run()) {
-            std::fputs("start-up failed\n", stderr);
-            QCoreApplication::exit(1);
-            co_return;
-        }
-        m_window = m_context.registry.find<MyApp>();
+        co_await startup.run();
+        m_window = m_context.registry.find<MainWindow>();
         // The offscreen screen is smaller than the window; the pictures show the window at its full size.
-        m_window->setMinimumSize(MyApp::windowSize);
-        m_window->resize(MyApp::windowSize);
+        m_window->setMinimumSize(MainWindow::windowSize);
+        m_window->resize(MainWindow::windowSize);
         m_theme = m_context.registry.find<ThemeController>();
         for (bool dark : {false, true})
             co_await shootSignedOut(dark);
@@ -121,13 +117,12 @@ private:
         dialog->dismiss();
         co_await std::move(answer);
 
-        const std::pair<MySnakeBar::Kind, const char*> kinds[] = {
-            {MySnakeBar::Kind::information, "snackbar_information"},
-            {MySnakeBar::Kind::success, "snackbar_success"},
-            {MySnakeBar::Kind::error, "snackbar_error"}};
+        const std::pair<SnackBar::Kind, const char*> kinds[] = {{SnackBar::Kind::information, "snackbar_information"},
+                                                                {SnackBar::Kind::success, "snackbar_success"},
+                                                                {SnackBar::Kind::error, "snackbar_error"}};
         for (const auto& [kind, name] : kinds) {
-            MySnakeBar* bar = MySnakeBar::show(m_window, kind, QStringLiteral("Connected"),
-                                               QStringLiteral("Your traffic now goes through Frankfurt."));
+            SnackBar* bar = SnackBar::show(m_window, kind, QStringLiteral("Connected"),
+                                           QStringLiteral("Your traffic now goes through Frankfurt."));
             save(QString::fromLatin1(name));
             bar->dismiss();
         }
@@ -248,7 +243,7 @@ private:
         m_window->navigator()->replaceAll(page);
         co_await QCoro::sleepFor(settle);
         // A snack bar left by an earlier page would cover this one.
-        if (MySnakeBar* bar = MySnakeBar::current(m_window); bar && route != QStringLiteral("change_pin_selection"))
+        if (SnackBar* bar = SnackBar::current(m_window); bar && route != QStringLiteral("change_pin_selection"))
             bar->dismiss();
         save(name);
     }
@@ -319,7 +314,7 @@ private:
 
     AppContext& m_context;
     QString m_output;
-    MyApp* m_window = nullptr;
+    MainWindow* m_window = nullptr;
     ThemeController* m_theme = nullptr;
     int m_saved = 0;
 };

@@ -1,6 +1,6 @@
 #include "helper_options.h"
 
-#include "service/engine/linux/tunnel_helper_protocol.h"
+#include "core/tunnel_helper_protocol.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>

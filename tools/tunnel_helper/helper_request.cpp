@@ -1,6 +1,6 @@
 #include "helper_request.h"
 
-#include "service/engine/linux/tunnel_helper_protocol.h"
+#include "core/tunnel_helper_protocol.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

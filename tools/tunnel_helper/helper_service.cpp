@@ -4,7 +4,7 @@
 #include "firewall_rules.h"
 #include "unix_socket_server.h"
 
-#include "service/engine/linux/tunnel_helper_protocol.h"
+#include "core/tunnel_helper_protocol.h"
 
 #include <QDir>
 #include <QFile>

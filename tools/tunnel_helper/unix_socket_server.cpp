@@ -2,7 +2,7 @@
 
 #include "caller_check.h"
 
-#include "service/engine/linux/tunnel_helper_protocol.h"
+#include "core/tunnel_helper_protocol.h"
 
 #include <QFile>
 #include <QJsonDocument>

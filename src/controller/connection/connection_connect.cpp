@@ -2,16 +2,16 @@
 
 #include "controller/connection/connection_controller.h"
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "service/apis.h"
-#include "service/unified_vpn_engine.h"
+#include "service/engine/vpn_engine.h"
 #include "service/vpn_stage.h"
 #include "service/wireguard/config_builder.h"
-#include "utils/detached_task.h"
-#include "utils/log.h"
-#include "utils/signal_latch.h"
-#include "utils/time_limit.h"
+#include "core/detached_task.h"
+#include "core/log.h"
+#include "core/signal_latch.h"
+#include "core/time_limit.h"
 
 #include <exception>
 
@@ -87,7 +87,7 @@ QCoro::Task<> ConnectionController::disconnectTap() {
     if (killSwitch)
         setVpnState(VpnStage::killSwitchActive);
     try {
-        co_await runEngineOperation(UnifiedVpnEngine::stopVpn(killSwitch));
+        co_await runEngineOperation(engine().stopVpn(killSwitch));
     } catch (const std::exception& error) {
         logEvent("VPN", QStringLiteral("stopVpn failed: %1").arg(QString::fromUtf8(error.what())));
     }
@@ -110,7 +110,7 @@ QCoro::Task<> ConnectionController::cancelTap(QString state) {
     m_connectReported = false;
     startDetached("Analytics", reportAnalyticsDisconnect());
     try {
-        co_await runEngineOperation(UnifiedVpnEngine::stopVpn(killSwitch));
+        co_await runEngineOperation(engine().stopVpn(killSwitch));
     } catch (const std::exception& error) {
         logEvent("VPN", QStringLiteral("stopVpn failed: %1").arg(QString::fromUtf8(error.what())));
     }
@@ -182,7 +182,7 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
             startDetached("MultiHop", _runMultiHopChain());
         }
         const Millis limit = fromHold ? startLimitFromHold : startLimit;
-        const bool ended = co_await runEngineOperation(UnifiedVpnEngine::startVpn(config, killSwitch), limit);
+        const bool ended = co_await runEngineOperation(engine().startVpn(config, killSwitch), limit);
         if (!ended)
             logEvent("VPN", QStringLiteral("startVpn timed out (tunnel may still be starting)"));
     } catch (...) {
@@ -239,7 +239,7 @@ QCoro::Task<> ConnectionController::switchTo(bool rotation) {
     try {
         startDetached("Analytics", reportAnalyticsConnect());
         const bool killSwitch = m_preferences.readBool(PrefKey::killSwitch);
-        co_await runEngineOperation(UnifiedVpnEngine::switchServer(config, killSwitch));
+        co_await runEngineOperation(engine().startVpn(config, killSwitch));
     } catch (const std::exception& error) {
         logEvent("VPN", QStringLiteral("Switch failed: %1").arg(QString::fromUtf8(error.what())));
     }

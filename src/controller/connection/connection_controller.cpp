@@ -1,12 +1,12 @@
 #include "controller/connection/connection_controller.h"
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
-#include "service/unified_vpn_engine.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
+#include "service/engine/vpn_engine.h"
 #include "service/vpn_stage.h"
-#include "utils/detached_task.h"
-#include "utils/log.h"
-#include "utils/signal_latch.h"
+#include "core/detached_task.h"
+#include "core/log.h"
+#include "core/signal_latch.h"
 
 #include <exception>
 
@@ -38,13 +38,13 @@ void ConnectionController::close() {
 void ConnectionController::subscribeToEngineStages() {
     if (m_stageSubscription)
         return;
-    m_stageSubscription = UnifiedVpnEngine::vpnStageSnapshot();
+    m_stageSubscription = engine().vpnStageSnapshot();
     connect(m_stageSubscription.get(), &StageSubscription::stage, this, &ConnectionController::onStage);
 }
 
 QCoro::Task<> ConnectionController::updateVpnState() {
     QPointer<ConnectionController> self(this);
-    bool connected = co_await UnifiedVpnEngine::isVpnConnected();
+    bool connected = engine().isConnected();
     if (!self)
         co_return;
     const bool autoConnect = m_preferences.readBool(PrefKey::autoConnect);
@@ -55,7 +55,7 @@ QCoro::Task<> ConnectionController::updateVpnState() {
     if (connected && !cleanShutdown) {
         logEvent("VPN", QStringLiteral("Orphaned tunnel detected — stopping..."));
         try {
-            co_await UnifiedVpnEngine::stopVpn(false);
+            co_await engine().stopVpn(false);
         } catch (...) {
         }
         if (!self)
@@ -83,7 +83,7 @@ QCoro::Task<> ConnectionController::updateVpnState() {
     if (!connected) {
         bool blocking = false;
         try {
-            blocking = co_await UnifiedVpnEngine::isKillSwitchBlocking();
+            blocking = co_await engine().isKillSwitchBlocking();
         } catch (...) {
             blocking = false;
         }
@@ -118,17 +118,18 @@ bool ConnectionController::checkConnecting() const {
     return !idle.contains(m_vpnState);
 }
 
-QCoro::Task<> ConnectionController::setKillSwitch(bool on) {
+QCoro::Task<bool> ConnectionController::setKillSwitch(bool on) {
     QPointer<ConnectionController> self(this);
     m_preferences.write(PrefKey::killSwitch, on);
     try {
-        co_await UnifiedVpnEngine::updateKillSwitch(on);
+        co_await engine().updateKillSwitch(on);
     } catch (const std::exception& error) {
         logEvent("VPN", QStringLiteral("Kill switch change failed: %1").arg(QString::fromUtf8(error.what())));
-        co_return;
+        co_return false;
     }
     if (self && !on)
         onKillSwitchTurnedOff();
+    co_return true;
 }
 
 void ConnectionController::onKillSwitchTurnedOff() {

@@ -1,8 +1,8 @@
 #pragma once
 // The connection side of HomeController: the one connection state every screen shows (vpnState), the path from
 // a connect tap to a running tunnel and back, the seamless switch, the server catalogue and selection, the
-// multi-hop chain, rotation and the connect/disconnect reports. It never drives WireGuard itself: it calls
-// UnifiedVpnEngine and follows the engine's stages through onStage(). All on the UI thread.
+// multi-hop chain, rotation and the connect/disconnect reports. It never drives WireGuard itself: it is the
+// only caller of the installed VpnEngine and follows the engine's stages through onStage(). All on the UI thread.
 // What the controller itself is doing is one ConnectionPhase (docs/connection.md draws its transitions). Every
 // phase but Idle ends when the engine operation it started ends, whatever stages were held back meanwhile; the
 // delayed checks on the Clock stay as a backstop. Once nothing is in progress and no hold applies, the state
@@ -11,7 +11,8 @@
 #include "controller/connection/connection_ui.h"
 #include "model/server.h"
 #include "model/vpn_config.h"
-#include "utils/clock.h"
+#include "service/engine/vpn_engine.h"
+#include "core/clock.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -97,7 +98,8 @@ public:
     bool skipPinActive() const { return m_skipPinActive; }
     /// The settings' kill switch: stored, handed to the engine (which applies it after what runs now), and, when
     /// off, the hold ends without a tunnel.
-    QCoro::Task<> setKillSwitch(bool on);
+    /// Stores the choice, brings the engine in line and ends a hold that is no longer wanted; false on failure.
+    QCoro::Task<bool> setKillSwitch(bool on);
     /// The kill switch was turned off: the hold ends without a tunnel.
     void onKillSwitchTurnedOff();
 
@@ -159,6 +161,8 @@ signals:
     void durationDisplayStopped();
 
 private:
+    /// The one tunnel engine of the process; nothing but this controller drives it.
+    static VpnEngine& engine() { return VpnEngine::instance(); }
     void onStateChanged(const QString& state);
     /// Intake steps from the state write on, for a stage the filters let through (or the engine's current one).
     void applyStage(const QString& stage);

@@ -3,14 +3,14 @@
 
 #include "controller/connection/connection_controller.h"
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
-#include "service/unified_vpn_engine.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
+#include "service/engine/vpn_engine.h"
 #include "service/vpn_stage.h"
-#include "utils/detached_task.h"
-#include "utils/log.h"
-#include "utils/signal_latch.h"
-#include "utils/time_limit.h"
+#include "core/detached_task.h"
+#include "core/log.h"
+#include "core/signal_latch.h"
+#include "core/time_limit.h"
 
 #include <QJsonArray>
 
@@ -38,6 +38,11 @@ QString chainText(const std::vector<Server>& chain) {
     for (const Server& hop : chain)
         countries << countryOf(hop);
     return countries.join(QStringLiteral(" → "));
+}
+
+/// The engine's stage as a task, so that the chain's poll keeps its time limit around the read.
+QCoro::Task<QString> currentEngineStage() {
+    co_return VpnEngine::instance().stage();
 }
 } // namespace
 
@@ -129,7 +134,7 @@ QCoro::Task<> ConnectionController::_runMultiHopChain() {
         m_hopConnectedSignal.reset();
         holdConnectedFor(holdAfterChainMs);
         // "connected" only for a tunnel that is up; otherwise the engine's stage shows once the hold is over.
-        if (hopOneConnected && UnifiedVpnEngine::currentStage() == VpnStage::connected)
+        if (hopOneConnected && engine().stage() == VpnStage::connected)
             writeConnectedIfNeeded();
         if (m_phase == ConnectionPhase::ChainHopping)
             setPhase(ConnectionPhase::Idle);
@@ -251,7 +256,7 @@ QCoro::Task<bool> ConnectionController::_reconnectToHop(Server server, int hop, 
 
     auto switchHop = [](Clock& clock, VpnConfig hopConfig, bool hopKillSwitch) -> QCoro::Task<> {
         try {
-            co_await finishesWithin(clock, UnifiedVpnEngine::switchServer(hopConfig, hopKillSwitch), hopSwitchLimit);
+            co_await finishesWithin(clock, engine().startVpn(hopConfig, hopKillSwitch), hopSwitchLimit);
         } catch (const std::exception& error) {
             logEvent("MultiHop", QStringLiteral("switchServer error: %1").arg(QString::fromUtf8(error.what())));
         }
@@ -297,7 +302,7 @@ QCoro::Task<bool> ConnectionController::_pollUntilNativeConnected(quint64 chain,
         }
         try {
             const QString stage =
-                (co_await awaitWithin(m_clock, UnifiedVpnEngine::stage(), pollStageLimit)).value_or(QString());
+                (co_await awaitWithin(m_clock, currentEngineStage(), pollStageLimit)).value_or(QString());
             if (!self)
                 co_return false;
             ++polls;

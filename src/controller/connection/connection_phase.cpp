@@ -3,10 +3,10 @@
 
 #include "controller/connection/connection_controller.h"
 
-#include "service/unified_vpn_engine.h"
+#include "service/engine/vpn_engine.h"
 #include "service/vpn_stage.h"
-#include "utils/log.h"
-#include "utils/time_limit.h"
+#include "core/log.h"
+#include "core/time_limit.h"
 
 #include <QMetaObject>
 
@@ -63,7 +63,7 @@ void ConnectionController::settleAttempt(quint64 attempt) {
         [this, attempt] {
             if (attempt != m_attempt || m_phase == ConnectionPhase::Idle || m_phase == ConnectionPhase::ChainHopping)
                 return;
-            const QString stage = UnifiedVpnEngine::currentStage();
+            const QString stage = engine().stage();
             if (stage != VpnStage::connected && m_multiHopActive)
                 _resetMultiHop(); // hop 1 never came up: the chain has nothing to go on from
             logEvent("VPN", QStringLiteral("Engine finished (stage=%1)").arg(stage));
@@ -78,9 +78,9 @@ void ConnectionController::queueResync() {
 }
 
 void ConnectionController::resyncWithEngine() {
-    if (m_phase != ConnectionPhase::Idle || holdConnectedUi() || !UnifiedVpnEngine::hasEngine())
+    if (m_phase != ConnectionPhase::Idle || holdConnectedUi() || !VpnEngine::hasInstance())
         return;
-    const QString stage = UnifiedVpnEngine::currentStage();
+    const QString stage = engine().stage();
     if (stage == m_vpnState)
         return;
     // A kill switch held since an earlier run shows while the engine, new in this process, says "disconnected".

@@ -4,15 +4,15 @@
 
 #include "controller/connection/report_body.h"
 #include "controller/device_id.h"
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "data/api/api_client.h"
 #include "data/api/endpoints.h"
 #include "platform/device_info.h"
 #include "service/vpn_stage.h"
-#include "utils/detached_task.h"
-#include "utils/log.h"
-#include "utils/time_limit.h"
+#include "core/detached_task.h"
+#include "core/log.h"
+#include "core/time_limit.h"
 
 #include <QJsonDocument>
 

@@ -3,11 +3,11 @@
 
 #include "controller/connection/connection_controller.h"
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "service/vpn_stage.h"
-#include "utils/detached_task.h"
-#include "utils/log.h"
+#include "core/detached_task.h"
+#include "core/log.h"
 
 namespace {
 QString timeText(const QDateTime& time) {

@@ -2,17 +2,17 @@
 
 #include "controller/connection/connection_controller.h"
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "data/api/api_client.h"
 #include "data/api/endpoints.h"
 #include "model/json_fields.h"
 #include "model/server_model.h"
 #include "service/vpn_stage.h"
 #include "service/wireguard/config_builder.h"
-#include "utils/detached_task.h"
-#include "utils/log.h"
-#include "utils/whole_number.h"
+#include "core/detached_task.h"
+#include "core/log.h"
+#include "core/whole_number.h"
 
 #include <exception>
 

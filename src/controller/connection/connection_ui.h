@@ -2,7 +2,7 @@
 // What the connection side needs from the screens: the data-collection consent question and snack bars. The
 // user interface implements it; tests record the calls and answer them.
 
-#include "utils/clock.h"
+#include "core/clock.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,13 +1,13 @@
 #include "data/api/api_client.h"
 
 #include "build_settings.h"
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "data/api/answer_message.h"
 #include "data/api/endpoints.h"
 #include "data/api/json_text.h"
-#include "utils/log.h"
-#include "utils/signal_latch.h"
+#include "core/log.h"
+#include "core/signal_latch.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 // Calls run on the UI thread and may overlap; each one sends the header map current when it started.
 
 #include "data/api/api_response.h"
-#include "utils/clock.h"
+#include "core/clock.h"
 
 #include <QJsonObject>
 #include <QMap>

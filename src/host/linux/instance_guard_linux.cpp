@@ -4,8 +4,8 @@
 // writes nothing, so no disk wait stands before the first frame.
 #include "host_platform.h"
 
-#include "my_app.h"
-#include "utils/log.h"
+#include "app/main_window.h"
+#include "core/log.h"
 
 #include <QCoroLocalSocket>
 #include <QCoroTimer>
@@ -75,7 +75,7 @@ public:
         co_return true;
     }
 
-    void serve(MyApp& window) override {
+    void serve(MainWindow& window) override {
         m_window = &window;
         if (m_raiseWaiting) {
             m_raiseWaiting = false;
@@ -109,7 +109,7 @@ private:
             QByteArray reply = "raised\n";
             if (!m_window) {
                 m_raiseWaiting = true; // the window is still being built
-            } else if (m_window->bringToFront() == MyApp::Forward::leftHidden) {
+            } else if (m_window->bringToFront() == MainWindow::Forward::leftHidden) {
                 reply = "hidden\n";
             }
             logEvent("Host", QStringLiteral("A later start asked for the window: %1").arg(reply.trimmed()));
@@ -141,7 +141,7 @@ private:
     HeldLock m_lock;
     QString m_socketPath;
     QLocalServer m_server;
-    QPointer<MyApp> m_window;
+    QPointer<MainWindow> m_window;
     bool m_raiseWaiting = false;
 };
 
@@ -153,4 +153,4 @@ std::unique_ptr<InstanceGuard> makeInstanceGuard() {
 
 void prepareHostProcess() {}
 
-void decorateMainWindow(MyApp&) {}
+void decorateMainWindow(MainWindow&) {}

@@ -3,7 +3,7 @@
 // taskbar visible.
 #include "host_platform.h"
 
-#include "my_app.h"
+#include "app/main_window.h"
 #include "platform/windows/console.h"
 #include "platform/windows/title_bar.h"
 #include "platform/windows/window_bounds.h"
@@ -50,7 +50,7 @@ void prepareHostProcess() {
     wincore::attachConsole();
 }
 
-void decorateMainWindow(MyApp& window) {
+void decorateMainWindow(MainWindow& window) {
     const HWND handle = reinterpret_cast<HWND>(window.winId());
     wincore::applyTitleBarTheme(handle);
     static MainWindowMessages* filter = nullptr;

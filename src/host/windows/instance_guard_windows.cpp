@@ -16,7 +16,7 @@ public:
         co_return true;
     }
 
-    void serve(MyApp&) override {}
+    void serve(MainWindow&) override {}
 
 private:
     wincore::SingleInstanceGuard m_mutex;

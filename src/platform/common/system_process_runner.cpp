@@ -1,8 +1,8 @@
 #include "platform/process_runner.h"
 #include "platform/process_kill.h"
 
-#include "utils/clock.h"
-#include "utils/signal_latch.h"
+#include "core/clock.h"
+#include "core/signal_latch.h"
 
 #include <QProcess>
 #include <QStringDecoder>

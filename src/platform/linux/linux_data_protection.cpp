@@ -1,7 +1,7 @@
 #include "platform/linux/linux_data_protection.h"
 
-#include "utils/log.h"
-#include "utils/signal_latch.h"
+#include "core/log.h"
+#include "core/signal_latch.h"
 
 #include <QDir>
 #include <QFile>

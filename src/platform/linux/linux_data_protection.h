@@ -5,7 +5,7 @@
 
 #include "platform/linux/key_vault.h"
 #include "platform/linux/secretbox_protection.h"
-#include "utils/clock.h"
+#include "core/clock.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "platform/linux/key_vault.h"
 
 #if defined(KORVANE_HAVE_KEYCHAIN)
-#include "utils/signal_latch.h"
+#include "core/signal_latch.h"
 
 #include <qt6keychain/keychain.h>
 #endif

@@ -2,7 +2,7 @@
 
 #include "platform/data_protection.h"
 #include "platform/windows/dpapi_protection.h"
-#include "utils/log.h"
+#include "core/log.h"
 
 namespace {
 

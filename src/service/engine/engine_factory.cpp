@@ -2,7 +2,7 @@
 
 #include "platform/environment.h"
 #include "service/engine/linux/linux_wireguard_engine.h"
-#include "service/engine/linux/tunnel_helper_protocol.h"
+#include "core/tunnel_helper_protocol.h"
 #include "service/engine/windows/windows_wireguard_engine.h"
 
 std::unique_ptr<VpnEngine> makePlatformEngine(EngineSeams seams) {

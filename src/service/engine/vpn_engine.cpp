@@ -2,7 +2,7 @@
 
 #include "service/vpn_stage.h"
 #include "service/wireguard/config_builder.h"
-#include "utils/log.h"
+#include "core/log.h"
 
 #include <QPointer>
 

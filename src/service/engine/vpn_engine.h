@@ -1,5 +1,5 @@
 #pragma once
-// What every tunnel engine promises the rest of the client (UnifiedVpnEngine forwards to the one installed).
+// What every tunnel engine promises the rest of the client (the connection controller drives the one installed).
 //
 // Stages: the engine reports what it does as a stage text from service/vpn_stage.h: "prepare", "connecting",
 // ("authenticating"), "connected", "denied", "kill_switch_active", "disconnected". A stage is published only when it

@@ -1,8 +1,8 @@
 #include "service/wireguard/config_builder.h"
 
 #include "service/wireguard/config_values.h"
-#include "utils/log.h"
-#include "utils/whole_number.h"
+#include "core/log.h"
+#include "core/whole_number.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "service/wireguard/tunnel_names.h"
-#include "utils/log.h"
+#include "core/log.h"
 
 namespace {
 const QLatin1StringView systemWireGuardDir{"C:\\Program Files\\WireGuard"};

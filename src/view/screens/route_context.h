@@ -2,7 +2,7 @@
 // What route factories hand to the screens they build: the running client's shared objects. Only route
 // factories use this; screens receive what they need in their constructor.
 
-#include "app_context.h"
+#include "controller/app_context.h"
 
 namespace RouteContext {
 /// The running client's context; route factories run only while there is one.

@@ -2,7 +2,7 @@
 
 #include "build_settings.h"
 #include "platform/process_identity.h"
-#include "utils/log.h"
+#include "core/log.h"
 #include "view/web/web_content.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "view/widgets/acknowledge_check.h"
 
-#include "controller/theme_controller.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/text_styles.h"
 #include "view/widgets/focus_ring.h"
 
 #include <QCheckBox>
@@ -55,7 +55,7 @@ AcknowledgeCheck::AcknowledgeCheck(const QString& text, QWidget* parent)
     m_box->setObjectName(QStringLiteral("acknowledgeBox"));
     m_text->setObjectName(QStringLiteral("acknowledgeText"));
     m_text->setWordWrap(true);
-    m_text->setFont(MyFont::outfitRegular(14));
+    m_text->setFont(TextStyles::outfitRegular(14));
     m_text->setCursor(Qt::PointingHandCursor);
     m_text->installEventFilter(this);
     m_box->installEventFilter(this);

@@ -1,7 +1,7 @@
 #include "view/widgets/choice_tile.h"
 
-#include "controller/theme_controller.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/text_styles.h"
 #include "view/widgets/focus_ring.h"
 
 #include <QHBoxLayout>
@@ -21,10 +21,10 @@ ChoiceTile::ChoiceTile(const QString& title, const QString& subtitle, QWidget* p
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* titleLabel = new QLabel(title, this);
-    titleLabel->setFont(MyFont::outfitMedium(15));
+    titleLabel->setFont(TextStyles::outfitMedium(15));
     texts->addWidget(titleLabel);
     m_subtitle = new QLabel(subtitle, this);
-    m_subtitle->setFont(MyFont::outfitRegular(12));
+    m_subtitle->setFont(TextStyles::outfitRegular(12));
     m_subtitle->setProperty("kind", QStringLiteral("secondary"));
     m_subtitle->setVisible(!subtitle.isEmpty());
     texts->addWidget(m_subtitle);

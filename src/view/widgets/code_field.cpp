@@ -1,7 +1,7 @@
 #include "view/widgets/code_field.h"
 
-#include "controller/theme_controller.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/text_styles.h"
 
 #include <QPainter>
 #include <QRegularExpressionValidator>
@@ -13,7 +13,7 @@ CodeField::CodeField(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(digits);
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), this));
     setInputMethodHints(Qt::ImhDigitsOnly);
-    setFont(MyFont::outfitBold(22));
+    setFont(TextStyles::outfitBold(22));
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_MacShowFocusRect, false);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {

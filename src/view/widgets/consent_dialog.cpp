@@ -1,15 +1,15 @@
 #include "view/widgets/consent_dialog.h"
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
-#include "controller/theme_controller.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
+#include "view/theme/theme_controller.h"
 #include "platform/url_launcher.h"
-#include "view/widgets/my_snake_bar.h"
-#include "utils/app_navigator.h"
+#include "view/widgets/snack_bar.h"
+#include "view/navigation/navigator.h"
 #include "view/screens/products/web_view_screen.h"
-#include "utils/my_font.h"
-#include "utils/my_helper.h"
-#include "view/widgets/plain_btn.h"
+#include "view/style/text_styles.h"
+#include "controller/backend_links.h"
+#include "view/widgets/filled_button.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -24,7 +24,7 @@ const QString termsLink = QStringLiteral("terms");
 QLabel* paragraph(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setFont(MyFont::outfitRegular(14));
+    label->setFont(TextStyles::outfitRegular(14));
     return label;
 }
 
@@ -67,14 +67,14 @@ QString link(const QString& target, const QString& text, const Theme& theme) {
 
 ConsentDialog::ConsentDialog(PreferenceStore& preferences, UrlLauncher& links, QWidget* parent)
     : ModalDialog(parent), m_preferences(preferences), m_links(links),
-      m_privacyUrl(MyHelper::legalPrivacyUrl(preferences)), m_termsUrl(MyHelper::legalTermsUrl(preferences)) {
+      m_privacyUrl(BackendLinks::legalPrivacyUrl(preferences)), m_termsUrl(BackendLinks::legalTermsUrl(preferences)) {
     setObjectName(QStringLiteral("consentDialog"));
     setDismissible(false);
     const Theme& theme = ThemeController::current();
 
     auto* heading = new QLabel(tr("Data Collection Consent"), this);
     heading->setObjectName(QStringLiteral("consentTitle"));
-    heading->setFont(MyFont::outfitBold(20));
+    heading->setFont(TextStyles::outfitBold(20));
     heading->setWordWrap(true);
 
     m_scroll = new FittingScrollArea(this);
@@ -83,16 +83,16 @@ ConsentDialog::ConsentDialog(PreferenceStore& preferences, UrlLauncher& links, Q
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(buildBody());
 
-    auto* decline = new PlainBtn(
+    auto* decline = new FilledButton(
         tr("Decline"), Qt::transparent, [this] { done(false); }, this);
     decline->setObjectName(QStringLiteral("consentDecline"));
-    decline->setLabelFont(MyFont::outfitMedium(15));
+    decline->setLabelFont(TextStyles::outfitMedium(15));
     // Always enabled, so it must not look like the greyed-out "Agree & Continue".
     decline->setLabelColor(theme.quietText);
-    m_agree = new PlainBtn(
+    m_agree = new FilledButton(
         tr("Agree & Continue"), theme.accent, [this] { agree(); }, this);
     m_agree->setObjectName(QStringLiteral("consentAgree"));
-    m_agree->setLabelFont(MyFont::outfitMedium(15));
+    m_agree->setLabelFont(TextStyles::outfitMedium(15));
     m_agree->setLabelColor(theme.onAccent);
     updateAgreeButton();
     setDefaultButton(m_agree);
@@ -122,7 +122,7 @@ QWidget* ConsentDialog::buildBody() {
                      "your browsing history, DNS queries, or VPN traffic content."),
                   body));
     QLabel* listHeading = paragraph(tr("Data we collect and upload to our servers:"), body);
-    listHeading->setFont(MyFont::outfitMedium(14));
+    listHeading->setFont(TextStyles::outfitMedium(14));
     column->addWidget(listHeading);
     for (const QString& item : {tr("Account information (email, username) when you register or sign in"),
                                 tr("Device type and app version for support and security"),
@@ -173,10 +173,10 @@ void ConsentDialog::openLink(const QString& which) {
     // Only web addresses are shown: the backend's settings are outside input.
     const bool privacy = which == privacyLink;
     const QString address = privacy ? m_privacyUrl : m_termsUrl;
-    if (!MyHelper::isWebLink(address)) {
-        MySnakeBar::showSnakeBar(this, tr("Info"),
-                                 privacy ? tr("Privacy Policy URL not configured")
-                                         : tr("Terms of Use URL not configured"));
+    if (!BackendLinks::isWebLink(address)) {
+        SnackBar::showSnakeBar(this, tr("Info"),
+                               privacy ? tr("Privacy Policy URL not configured")
+                                       : tr("Terms of Use URL not configured"));
         return;
     }
     Navigator* navigator = Navigator::of(this);

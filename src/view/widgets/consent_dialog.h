@@ -6,7 +6,7 @@
 
 #include "view/widgets/modal_dialog.h"
 
-class PlainBtn;
+class FilledButton;
 class PreferenceStore;
 class QCheckBox;
 class QScrollArea;
@@ -35,5 +35,5 @@ private:
     QString m_termsUrl;
     QScrollArea* m_scroll = nullptr;
     QCheckBox* m_checkBox = nullptr;
-    PlainBtn* m_agree = nullptr;
+    FilledButton* m_agree = nullptr;
 };

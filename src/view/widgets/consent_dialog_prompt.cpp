@@ -1,6 +1,6 @@
 #include "view/widgets/consent_dialog_prompt.h"
 
-#include "app_context.h"
+#include "controller/app_context.h"
 #include "platform/url_launcher.h"
 #include "view/widgets/consent_dialog.h"
 #include "view/widgets/dialog_service.h"

@@ -1,7 +1,7 @@
 #include "view/widgets/dialog_service.h"
 
-#include "utils/app_navigator.h"
-#include "utils/dependency_registry.h"
+#include "view/navigation/navigator.h"
+#include "core/dependency_registry.h"
 #include "view/widgets/modal_dialog.h"
 
 DialogService& DialogService::instance() {

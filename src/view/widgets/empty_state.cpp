@@ -1,8 +1,8 @@
 #include "view/widgets/empty_state.h"
 
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/widgets/spinner.h"
 
 #include <QLabel>
@@ -17,7 +17,7 @@ EmptyState::EmptyState(const QString& icon, const QString& text, const QString& 
     auto* line = new QLabel(text, this);
     line->setObjectName(textName);
     line->setAlignment(Qt::AlignCenter);
-    line->setFont(MyFont::outfitMedium(16));
+    line->setFont(TextStyles::outfitMedium(16));
     line->setProperty("kind", QStringLiteral("secondary"));
     column->addWidget(m_picture);
     column->addWidget(line);

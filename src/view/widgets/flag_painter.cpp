@@ -1,7 +1,7 @@
 #include "view/widgets/flag_painter.h"
 
-#include "utils/country_emoji.h"
-#include "utils/flag_cache.h"
+#include "model/country_emoji.h"
+#include "service/flag_cache.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "view/widgets/form_field.h"
 
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
 #include "view/widgets/page_parts.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "view/widgets/message_dialog.h"
 
-#include "controller/theme_controller.h"
-#include "utils/my_font.h"
-#include "view/widgets/plain_btn.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/text_styles.h"
+#include "view/widgets/filled_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,10 +12,10 @@ MessageDialog::MessageDialog(const QString& title, const QString& message, QWidg
     : ModalDialog(parent), m_title(new QLabel(title, this)), m_message(new QLabel(message, this)),
       m_buttons(new QHBoxLayout) {
     m_title->setObjectName(QStringLiteral("dialogTitle"));
-    m_title->setFont(MyFont::outfitBold(20));
+    m_title->setFont(TextStyles::outfitBold(20));
     m_title->setWordWrap(true);
     m_message->setObjectName(QStringLiteral("dialogMessage"));
-    m_message->setFont(MyFont::outfitRegular(15));
+    m_message->setFont(TextStyles::outfitRegular(15));
     m_message->setWordWrap(true);
     m_message->setProperty("kind", QStringLiteral("secondary"));
 
@@ -32,10 +32,10 @@ MessageDialog::MessageDialog(const QString& title, const QString& message, QWidg
 
 void MessageDialog::addButton(const QString& label, const QVariant& value, bool main) {
     const Theme& theme = ThemeController::current();
-    auto* button = new PlainBtn(
+    auto* button = new FilledButton(
         label, main ? theme.accent : Qt::transparent, [this, value] { done(value); }, this);
     button->setObjectName(QStringLiteral("dialogButton_") + value.toString());
-    button->setLabelFont(MyFont::outfitMedium(15));
+    button->setLabelFont(TextStyles::outfitMedium(15));
     button->setLabelColor(main ? theme.onAccent : theme.accent);
     button->setMinimumWidth(96);
     if (main)
@@ -45,10 +45,10 @@ void MessageDialog::addButton(const QString& label, const QVariant& value, bool 
 
 void MessageDialog::addDestructiveButton(const QString& label, const QVariant& value) {
     const Theme& theme = ThemeController::current();
-    auto* button = new PlainBtn(
+    auto* button = new FilledButton(
         label, theme.error, [this, value] { done(value); }, this);
     button->setObjectName(QStringLiteral("dialogButton_") + value.toString());
-    button->setLabelFont(MyFont::outfitMedium(15));
+    button->setLabelFont(TextStyles::outfitMedium(15));
     button->setLabelColor(theme.onError);
     button->setMinimumWidth(96);
     m_buttons->addWidget(button);

@@ -1,8 +1,8 @@
 #include "view/widgets/notice_box.h"
 
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -21,11 +21,11 @@ NoticeBox::NoticeBox(Tone tone, const QString& heading, const QString& text, QWi
     texts->setSpacing(6);
     if (!heading.isEmpty()) {
         auto* head = new QLabel(heading, this);
-        head->setFont(MyFont::outfitBold(14));
+        head->setFont(TextStyles::outfitBold(14));
         texts->addWidget(head);
     }
     m_text = new QLabel(text, this);
-    m_text->setFont(MyFont::outfitRegular(13));
+    m_text->setFont(TextStyles::outfitRegular(13));
     m_text->setWordWrap(true);
     texts->addWidget(m_text);
     row->addLayout(texts, 1);

@@ -1,10 +1,10 @@
 #include "view/widgets/page_frame.h"
 
-#include "controller/theme_controller.h"
-#include "utils/app_navigator.h"
-#include "utils/dependency_registry.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/navigation/navigator.h"
+#include "core/dependency_registry.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/widgets/scrollable_page_body.h"
 
 #include <QAbstractButton>
@@ -52,13 +52,13 @@ PageFrame::PageFrame(const Options& options, QWidget* parent) : QWidget(parent),
             m_back->setFocusPolicy(Qt::StrongFocus);
             m_back->setToolButtonStyle(Qt::ToolButtonIconOnly);
             m_back->setToolTip(tr("Back"));
-            m_back->setFont(MyFont::outfitMedium(15));
+            m_back->setFont(TextStyles::outfitMedium(15));
             connect(m_back, &QToolButton::clicked, this, &PageFrame::goBack);
             bar->addWidget(m_back);
         }
         m_title = new QLabel(options.title, m_topBar);
         m_title->setObjectName(QStringLiteral("pageTitle"));
-        m_title->setFont(MyFont::outfitBold(20));
+        m_title->setFont(TextStyles::outfitBold(20));
         bar->addWidget(m_title, 1);
         layout->addLayout(topRow);
     }
@@ -75,7 +75,7 @@ PageFrame::PageFrame(const Options& options, QWidget* parent) : QWidget(parent),
         m_footer = new QLabel(tr("Your privacy, protected"), this);
         m_footer->setObjectName(QStringLiteral("privacyFooter"));
         m_footer->setProperty("kind", QStringLiteral("secondary"));
-        m_footer->setFont(MyFont::outfitRegular(12));
+        m_footer->setFont(TextStyles::outfitRegular(12));
         m_footer->setAlignment(Qt::AlignCenter);
         m_footer->setContentsMargins(0, 6, 0, 12);
         layout->addWidget(m_footer);

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class PlainBtn;
+class FilledButton;
 class QLabel;
 class QToolButton;
 class QWidget;
@@ -29,5 +29,5 @@ QToolButton* link(const QString& text, QWidget* parent);
 /// theme hook.
 void showLogo(QLabel* label, int height);
 /// The page's filled main button in the accent colour.
-PlainBtn* mainButton(const QString& text, std::function<void()> action, QWidget* parent);
+FilledButton* mainButton(const QString& text, std::function<void()> action, QWidget* parent);
 } // namespace PageParts

@@ -1,7 +1,7 @@
 #include "view/widgets/pin_field.h"
 
-#include "controller/theme_controller.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/text_styles.h"
 #include "view/widgets/scrollable_page_body.h"
 
 #include <QClipboard>
@@ -109,7 +109,7 @@ void PinField::paintEvent(QPaintEvent*) {
     const QSize box = boxSize();
     const int boxesWidth = length * box.width() + (length - 1) * gap;
     int x = (width() - boxesWidth) / 2;
-    painter.setFont(MyFont::outfitBold(22));
+    painter.setFont(TextStyles::outfitBold(22));
     for (int i = 0; i < length; ++i) {
         const QRectF rect(x + 1, 1, box.width() - 2, box.height() - 2);
         const bool current = hasFocus() && i == std::min<int>(static_cast<int>(m_digits.size()), length - 1);

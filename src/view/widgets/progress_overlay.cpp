@@ -1,8 +1,8 @@
 #include "view/widgets/progress_overlay.h"
 
-#include "utils/app_navigator.h"
-#include "utils/detached_task.h"
-#include "utils/my_font.h"
+#include "view/navigation/navigator.h"
+#include "core/detached_task.h"
+#include "view/style/text_styles.h"
 #include "view/widgets/spinner.h"
 
 #include <QLabel>
@@ -18,7 +18,7 @@ ProgressOverlay::ProgressOverlay(const QString& text, QColor Theme::*colour, QWi
     if (!text.isEmpty()) {
         auto* line = new QLabel(text, this);
         line->setObjectName(QStringLiteral("progressText"));
-        line->setFont(MyFont::outfitMedium(16));
+        line->setFont(TextStyles::outfitMedium(16));
         line->setAlignment(Qt::AlignCenter);
         layout->addWidget(line);
     }

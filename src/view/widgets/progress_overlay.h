@@ -4,7 +4,7 @@
 
 #include "view/widgets/modal_dialog.h"
 
-#include "controller/theme_controller_theme.h"
+#include "view/theme/theme.h"
 
 #include <QPointer>
 

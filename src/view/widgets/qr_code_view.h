@@ -2,7 +2,7 @@
 // Draws a text as a QR code on white, whole pixels per module, centred in the widget; an empty or unencodable
 // text draws nothing.
 
-#include "utils/qr_code.h"
+#include "view/widgets/qr_code.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "view/widgets/spinner.h"
 
-#include "controller/theme_controller.h"
-#include "transition/visible_loop.h"
+#include "view/theme/theme_controller.h"
+#include "view/transition/visible_loop.h"
 
 #include <QPainter>
 

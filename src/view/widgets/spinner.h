@@ -2,7 +2,7 @@
 // A turning arc in one of the theme's colours (read when painted). It turns only while it can be seen (not under a
 // dialog or another page, not in a hidden or minimised window) and stands still while animations are off.
 
-#include "controller/theme_controller_theme.h"
+#include "view/theme/theme.h"
 
 #include <QWidget>
 

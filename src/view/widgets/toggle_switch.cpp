@@ -1,6 +1,6 @@
 #include "view/widgets/toggle_switch.h"
 
-#include "controller/theme_controller.h"
+#include "view/theme/theme_controller.h"
 #include "view/widgets/focus_ring.h"
 
 #include <QPainter>

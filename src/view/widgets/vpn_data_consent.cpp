@@ -1,8 +1,8 @@
 #include "view/widgets/vpn_data_consent.h"
 
-#include "app_context.h"
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "controller/app_context.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 
 bool VpnDataConsent::hasConsent() {
     const AppContext* context = AppContext::current();

@@ -1,7 +1,7 @@
 #include "view/widgets/window_connection_ui.h"
 
 #include "view/widgets/consent_dialog_prompt.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/widgets/snack_bar.h"
 
 QCoro::Task<bool> WindowConnectionUi::ensureConsent() {
     // Without a window there is nobody to ask: the connect goes on and the question waits.
@@ -16,5 +16,5 @@ void WindowConnectionUi::showSnackBar(const QString& title, const QString& messa
         m_headless.showSnackBar(title, message, duration);
         return;
     }
-    MySnakeBar::showSnakeBar(m_window, title, message);
+    SnackBar::showSnakeBar(m_window, title, message);
 }

@@ -3,9 +3,9 @@
 #include "service/vpn_stage.h"
 #include "service/wireguard/config_builder.h"
 #include "service/wireguard/traffic_format.h"
-#include "utils/clock.h"
-#include "utils/detached_task.h"
-#include "utils/log.h"
+#include "core/clock.h"
+#include "core/detached_task.h"
+#include "core/log.h"
 
 using namespace std::chrono_literals;
 

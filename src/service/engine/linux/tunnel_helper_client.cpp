@@ -1,8 +1,8 @@
 #include "service/engine/linux/tunnel_helper_client.h"
 
-#include "service/engine/linux/tunnel_helper_protocol.h"
-#include "utils/clock.h"
-#include "utils/signal_latch.h"
+#include "core/tunnel_helper_protocol.h"
+#include "core/clock.h"
+#include "core/signal_latch.h"
 
 #include <QJsonDocument>
 #include <QPointer>

@@ -1,14 +1,14 @@
 #include "service/engine/windows/windows_kill_switch.h"
 
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "platform/file_system.h"
 #include "service/engine/windows/windows_tools.h"
 #include "service/wireguard/powershell_scripts.h"
 #include "service/wireguard/tunnel_names.h"
 #include "service/wireguard/windows_paths.h"
-#include "utils/clock.h"
-#include "utils/log.h"
+#include "core/clock.h"
+#include "core/log.h"
 
 #include <QPointer>
 

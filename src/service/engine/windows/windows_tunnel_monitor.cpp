@@ -3,8 +3,8 @@
 #include "platform/network_interfaces.h"
 #include "service/wireguard/traffic_format.h"
 #include "service/wireguard/tunnel_names.h"
-#include "utils/clock.h"
-#include "utils/log.h"
+#include "core/clock.h"
+#include "core/log.h"
 
 using namespace std::chrono_literals;
 

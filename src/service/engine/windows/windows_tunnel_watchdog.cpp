@@ -4,7 +4,7 @@
 #include "platform/process_runner.h"
 #include "service/wireguard/powershell_scripts.h"
 #include "service/wireguard/tunnel_names.h"
-#include "utils/log.h"
+#include "core/log.h"
 
 void WindowsTunnelWatchdog::start() {
     stop();

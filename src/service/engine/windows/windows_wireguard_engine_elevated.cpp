@@ -3,8 +3,8 @@
 #include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/elevated_script.h"
 #include "service/wireguard/powershell_scripts.h"
-#include "utils/clock.h"
-#include "utils/log.h"
+#include "core/clock.h"
+#include "core/log.h"
 
 using namespace std::chrono_literals;
 

@@ -2,7 +2,7 @@
 // How the block is applied, and what is remembered of it, is WindowsKillSwitch's.
 #include "service/vpn_stage.h"
 #include "service/engine/windows/windows_wireguard_engine.h"
-#include "utils/log.h"
+#include "core/log.h"
 
 QCoro::Task<> WindowsWireguardEngine::updateKillSwitch(bool on) {
     QPointer<WindowsWireguardEngine> self(this);

@@ -3,8 +3,8 @@
 #include "platform/file_system.h"
 #include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/tunnel_names.h"
-#include "utils/clock.h"
-#include "utils/log.h"
+#include "core/clock.h"
+#include "core/log.h"
 
 using namespace std::chrono_literals;
 

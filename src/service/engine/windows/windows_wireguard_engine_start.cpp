@@ -3,7 +3,7 @@
 #include "service/vpn_stage.h"
 #include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/config_builder.h"
-#include "utils/log.h"
+#include "core/log.h"
 
 QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
     QPointer<WindowsWireguardEngine> self(this);

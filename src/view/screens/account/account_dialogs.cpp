@@ -2,13 +2,13 @@
 
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/screens/account/account_display.h"
 #include "view/widgets/spinner.h"
-#include "view/widgets/my_snake_bar.h"
-#include "view/widgets/plain_btn.h"
+#include "view/widgets/snack_bar.h"
+#include "view/widgets/filled_button.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -22,14 +22,14 @@ namespace {
 QLabel* dialogTitle(const QString& text, QWidget* parent) {
     auto* title = new QLabel(text, parent);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setFont(MyFont::outfitBold(20));
+    title->setFont(TextStyles::outfitBold(20));
     return title;
 }
 
-PlainBtn* dialogButton(const QString& label, bool main, std::function<void()> action, QWidget* parent) {
+FilledButton* dialogButton(const QString& label, bool main, std::function<void()> action, QWidget* parent) {
     const Theme& theme = ThemeController::current();
-    auto* button = new PlainBtn(label, main ? theme.accent : Qt::transparent, std::move(action), parent);
-    button->setLabelFont(MyFont::outfitMedium(15));
+    auto* button = new FilledButton(label, main ? theme.accent : Qt::transparent, std::move(action), parent);
+    button->setLabelFont(TextStyles::outfitMedium(15));
     button->setLabelColor(main ? theme.onAccent : theme.accent);
     button->setSpinnerColor(theme.onAccent);
     button->setMinimumWidth(96);
@@ -46,11 +46,11 @@ AccountDetailsDialog::AccountDetailsDialog(HomeController& home, QWidget* parent
     layout->addWidget(dialogTitle(tr("Account Details"), this));
     const auto addRow = [this, layout](const QString& label, const char* objectName) {
         auto* caption = new QLabel(label, this);
-        caption->setFont(MyFont::outfitRegular(13));
+        caption->setFont(TextStyles::outfitRegular(13));
         caption->setProperty("kind", QStringLiteral("secondary"));
         auto* value = new QLabel(this);
         value->setObjectName(QLatin1StringView(objectName));
-        value->setFont(MyFont::outfitMedium(16));
+        value->setFont(TextStyles::outfitMedium(16));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
         auto* row = new QVBoxLayout;
@@ -122,7 +122,7 @@ QLineEdit* ChangePasswordDialog::addPasswordField(const QString& label, const QS
                                                   const QString& objectName) {
     const Theme& theme = ThemeController::current();
     auto* caption = new QLabel(label, this);
-    caption->setFont(MyFont::outfitMedium(14));
+    caption->setFont(TextStyles::outfitMedium(14));
     auto* field = new QLineEdit(this);
     field->setObjectName(objectName);
     field->setPlaceholderText(hint);
@@ -160,7 +160,7 @@ QCoro::Task<> ChangePasswordDialog::save() {
     const QString fresh = m_fields[1]->text();
     const QString confirmation = m_fields[2]->text();
     if (const std::optional<QString> problem = AuthController::passwordChangeProblem(current, fresh, confirmation)) {
-        MySnakeBar::showSnakeBar(this, tr("Validation"), *problem);
+        SnackBar::showSnakeBar(this, tr("Validation"), *problem);
         co_return;
     }
     QPointer<ChangePasswordDialog> self(this);
@@ -171,7 +171,7 @@ QCoro::Task<> ChangePasswordDialog::save() {
         m_auth.updateError();
         if (self) {
             setSaving(false);
-            MySnakeBar::showErrorSnakeBar(this, tr("Error"), tr("Something went wrong. Please try again."));
+            SnackBar::showErrorSnakeBar(this, tr("Error"), tr("Something went wrong. Please try again."));
         }
         co_return;
     }
@@ -179,8 +179,8 @@ QCoro::Task<> ChangePasswordDialog::save() {
         if (self) {
             setSaving(false);
             const QString message = result.value().message.value_or(QString());
-            MySnakeBar::showErrorSnakeBar(this, tr("Error"),
-                                          message.isEmpty() ? tr("Failed to change password") : message);
+            SnackBar::showErrorSnakeBar(this, tr("Error"),
+                                        message.isEmpty() ? tr("Failed to change password") : message);
         }
         co_return;
     }
@@ -190,7 +190,7 @@ QCoro::Task<> ChangePasswordDialog::save() {
         done(true);
     }
     if (window)
-        MySnakeBar::showSuccessSnakeBar(window, tr("Success"), tr("Password changed successfully!"));
+        SnackBar::showSuccessSnakeBar(window, tr("Success"), tr("Password changed successfully!"));
 }
 
 QSize ChangePasswordDialog::sizeHint() const {

@@ -8,7 +8,7 @@
 
 class AuthController;
 class HomeController;
-class PlainBtn;
+class FilledButton;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -44,8 +44,8 @@ private:
 
     AuthController& m_auth;
     QList<QLineEdit*> m_fields;
-    PlainBtn* m_cancel;
-    PlainBtn* m_save;
+    FilledButton* m_cancel;
+    FilledButton* m_save;
     bool m_saving = false;
 };
 

@@ -1,8 +1,8 @@
 #include "view/screens/account/account_menu_entry.h"
 
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 
 #include <QPainter>
 
@@ -11,7 +11,7 @@ AccountMenuEntry::AccountMenuEntry(const QString& icon, const QString& title, bo
     setText(title);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setFont(MyFont::outfitMedium(16));
+    setFont(TextStyles::outfitMedium(16));
 }
 
 QSize AccountMenuEntry::sizeHint() const {

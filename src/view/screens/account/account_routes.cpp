@@ -3,7 +3,7 @@
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
 #include "platform/file_picker.h"
-#include "utils/app_navigator.h"
+#include "view/navigation/navigator.h"
 #include "view/screens/account/delete_account_screen.h"
 #include "view/screens/account/desktop_account_screen.h"
 #include "view/screens/auth/auth_routes.h"
@@ -11,7 +11,7 @@
 #include "view/screens/desktop/main_pages.h"
 #include "view/screens/route_context.h"
 #include "view/screens/route_table.h"
-#include "transition/rtl_screen_transition.h"
+#include "view/transition/rtl_screen_transition.h"
 
 void registerAccountRoutes() {
     RouteTable::add(QStringLiteral("account"), [] { return AccountRoutes::mainPage({}); });

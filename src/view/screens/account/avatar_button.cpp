@@ -1,8 +1,8 @@
 #include "view/screens/account/avatar_button.h"
 
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
-#include "utils/picture_cache.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
+#include "view/widgets/picture_cache.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,16 +1,16 @@
 #include "view/screens/account/delete_account_screen.h"
 
 #include "controller/home_controller.h"
-#include "controller/theme_controller.h"
-#include "utils/detached_task.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "core/detached_task.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/widgets/pin_field.h"
 #include "view/widgets/dialog_service.h"
 #include "view/widgets/message_dialog.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/widgets/snack_bar.h"
 #include "view/widgets/page_parts.h"
-#include "view/widgets/plain_btn.h"
+#include "view/widgets/filled_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,7 +36,7 @@ DeleteAccountScreen::DeleteAccountScreen(HomeController& home, std::function<voi
         new QLabel(tr("Enter the duress PIN you created during signup to permanently delete your account."), warning);
     warningText->setObjectName(QStringLiteral("deleteWarningText"));
     warningText->setWordWrap(true);
-    warningText->setFont(MyFont::outfitMedium(15));
+    warningText->setFont(TextStyles::outfitMedium(15));
     warningText->setProperty("kind", QStringLiteral("danger"));
     warningRow->addWidget(warningText, 1);
     column()->addWidget(warning);
@@ -50,12 +50,12 @@ DeleteAccountScreen::DeleteAccountScreen(HomeController& home, std::function<voi
     column()->addSpacing(24);
 
     const Theme& theme = ThemeController::current();
-    m_delete = new PlainBtn(
+    m_delete = new FilledButton(
         tr("Delete Account"), theme.error, [this] { startDetached("Account", confirmAndDelete()); }, content());
     m_delete->setObjectName(QStringLiteral("deleteAccountButton"));
     m_delete->setLabelColor(theme.onError);
     m_delete->setSpinnerColor(theme.onError);
-    m_delete->setLabelFont(MyFont::outfitBold(16));
+    m_delete->setLabelFont(TextStyles::outfitBold(16));
     m_delete->setFixedHeight(50);
     column()->addWidget(m_delete);
     column()->addStretch(1);
@@ -76,7 +76,7 @@ QCoro::Task<> DeleteAccountScreen::confirmAndDelete() {
     QPointer<DeleteAccountScreen> self(this);
     const QString pin = m_pin->text();
     if (pin.size() != PinField::length) {
-        MySnakeBar::showSnakeBar(this, tr("Validation"), tr("Enter your 6-digit duress PIN."));
+        SnackBar::showSnakeBar(this, tr("Validation"), tr("Enter your 6-digit duress PIN."));
         co_return;
     }
     auto* dialog = new MessageDialog(tr("Delete Account?"),
@@ -97,11 +97,11 @@ QCoro::Task<> DeleteAccountScreen::confirmAndDelete() {
     if (!deleted.succeeded()) {
         setDeleting(false);
         m_pin->clear();
-        MySnakeBar::showErrorSnakeBar(this, tr("Deletion Failed"),
-                                      tr("Incorrect duress PIN or unable to delete account. Please try again."));
+        SnackBar::showErrorSnakeBar(this, tr("Deletion Failed"),
+                                    tr("Incorrect duress PIN or unable to delete account. Please try again."));
         co_return;
     }
-    MySnakeBar::showSnakeBar(this, tr("Account Deleted"), tr("Your account has been permanently deleted."));
+    SnackBar::showSnakeBar(this, tr("Account Deleted"), tr("Your account has been permanently deleted."));
     if (m_openSignIn)
         m_openSignIn();
 }

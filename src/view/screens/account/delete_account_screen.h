@@ -12,7 +12,7 @@
 
 class PinField;
 class HomeController;
-class PlainBtn;
+class FilledButton;
 
 class DeleteAccountScreen : public PageFrame {
     Q_OBJECT
@@ -35,7 +35,7 @@ private:
     HomeController& m_home;
     std::function<void()> m_openSignIn;
     PinField* m_pin;
-    PlainBtn* m_delete;
+    FilledButton* m_delete;
     class QLabel* m_warningIcon;
     bool m_deleting = false;
 };

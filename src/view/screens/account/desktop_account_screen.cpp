@@ -3,13 +3,13 @@
 #include "build_settings.h"
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
-#include "controller/theme_controller.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
+#include "view/theme/theme_controller.h"
 #include "data/api/api_client.h"
-#include "utils/detached_task.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "core/detached_task.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/screens/account/account_dialogs.h"
 #include "view/screens/account/account_display.h"
 #include "view/screens/account/account_menu_entry.h"
@@ -17,8 +17,8 @@
 #include "view/widgets/spinner.h"
 #include "view/widgets/dialog_service.h"
 #include "view/widgets/message_dialog.h"
-#include "view/widgets/my_snake_bar.h"
-#include "view/widgets/plain_btn.h"
+#include "view/widgets/snack_bar.h"
+#include "view/widgets/filled_button.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -49,17 +49,17 @@ QWidget* notice(const QString& icon, const QString& heading, const QString& text
     auto* picture = new QLabel(page);
     picture->setPixmap(Icon::pixmap(icon, 72, theme.secondaryText, page->devicePixelRatioF()));
     column->addWidget(picture, 0, Qt::AlignHCenter);
-    column->addWidget(label(heading, MyFont::outfitBold(22), page, "accountNoticeHeading"), 0, Qt::AlignHCenter);
+    column->addWidget(label(heading, TextStyles::outfitBold(22), page, "accountNoticeHeading"), 0, Qt::AlignHCenter);
     if (!text.isEmpty()) {
-        QLabel* line = label(text, MyFont::outfitRegular(15), page);
+        QLabel* line = label(text, TextStyles::outfitRegular(15), page);
         mute(line);
         column->addWidget(line, 0, Qt::AlignHCenter);
     }
     column->addSpacing(8);
-    auto* button = new PlainBtn(buttonLabel, theme.accent, std::move(action), page);
+    auto* button = new FilledButton(buttonLabel, theme.accent, std::move(action), page);
     button->setObjectName(QLatin1StringView(buttonName));
     button->setLabelColor(theme.onAccent);
-    button->setLabelFont(MyFont::outfitMedium(16));
+    button->setLabelFont(TextStyles::outfitMedium(16));
     button->setMinimumWidth(200);
     column->addWidget(button, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -136,9 +136,9 @@ QCoro::Task<> DesktopAccountScreen::changeProfilePhoto() {
     if (!self)
         co_return;
     if (uploaded.succeeded())
-        MySnakeBar::showSuccessSnakeBar(this, tr("Success"), tr("Profile photo updated!"));
+        SnackBar::showSuccessSnakeBar(this, tr("Success"), tr("Profile photo updated!"));
     else
-        MySnakeBar::showErrorSnakeBar(this, tr("Error"), uploaded.error());
+        SnackBar::showErrorSnakeBar(this, tr("Error"), uploaded.error());
 }
 
 QCoro::Task<> DesktopAccountScreen::showAccountDetailsDialog() {
@@ -173,7 +173,7 @@ QCoro::Task<> DesktopAccountScreen::refreshAccount() {
     if (!self)
         co_return;
     setLoading(false);
-    MySnakeBar::showSnakeBar(this, tr("Success"), tr("Account refreshed"));
+    SnackBar::showSnakeBar(this, tr("Success"), tr("Account refreshed"));
 }
 
 void DesktopAccountScreen::applyTheme(const Theme& theme) {
@@ -236,7 +236,7 @@ QWidget* DesktopAccountScreen::buildAccount() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    column->addWidget(label(tr("Account"), MyFont::outfitBold(28), page, "accountTitle"));
+    column->addWidget(label(tr("Account"), TextStyles::outfitBold(28), page, "accountTitle"));
 
     // The profile card.
     auto* profile = new QFrame(page);
@@ -253,14 +253,14 @@ QWidget* DesktopAccountScreen::buildAccount() {
     auto* who = new QVBoxLayout;
     who->setSpacing(4);
     who->addStretch(1);
-    QLabel* name = label(AccountDisplay::displayName(user), MyFont::outfitBold(22), profile, "displayName");
+    QLabel* name = label(AccountDisplay::displayName(user), TextStyles::outfitBold(22), profile, "displayName");
     name->setWordWrap(true);
     who->addWidget(name);
-    QLabel* email = label(AccountDisplay::emailLine(user), MyFont::outfitRegular(15), profile, "emailLine");
+    QLabel* email = label(AccountDisplay::emailLine(user), TextStyles::outfitRegular(15), profile, "emailLine");
     mute(email);
     who->addWidget(email);
     if (guest) {
-        QLabel* pill = label(tr("Guest Mode"), MyFont::outfitMedium(12), profile, "guestPill");
+        QLabel* pill = label(tr("Guest Mode"), TextStyles::outfitMedium(12), profile, "guestPill");
         pill->setStyleSheet(
             QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 3px 10px; }")
                 .arg(theme.accent.name(), theme.onAccent.name()));
@@ -308,8 +308,8 @@ QWidget* DesktopAccountScreen::buildAccount() {
     }
     column->addWidget(menu);
 
-    QLabel* version = label(tr("Version %1").arg(QLatin1StringView(BuildSettings::version)), MyFont::outfitRegular(13),
-                            page, "versionText");
+    QLabel* version = label(tr("Version %1").arg(QLatin1StringView(BuildSettings::version)),
+                            TextStyles::outfitRegular(13), page, "versionText");
     mute(version);
     column->addWidget(version, 0, Qt::AlignHCenter);
     return page;

@@ -2,16 +2,16 @@
 
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
-#include "transition/fade_screen_transition.h"
-#include "transition/rtl_screen_transition.h"
-#include "utils/app_navigator.h"
+#include "view/transition/fade_screen_transition.h"
+#include "view/transition/rtl_screen_transition.h"
+#include "view/navigation/navigator.h"
 #include "view/screens/auth/auth_routes.h"
 #include "view/screens/pin/pin_routes.h"
 #include "view/widgets/consent_prompt.h"
 #include "view/widgets/form_field.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/widgets/snack_bar.h"
 #include "view/widgets/page_parts.h"
-#include "view/widgets/plain_btn.h"
+#include "view/widgets/filled_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,11 +94,11 @@ QCoro::Task<> LoginScreen::signIn() {
     if (QWidget* focused = focusWidget())
         focused->clearFocus();
     if (m_userName->text().isEmpty()) {
-        MySnakeBar::showSnakeBar(this, tr("Sign In"), tr("Enter your username!"));
+        SnackBar::showSnakeBar(this, tr("Sign In"), tr("Enter your username!"));
         co_return;
     }
     if (m_password->text().isEmpty()) {
-        MySnakeBar::showSnakeBar(this, tr("Sign In"), tr("Enter your password!"));
+        SnackBar::showSnakeBar(this, tr("Sign In"), tr("Enter your password!"));
         co_return;
     }
     if (m_busy)
@@ -121,7 +121,7 @@ QCoro::Task<> LoginScreen::signIn() {
     if (!result.succeeded) {
         m_busy = false;
         updateBusy();
-        MySnakeBar::showSnakeBar(this, tr("Sign In"), result.message.value_or(QString()));
+        SnackBar::showSnakeBar(this, tr("Sign In"), result.message.value_or(QString()));
         co_return;
     }
     m_home.adoptSignInAnswer(result.message.value_or(QString()));

@@ -10,7 +10,7 @@ class AuthController;
 class ConsentPrompt;
 class FormField;
 class HomeController;
-class PlainBtn;
+class FilledButton;
 class QLabel;
 
 class LoginScreen : public PageFrame {
@@ -32,6 +32,6 @@ private:
     QLabel* m_logo;
     FormField* m_userName;
     FormField* m_password;
-    PlainBtn* m_signIn;
+    FilledButton* m_signIn;
     bool m_busy = false;
 };

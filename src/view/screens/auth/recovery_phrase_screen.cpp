@@ -1,13 +1,13 @@
 #include "view/screens/auth/recovery_phrase_screen.h"
 
-#include "controller/theme_controller.h"
-#include "utils/clipboard_guard.h"
-#include "utils/detached_task.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/theme/theme_controller.h"
+#include "platform/clipboard_guard.h"
+#include "core/detached_task.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
+#include "view/widgets/snack_bar.h"
 #include "view/widgets/notice_box.h"
-#include "view/widgets/plain_btn.h"
+#include "view/widgets/filled_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,13 +24,13 @@ RecoveryPhraseScreen::RecoveryPhraseScreen(QString phrase, RecoveryPhraseSaver s
     lockPause.begin();
 
     auto* title = new QLabel(tr("Your Recovery Phrase"), content());
-    title->setFont(MyFont::outfitBold(24));
+    title->setFont(TextStyles::outfitBold(24));
     title->setAlignment(Qt::AlignCenter);
     column()->addWidget(title);
     auto* intro = new QLabel(tr("This is your 12-character recovery phrase. Save it somewhere safe. You will need it "
                                 "to reset your password if you forget it."),
                              content());
-    intro->setFont(MyFont::outfitRegular(14));
+    intro->setFont(TextStyles::outfitRegular(14));
     intro->setProperty("kind", QStringLiteral("secondary"));
     intro->setWordWrap(true);
     intro->setAlignment(Qt::AlignCenter);
@@ -39,7 +39,7 @@ RecoveryPhraseScreen::RecoveryPhraseScreen(QString phrase, RecoveryPhraseSaver s
     auto* phraseBox = new QLabel(m_phrase, content());
     phraseBox->setObjectName(QStringLiteral("recoveryPhrase"));
     phraseBox->setProperty("kind", QStringLiteral("card"));
-    QFont phraseFont = MyFont::outfitBold(26);
+    QFont phraseFont = TextStyles::outfitBold(26);
     phraseFont.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     phraseBox->setFont(phraseFont);
     phraseBox->setAlignment(Qt::AlignCenter);
@@ -51,11 +51,11 @@ RecoveryPhraseScreen::RecoveryPhraseScreen(QString phrase, RecoveryPhraseSaver s
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(12);
-    m_copy = new PlainBtn(
+    m_copy = new FilledButton(
         tr("Copy"), QColor(), [this] { copyPhrase(); }, content());
     m_copy->setObjectName(QStringLiteral("copyPhraseButton"));
     actions->addWidget(m_copy, 1);
-    m_save = new PlainBtn(
+    m_save = new FilledButton(
         tr("Save / Share"), QColor(), [this] { startDetached("Recovery", _downloadPhrase()); }, content());
     m_save->setObjectName(QStringLiteral("savePhraseButton"));
     actions->addWidget(m_save, 1);
@@ -66,7 +66,7 @@ RecoveryPhraseScreen::RecoveryPhraseScreen(QString phrase, RecoveryPhraseSaver s
                                          "it, you will not be able to reset your password."),
                                       content()));
 
-    m_continue = new PlainBtn(
+    m_continue = new FilledButton(
         tr("Copy phrase first to continue"), QColor(),
         [this] {
             if (m_copied && m_openTwoFactorSetup)
@@ -87,7 +87,7 @@ RecoveryPhraseScreen::RecoveryPhraseScreen(QString phrase, RecoveryPhraseSaver s
 void RecoveryPhraseScreen::copyPhrase() {
     m_clipboard.copySecret(m_phrase);
     setCopied();
-    MySnakeBar::showSuccessSnakeBar(this, tr("Copied"), tr("Recovery phrase copied to clipboard."));
+    SnackBar::showSuccessSnakeBar(this, tr("Copied"), tr("Recovery phrase copied to clipboard."));
 }
 
 QCoro::Task<> RecoveryPhraseScreen::_downloadPhrase() {
@@ -98,7 +98,7 @@ QCoro::Task<> RecoveryPhraseScreen::_downloadPhrase() {
     // Whatever the user did in the dialog, the phrase has been offered: the page lets them go on.
     setCopied();
     if (result == RecoveryPhraseSaver::Result::textOnly)
-        MySnakeBar::showSuccessSnakeBar(this, tr("Copied"), tr("Recovery phrase copied to clipboard."));
+        SnackBar::showSuccessSnakeBar(this, tr("Copied"), tr("Recovery phrase copied to clipboard."));
 }
 
 void RecoveryPhraseScreen::setCopied() {
@@ -110,7 +110,7 @@ void RecoveryPhraseScreen::setCopied() {
 }
 
 void RecoveryPhraseScreen::applyTheme(const Theme& theme) {
-    for (PlainBtn* button : {m_copy, m_save}) {
+    for (FilledButton* button : {m_copy, m_save}) {
         button->setBackground(theme.inputFill);
         button->setLabelColor(theme.accent);
     }

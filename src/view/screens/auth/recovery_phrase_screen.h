@@ -11,7 +11,7 @@
 #include <functional>
 
 class ClipboardGuard;
-class PlainBtn;
+class FilledButton;
 
 class RecoveryPhraseScreen : public PageFrame {
     Q_OBJECT
@@ -36,7 +36,7 @@ private:
     std::function<void()> m_openTwoFactorSetup;
     bool m_copied = false;
 
-    PlainBtn* m_copy = nullptr;
-    PlainBtn* m_save = nullptr;
-    PlainBtn* m_continue = nullptr;
+    FilledButton* m_copy = nullptr;
+    FilledButton* m_save = nullptr;
+    FilledButton* m_continue = nullptr;
 };

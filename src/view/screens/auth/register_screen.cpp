@@ -2,19 +2,19 @@
 
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
-#include "controller/theme_controller.h"
-#include "transition/fade_screen_transition.h"
-#include "utils/app_navigator.h"
-#include "utils/clock.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/transition/fade_screen_transition.h"
+#include "view/navigation/navigator.h"
+#include "core/clock.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/screens/pin/pin_routes.h"
 #include "view/widgets/consent_prompt.h"
 #include "view/widgets/focus_ring.h"
 #include "view/widgets/form_field.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/widgets/snack_bar.h"
 #include "view/widgets/page_parts.h"
-#include "view/widgets/plain_btn.h"
+#include "view/widgets/filled_button.h"
 #include "view/widgets/scrollable_page_body.h"
 
 #include <QFrame>
@@ -32,7 +32,7 @@ constexpr Millis beforePinSetup{100};
 QLabel* sectionHeader(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text.toUpper(), parent);
     label->setProperty("kind", QStringLiteral("secondary"));
-    label->setFont(MyFont::outfitBold(13));
+    label->setFont(TextStyles::outfitBold(13));
     return label;
 }
 } // namespace
@@ -42,7 +42,7 @@ CircleToggle::CircleToggle(const QString& text, QWidget* parent) : QAbstractButt
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setFont(MyFont::outfitMedium(14));
+    setFont(TextStyles::outfitMedium(14));
 }
 
 QSize CircleToggle::sizeHint() const {
@@ -103,7 +103,7 @@ RegisterScreen::RegisterScreen(AuthController& auth, HomeController& home, Conse
     auto* warningText = new QLabel(
         tr("Korvane VPN cannot recover forgotten credentials. Keep your Username & Password safe."), warning);
     warningText->setWordWrap(true);
-    warningText->setFont(MyFont::outfitRegular(14));
+    warningText->setFont(TextStyles::outfitRegular(14));
     warningLayout->addWidget(warningText);
     column()->addSpacing(4);
     column()->addWidget(warning);
@@ -210,9 +210,9 @@ QCoro::Task<> RegisterScreen::createAccount() {
     if (m_auth.isLoading())
         co_return;
     if (!m_acknowledge->isChecked()) {
-        MySnakeBar::showSnakeBar(this, tr("Acknowledgment Required"),
-                                 tr("You must acknowledge that you will keep your Username and Password secure "
-                                    "before creating an account."));
+        SnackBar::showSnakeBar(this, tr("Acknowledgment Required"),
+                               tr("You must acknowledge that you will keep your Username and Password secure "
+                                  "before creating an account."));
         co_return;
     }
     const bool agreed = co_await m_consent.ensureConsent();
@@ -221,7 +221,7 @@ QCoro::Task<> RegisterScreen::createAccount() {
     if (!validateForm())
         co_return;
     if (const QString failed = firstFailedCheck(); !failed.isEmpty()) {
-        MySnakeBar::showSnakeBar(this, tr("Sign Up Field"), failed);
+        SnackBar::showSnakeBar(this, tr("Sign Up Field"), failed);
         co_return;
     }
     const QString firstName = m_firstName->text().trimmed();
@@ -242,7 +242,7 @@ QCoro::Task<> RegisterScreen::createAccount() {
     if (!self)
         co_return;
     if (!outcome.succeeded()) {
-        MySnakeBar::showSnakeBar(this, tr("Sign Up"), tr("Something went wrong!"));
+        SnackBar::showSnakeBar(this, tr("Sign Up"), tr("Something went wrong!"));
         m_auth.updateError();
         co_return;
     }
@@ -250,9 +250,9 @@ QCoro::Task<> RegisterScreen::createAccount() {
     if (!result.succeeded) {
         const QString text = result.message.value_or(tr("Registration failed"));
         if (result.statusCode == 409)
-            MySnakeBar::showSnakeBar(this, tr("Already Registered"), text + tr(" Please login instead."));
+            SnackBar::showSnakeBar(this, tr("Already Registered"), text + tr(" Please login instead."));
         else
-            MySnakeBar::showSnakeBar(this, tr("Sign Up"), text);
+            SnackBar::showSnakeBar(this, tr("Sign Up"), text);
         co_return;
     }
     const std::optional<QString> recoveryPhrase = m_home.adoptSignInAnswer(result.message.value_or(QString()));

@@ -11,7 +11,7 @@ class AuthController;
 class ConsentPrompt;
 class FormField;
 class HomeController;
-class PlainBtn;
+class FilledButton;
 class QLabel;
 class Clock;
 
@@ -64,5 +64,5 @@ private:
     FormField* m_passwordAgain = nullptr;
     QList<std::pair<FormField*, QString>> m_required; // field and its label
     CircleToggle* m_acknowledge = nullptr;
-    PlainBtn* m_create = nullptr;
+    FilledButton* m_create = nullptr;
 };

@@ -2,10 +2,10 @@
 
 #include "controller/home_controller.h"
 #include "view/widgets/form_field.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/widgets/snack_bar.h"
 #include "view/widgets/page_parts.h"
 #include "view/widgets/pin_field.h"
-#include "view/widgets/plain_btn.h"
+#include "view/widgets/filled_button.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -141,11 +141,11 @@ QCoro::Task<> ResetPasswordScreen::verify() {
     const QString userName = m_userName->text().trimmed();
     const QString phrase = m_phrase->text().trimmed();
     if (userName.isEmpty()) {
-        MySnakeBar::showSnakeBar(this, tr("Validation"), tr("Enter your username."));
+        SnackBar::showSnakeBar(this, tr("Validation"), tr("Enter your username."));
         co_return;
     }
     if (phrase.size() != phraseLength) {
-        MySnakeBar::showSnakeBar(this, tr("Validation"), tr("Enter your 12-character recovery phrase."));
+        SnackBar::showSnakeBar(this, tr("Validation"), tr("Enter your 12-character recovery phrase."));
         co_return;
     }
     setBusy(true);
@@ -154,7 +154,7 @@ QCoro::Task<> ResetPasswordScreen::verify() {
         co_return;
     setBusy(false);
     if (!verified.succeeded()) {
-        MySnakeBar::showErrorSnakeBar(this, tr("Error"), tr("Invalid username or recovery phrase."));
+        SnackBar::showErrorSnakeBar(this, tr("Error"), tr("Invalid username or recovery phrase."));
         co_return;
     }
     m_resetToken = verified.value().value(QStringLiteral("reset_token")).toString();
@@ -164,7 +164,7 @@ QCoro::Task<> ResetPasswordScreen::verify() {
 
 void ResetPasswordScreen::codeEntered(const QString& code) {
     if (code.size() != PinField::length) {
-        MySnakeBar::showSnakeBar(this, tr("Validation"), tr("Enter the 6-digit 2FA code."));
+        SnackBar::showSnakeBar(this, tr("Validation"), tr("Enter the 6-digit 2FA code."));
         return;
     }
     goToStep(2);
@@ -175,11 +175,11 @@ QCoro::Task<> ResetPasswordScreen::reset() {
     if (m_busy)
         co_return;
     if (m_password->text().size() < 6) {
-        MySnakeBar::showSnakeBar(this, tr("Validation"), tr("Password must be at least 6 characters."));
+        SnackBar::showSnakeBar(this, tr("Validation"), tr("Password must be at least 6 characters."));
         co_return;
     }
     if (m_confirmation->text() != m_password->text()) {
-        MySnakeBar::showSnakeBar(this, tr("Validation"), tr("Passwords do not match."));
+        SnackBar::showSnakeBar(this, tr("Validation"), tr("Passwords do not match."));
         co_return;
     }
     setBusy(true);
@@ -193,10 +193,10 @@ QCoro::Task<> ResetPasswordScreen::reset() {
         co_return;
     setBusy(false);
     if (!done) {
-        MySnakeBar::showErrorSnakeBar(this, tr("Error"),
-                                      tr("Could not reset password. Check your 2FA code and try again."));
+        SnackBar::showErrorSnakeBar(this, tr("Error"),
+                                    tr("Could not reset password. Check your 2FA code and try again."));
         co_return;
     }
-    MySnakeBar::showSuccessSnakeBar(this, tr("Success"), tr("Password reset successfully. You can now login."));
+    SnackBar::showSuccessSnakeBar(this, tr("Success"), tr("Password reset successfully. You can now login."));
     leave();
 }

@@ -10,7 +10,7 @@
 class FormField;
 class HomeController;
 class PinField;
-class PlainBtn;
+class FilledButton;
 class QStackedWidget;
 
 class ResetPasswordScreen : public PageFrame {
@@ -37,8 +37,8 @@ private:
     PinField* m_code;
     FormField* m_password;
     FormField* m_confirmation;
-    PlainBtn* m_verify;
-    PlainBtn* m_reset;
+    FilledButton* m_verify;
+    FilledButton* m_reset;
     QString m_resetToken;
     bool m_requires2fa = false;
     bool m_busy = false;

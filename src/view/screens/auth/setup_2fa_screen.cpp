@@ -1,15 +1,15 @@
 #include "view/screens/auth/setup_2fa_screen.h"
 
 #include "controller/home_controller.h"
-#include "controller/theme_controller.h"
-#include "utils/clipboard_guard.h"
-#include "utils/detached_task.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "platform/clipboard_guard.h"
+#include "core/detached_task.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/widgets/spinner.h"
 #include "view/widgets/code_field.h"
-#include "view/widgets/my_snake_bar.h"
-#include "view/widgets/plain_btn.h"
+#include "view/widgets/snack_bar.h"
+#include "view/widgets/filled_button.h"
 #include "view/widgets/qr_code_view.h"
 
 #include <QHBoxLayout>
@@ -67,11 +67,11 @@ QWidget* Setup2FAScreen::buildError() {
     layout->addStretch();
     m_errorIcon = new QLabel(page);
     layout->addWidget(m_errorIcon, 0, Qt::AlignCenter);
-    m_error = textLabel(QString(), MyFont::outfitMedium(15), page);
+    m_error = textLabel(QString(), TextStyles::outfitMedium(15), page);
     m_error->setObjectName(QStringLiteral("setupError"));
     m_error->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_error);
-    m_retry = new PlainBtn(
+    m_retry = new FilledButton(
         tr("Retry"), QColor(), [this] { retry(); }, page);
     m_retry->setObjectName(QStringLiteral("retryButton"));
     m_retry->setMinimumWidth(140);
@@ -91,13 +91,13 @@ QWidget* Setup2FAScreen::buildSetup() {
     m_titleIcon = new QLabel(page);
     titleRow->addStretch();
     titleRow->addWidget(m_titleIcon);
-    auto* title = textLabel(tr("Set Up Two-Factor Authentication"), MyFont::outfitBold(20), page);
+    auto* title = textLabel(tr("Set Up Two-Factor Authentication"), TextStyles::outfitBold(20), page);
     title->setWordWrap(false);
     titleRow->addWidget(title);
     titleRow->addStretch();
     layout->addLayout(titleRow);
     auto* intro = textLabel(tr("Scan the QR code or enter the key in your authenticator app"),
-                            MyFont::outfitRegular(14), page, "secondary");
+                            TextStyles::outfitRegular(14), page, "secondary");
     intro->setAlignment(Qt::AlignCenter);
     layout->addWidget(intro);
 
@@ -110,17 +110,17 @@ QWidget* Setup2FAScreen::buildSetup() {
     secretLayout->setContentsMargins(14, 10, 10, 10);
     auto* secretColumn = new QVBoxLayout;
     secretColumn->setSpacing(2);
-    secretColumn->addWidget(textLabel(tr("SECRET KEY"), MyFont::outfitMedium(11), secretBox, "secondary"));
-    m_secretText = textLabel(QString(), MyFont::outfitBold(15), secretBox);
+    secretColumn->addWidget(textLabel(tr("SECRET KEY"), TextStyles::outfitMedium(11), secretBox, "secondary"));
+    m_secretText = textLabel(QString(), TextStyles::outfitBold(15), secretBox);
     m_secretText->setObjectName(QStringLiteral("secretKey"));
     m_secretText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     secretColumn->addWidget(m_secretText);
     secretLayout->addLayout(secretColumn, 1);
-    m_copy = new PlainBtn(
+    m_copy = new FilledButton(
         tr("Copy"), QColor(),
         [this] {
             m_clipboard.copySecret(m_secret);
-            MySnakeBar::showSuccessSnakeBar(this, tr("Copied"), tr("Secret key copied."));
+            SnackBar::showSuccessSnakeBar(this, tr("Copied"), tr("Secret key copied."));
         },
         secretBox);
     m_copy->setObjectName(QStringLiteral("copySecretButton"));
@@ -129,11 +129,11 @@ QWidget* Setup2FAScreen::buildSetup() {
     layout->addWidget(secretBox);
 
     layout->addSpacing(6);
-    auto* codeTitle = textLabel(tr("ENTER VERIFICATION CODE"), MyFont::outfitMedium(12), page, "secondary");
+    auto* codeTitle = textLabel(tr("ENTER VERIFICATION CODE"), TextStyles::outfitMedium(12), page, "secondary");
     codeTitle->setAlignment(Qt::AlignCenter);
     layout->addWidget(codeTitle);
     auto* codeHint =
-        textLabel(tr("Enter the 6-digit code from your authenticator app"), MyFont::outfitRegular(13), page);
+        textLabel(tr("Enter the 6-digit code from your authenticator app"), TextStyles::outfitRegular(13), page);
     codeHint->setAlignment(Qt::AlignCenter);
     layout->addWidget(codeHint);
     m_code = new CodeField(page);
@@ -199,7 +199,7 @@ QCoro::Task<> Setup2FAScreen::_verifyCode(QString code) {
         co_await m_home.getUsers();
         if (!self)
             co_return;
-        MySnakeBar::showSuccessSnakeBar(this, tr("2FA Enabled"), tr("2FA has been set up successfully."));
+        SnackBar::showSuccessSnakeBar(this, tr("2FA Enabled"), tr("2FA has been set up successfully."));
         m_openMainWindow();
         co_return;
     }
@@ -207,9 +207,9 @@ QCoro::Task<> Setup2FAScreen::_verifyCode(QString code) {
     m_verifyingSpinner->setVisible(false);
     m_code->clear();
     if (failed)
-        MySnakeBar::showErrorSnakeBar(this, tr("Error"), tr("Could not verify code. Check connection."));
+        SnackBar::showErrorSnakeBar(this, tr("Error"), tr("Could not verify code. Check connection."));
     else
-        MySnakeBar::showErrorSnakeBar(this, tr("Invalid Code"), tr("The code you entered is incorrect. Try again."));
+        SnackBar::showErrorSnakeBar(this, tr("Invalid Code"), tr("The code you entered is incorrect. Try again."));
 }
 
 void Setup2FAScreen::placeQrCode() {

@@ -1,6 +1,6 @@
 #include "view/screens/desktop/desktop_main_screen.h"
 
-#include "controller/theme_controller.h"
+#include "view/theme/theme_controller.h"
 #include "service/notification_inbox.h"
 #include "view/screens/desktop/main_sidebar.h"
 #include "view/screens/notifications/notifications_routing.h"

@@ -1,7 +1,7 @@
 #include "view/screens/desktop/desktop_routes.h"
 
 #include "controller/app_settings_controller.h"
-#include "controller/theme_controller.h"
+#include "view/theme/theme_controller.h"
 #include "service/notification_inbox.h"
 #include "view/screens/desktop/desktop_main_screen.h"
 #include "view/screens/desktop/desktop_splash_screen.h"

@@ -1,13 +1,13 @@
 #include "view/screens/desktop/desktop_splash_screen.h"
 
 #include "controller/app_settings_controller.h"
-#include "controller/pref_keys.h"
-#include "controller/preference_store.h"
-#include "controller/theme_controller.h"
-#include "utils/app_navigator.h"
-#include "utils/clock.h"
-#include "utils/detached_task.h"
-#include "utils/my_font.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
+#include "view/theme/theme_controller.h"
+#include "view/navigation/navigator.h"
+#include "core/clock.h"
+#include "core/detached_task.h"
+#include "view/style/text_styles.h"
 #include "view/screens/auth/auth_routes.h"
 #include "view/screens/desktop/desktop_routes.h"
 #include "view/screens/pin/pin_routes.h"
@@ -25,7 +25,7 @@ DesktopSplashScreen::DesktopSplashScreen(AppSettingsController& settings, Prefer
 
     m_refusedLine->setObjectName(QStringLiteral("splashConsentRefused"));
     m_refusedLine->setProperty("kind", QStringLiteral("onSplash"));
-    m_refusedLine->setFont(MyFont::outfitMedium(15));
+    m_refusedLine->setFont(TextStyles::outfitMedium(15));
     m_refusedLine->setAlignment(Qt::AlignCenter);
     m_refusedLine->setWordWrap(true);
     m_refusedLine->setMaximumWidth(520);

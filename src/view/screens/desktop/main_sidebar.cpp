@@ -1,8 +1,8 @@
 #include "view/screens/desktop/main_sidebar.h"
 
-#include "controller/theme_controller.h"
-#include "transition/animation_policy.h"
-#include "utils/icon.h"
+#include "view/theme/theme_controller.h"
+#include "view/transition/animation_policy.h"
+#include "view/style/icon.h"
 #include "view/screens/desktop/nav_entry.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "view/screens/desktop/nav_entry.h"
 
-#include "controller/theme_controller.h"
-#include "transition/animation_policy.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/transition/animation_policy.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/widgets/focus_ring.h"
 
 #include <QLabel>
@@ -20,7 +20,7 @@ NavEntry::NavEntry(NavigationItem item, QWidget* parent)
     setObjectName(QStringLiteral("navEntry_") + m_item.label);
     setText(displayLabel(m_item));
     setCursor(Qt::PointingHandCursor);
-    setFont(MyFont::outfitMedium(15));
+    setFont(TextStyles::outfitMedium(15));
     setFixedHeight(entryHeight);
     m_tintAnimation->setDuration(tintMs);
     connect(m_tintAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -31,7 +31,7 @@ NavEntry::NavEntry(NavigationItem item, QWidget* parent)
         m_badge = new QLabel(this);
         m_badge->setObjectName(QStringLiteral("notificationBadge"));
         m_badge->setAlignment(Qt::AlignCenter);
-        m_badge->setFont(MyFont::outfitBold(10));
+        m_badge->setFont(TextStyles::outfitBold(10));
         m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_badge->hide();
     }

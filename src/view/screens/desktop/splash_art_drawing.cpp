@@ -1,7 +1,7 @@
 #include "view/screens/desktop/splash_art_drawing.h"
 
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 
 #include <QIODevice>
 #include <QDataStream>
@@ -19,7 +19,7 @@ QImage SplashArt::drawLogo(qreal ratio) {
 }
 
 QImage SplashArt::drawTaglineMask(const QString& text, qreal ratio) {
-    const QFont font = MyFont::outfitMedium(taglinePixelSize);
+    const QFont font = TextStyles::outfitMedium(taglinePixelSize);
     // A little room around the text, so that no stroke touches the edge.
     const QSize size = QFontMetrics(font).size(Qt::TextSingleLine, text) + QSize(4, 2);
     QImage mask(size * ratio, QImage::Format_ARGB32_Premultiplied);

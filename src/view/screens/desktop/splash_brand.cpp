@@ -1,6 +1,6 @@
 #include "view/screens/desktop/splash_brand.h"
 
-#include "controller/theme_controller.h"
+#include "view/theme/theme_controller.h"
 #include "view/screens/desktop/splash_art.h"
 #include "view/widgets/spinner.h"
 

@@ -2,13 +2,13 @@
 
 #include "controller/connection/connection_controller.h"
 #include "controller/public_ip_line.h"
-#include "controller/theme_controller.h"
+#include "view/theme/theme_controller.h"
 #include "service/vpn_stage.h"
-#include "utils/clock.h"
-#include "utils/detached_task.h"
-#include "utils/flag_cache.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "core/clock.h"
+#include "core/detached_task.h"
+#include "service/flag_cache.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/screens/home/desktop_server_select_panel.h"
 #include "view/screens/home/duration_text.h"
 #include "view/screens/home/home_look.h"
@@ -68,11 +68,11 @@ DesktopHomeScreen::DesktopHomeScreen(ConnectionController& connection, Clock& cl
     m_statusCard->setProperty("kind", QStringLiteral("card"));
     m_statusCard->setAttribute(Qt::WA_StyledBackground);
 
-    m_status->setFont(MyFont::outfitBold(24));
+    m_status->setFont(TextStyles::outfitBold(24));
     m_status->setAlignment(Qt::AlignCenter);
-    m_subtitle->setFont(MyFont::outfitMedium(15));
+    m_subtitle->setFont(TextStyles::outfitMedium(15));
     m_subtitle->setAlignment(Qt::AlignCenter);
-    m_ipLabel->setFont(MyFont::outfitRegular(13));
+    m_ipLabel->setFont(TextStyles::outfitRegular(13));
     m_ipLabel->setAlignment(Qt::AlignCenter);
     m_ipLabel->setProperty("kind", QStringLiteral("secondary"));
     m_ipLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -1,11 +1,11 @@
 #include "view/screens/home/desktop_server_select_panel.h"
 
 #include "controller/connection/connection_controller.h"
-#include "controller/theme_controller.h"
-#include "transition/animation_policy.h"
-#include "utils/detached_task.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/transition/animation_policy.h"
+#include "core/detached_task.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/screens/home/home_look.h"
 #include "view/screens/servers/server_catalogue_list.h"
 #include "view/screens/servers/server_search_field.h"
@@ -46,7 +46,7 @@ DesktopServerSelectPanel::DesktopServerSelectPanel(ConnectionController& connect
     setAttribute(Qt::WA_StyledBackground, false);
 
     auto* title = new QLabel(tr("Select Server"), this);
-    title->setFont(MyFont::outfitBold(18));
+    title->setFont(TextStyles::outfitBold(18));
 
     auto* header = new QHBoxLayout;
     header->setSpacing(10);

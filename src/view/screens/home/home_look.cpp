@@ -1,6 +1,6 @@
 #include "view/screens/home/home_look.h"
 
-#include "controller/theme_controller_theme.h"
+#include "view/theme/theme.h"
 
 HomeColours HomeColours::of(const Theme& theme) {
     HomeColours colours;

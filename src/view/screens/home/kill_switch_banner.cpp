@@ -1,8 +1,8 @@
 #include "view/screens/home/kill_switch_banner.h"
 
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/screens/home/home_look.h"
 
 #include <QPainter>
@@ -56,8 +56,8 @@ void KillSwitchBanner::paintEvent(QPaintEvent*) {
     // Title and message as one block, centred in the strip.
     const int textLeft = padding + icon + 14;
     const int textWidth = arrowLeft - 12 - textLeft;
-    const QFont titleFont = MyFont::outfitBold(15);
-    const QFont messageFont = MyFont::outfitRegular(12);
+    const QFont titleFont = TextStyles::outfitBold(15);
+    const QFont messageFont = TextStyles::outfitRegular(12);
     const QFontMetrics titleMetrics(titleFont);
     const QRect messageBox =
         QFontMetrics(messageFont)

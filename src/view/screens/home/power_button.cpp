@@ -1,8 +1,8 @@
 #include "view/screens/home/power_button.h"
 
-#include "controller/theme_controller.h"
-#include "transition/animation_policy.h"
-#include "utils/icon.h"
+#include "view/theme/theme_controller.h"
+#include "view/transition/animation_policy.h"
+#include "view/style/icon.h"
 #include "view/screens/home/home_look.h"
 
 #include <QEasingCurve>

@@ -1,8 +1,8 @@
 #include "view/screens/home/server_card.h"
 
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/screens/home/home_look.h"
 #include "view/screens/servers/country_grouping.h"
 
@@ -70,7 +70,7 @@ void ServerCard::paintEvent(QPaintEvent*) {
     const int chevronLeft = width() - padding - chevron;
     painter.drawPixmap(QRect(chevronLeft, (height - chevron) / 2, chevron, chevron),
                        Icon::pixmap(QStringLiteral("chevron_up"), chevron, theme.onAccent, devicePixelRatioF()));
-    const QFont pillFont = MyFont::outfitMedium(12);
+    const QFont pillFont = TextStyles::outfitMedium(12);
     const int pillWidth = QFontMetrics(pillFont).horizontalAdvance(pill()) + 24;
     const QRectF pillRect(chevronLeft - 12 - pillWidth, height / 2.0 - 13, pillWidth, 26);
     QColor pillFill = theme.onAccent;
@@ -86,8 +86,8 @@ void ServerCard::paintEvent(QPaintEvent*) {
     const int textWidth = int(pillRect.left()) - 12 - textLeft;
     if (textWidth <= 0)
         return;
-    const QFont titleFont = MyFont::outfitBold(17);
-    const QFont subtitleFont = MyFont::outfitRegular(13);
+    const QFont titleFont = TextStyles::outfitBold(17);
+    const QFont subtitleFont = TextStyles::outfitRegular(13);
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics subtitleMetrics(subtitleFont);
     const QString sub = subtitle();

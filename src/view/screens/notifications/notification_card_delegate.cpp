@@ -1,8 +1,8 @@
 #include "view/screens/notifications/notification_card_delegate.h"
 
-#include "controller/theme_controller.h"
-#include "utils/my_font.h"
-#include "utils/picture_cache.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/text_styles.h"
+#include "view/widgets/picture_cache.h"
 #include "view/screens/notifications/notification_list_model.h"
 
 #include <QAbstractItemView>
@@ -12,7 +12,7 @@
 namespace {
 
 QFont titleFont(bool unread) {
-    return unread ? MyFont::outfitBold(15) : MyFont::outfitMedium(15);
+    return unread ? TextStyles::outfitBold(15) : TextStyles::outfitMedium(15);
 }
 
 int textHeight(const QFont& font, int width, const QString& text) {
@@ -47,7 +47,7 @@ NotificationCardDelegate::Layout NotificationCardDelegate::layoutFor(const QRect
     y += layout.title.height() + (title.isEmpty() ? 0 : 4);
 
     const QString body = index.data(NotificationListModel::BodyRole).toString();
-    layout.body = QRect(textLeft, y, width, textHeight(MyFont::outfitRegular(14), width, body));
+    layout.body = QRect(textLeft, y, width, textHeight(TextStyles::outfitRegular(14), width, body));
     y += layout.body.height() + (body.isEmpty() ? 0 : 6);
 
     const QString pictureUrl = index.data(NotificationListModel::ImageUrlRole).toString();
@@ -57,7 +57,7 @@ NotificationCardDelegate::Layout NotificationCardDelegate::layoutFor(const QRect
         y += height + 6;
     }
     const QString when = index.data(NotificationListModel::WhenRole).toString();
-    layout.when = QRect(textLeft, y, width, textHeight(MyFont::outfitRegular(12), width, when));
+    layout.when = QRect(textLeft, y, width, textHeight(TextStyles::outfitRegular(12), width, when));
     y += layout.when.height();
     layout.card.setBottom(y + padding);
     return layout;
@@ -97,7 +97,7 @@ void NotificationCardDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     painter->setFont(titleFont(unread));
     painter->drawText(layout.title, Qt::TextWordWrap, index.data(NotificationListModel::TitleRole).toString());
     painter->setPen(theme.secondaryText);
-    painter->setFont(MyFont::outfitRegular(14));
+    painter->setFont(TextStyles::outfitRegular(14));
     painter->drawText(layout.body, Qt::TextWordWrap, index.data(NotificationListModel::BodyRole).toString());
     if (!layout.picture.isNull()) {
         const QImage picture = *m_pictures.picture(index.data(NotificationListModel::ImageUrlRole).toString());
@@ -108,7 +108,7 @@ void NotificationCardDelegate::paint(QPainter* painter, const QStyleOptionViewIt
                                                           Qt::SmoothTransformation));
         painter->setClipping(false);
     }
-    painter->setFont(MyFont::outfitRegular(12));
+    painter->setFont(TextStyles::outfitRegular(12));
     painter->drawText(layout.when, Qt::TextWordWrap, index.data(NotificationListModel::WhenRole).toString());
     painter->restore();
 }

@@ -1,7 +1,7 @@
 #include "view/screens/notifications/notification_list_model.h"
 
 #include "service/notification_inbox.h"
-#include "utils/clock.h"
+#include "core/clock.h"
 #include "view/screens/notifications/notification_entry.h"
 
 NotificationListModel::NotificationListModel(NotificationInbox& inbox, Clock& clock, QObject* parent)

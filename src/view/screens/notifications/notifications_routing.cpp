@@ -1,7 +1,7 @@
 #include "view/screens/notifications/notifications_routing.h"
 
-#include "utils/app_navigator.h"
-#include "utils/dependency_registry.h"
+#include "view/navigation/navigator.h"
+#include "core/dependency_registry.h"
 #include "view/screens/notifications/notifications_routes.h"
 #include "view/screens/notifications/notifications_screen.h"
 

@@ -1,12 +1,12 @@
 #include "view/screens/notifications/notifications_screen.h"
 
-#include "controller/theme_controller.h"
+#include "view/theme/theme_controller.h"
 #include "platform/url_launcher.h"
 #include "service/notification_inbox.h"
-#include "utils/detached_task.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
-#include "utils/picture_cache.h"
+#include "core/detached_task.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
+#include "view/widgets/picture_cache.h"
 #include "view/widgets/spinner.h"
 #include "view/widgets/empty_state.h"
 #include "view/screens/notifications/notification_card_delegate.h"
@@ -56,7 +56,7 @@ NotificationsScreen::NotificationsScreen(NotificationInbox& inbox, Clock& clock,
     m_markAllRead = new QToolButton;
     m_markAllRead->setObjectName(QStringLiteral("markAllRead"));
     m_markAllRead->setText(tr("Mark all read"));
-    m_markAllRead->setFont(MyFont::outfitMedium(15));
+    m_markAllRead->setFont(TextStyles::outfitMedium(15));
     m_markAllRead->setProperty("kind", QStringLiteral("link"));
     m_markAllRead->setCursor(Qt::PointingHandCursor);
     connect(m_markAllRead, &QToolButton::clicked, this,

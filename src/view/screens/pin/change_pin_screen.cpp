@@ -3,7 +3,7 @@
 #include "controller/home_controller.h"
 #include "view/screens/pin/warning_box.h"
 #include "view/widgets/acknowledge_check.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/widgets/snack_bar.h"
 #include "view/widgets/pin_field.h"
 #include "view/widgets/progress_overlay.h"
 
@@ -52,7 +52,7 @@ void ChangePinFlow::pinCompleted(const QString& pin) {
         return;
     default:
         if (!m_acknowledge->isChecked()) {
-            MySnakeBar::showErrorSnakeBar(this, tr("Acknowledgment Required"), m_texts.noAcknowledgement);
+            SnackBar::showErrorSnakeBar(this, tr("Acknowledgment Required"), m_texts.noAcknowledgement);
             resetField();
             return;
         }
@@ -78,12 +78,12 @@ QCoro::Task<> ChangePinFlow::verifyCurrent(QString pin) {
     if (!self)
         co_return;
     if (!verified.succeeded()) {
-        MySnakeBar::showSnakeBar(this, tr("Incorrect PIN"), tr("The PIN you entered is incorrect. Please try again."));
+        SnackBar::showSnakeBar(this, tr("Incorrect PIN"), tr("The PIN you entered is incorrect. Please try again."));
         resetField();
         co_return;
     }
     if (verified.value().isDuress) {
-        MySnakeBar::showSnakeBar(this, tr("Invalid"), tr("Enter your main app PIN, not Duress PIN."));
+        SnackBar::showSnakeBar(this, tr("Invalid"), tr("Enter your main app PIN, not Duress PIN."));
         resetField();
         co_return;
     }
@@ -110,7 +110,7 @@ ChangePinScreen::ChangePinScreen(HomeController& home, QWidget* parent)
 QCoro::Task<> ChangePinScreen::finish() {
     QPointer<ChangePinScreen> self(this);
     if (m_confirmation != m_new) {
-        MySnakeBar::showSnakeBar(this, tr("PIN Mismatch"), tr("PINs do not match. Please try again."));
+        SnackBar::showSnakeBar(this, tr("PIN Mismatch"), tr("PINs do not match. Please try again."));
         goToStep(1);
         co_return;
     }
@@ -120,11 +120,11 @@ QCoro::Task<> ChangePinScreen::finish() {
     if (!self)
         co_return;
     if (!changed) {
-        MySnakeBar::showErrorSnakeBar(this, tr("Error"), tr("Could not change PIN. Try again."));
+        SnackBar::showErrorSnakeBar(this, tr("Error"), tr("Could not change PIN. Try again."));
         resetField();
         co_return;
     }
-    MySnakeBar::showSnakeBar(this, tr("Success"), tr("Your PIN has been changed successfully."));
+    SnackBar::showSnakeBar(this, tr("Success"), tr("Your PIN has been changed successfully."));
     leave();
 }
 
@@ -151,14 +151,14 @@ QCoro::Task<> ChangeDuressPinScreen::finish() {
     if (!self)
         co_return;
     if (verified.succeeded() && !verified.value().isDuress) {
-        MySnakeBar::showErrorSnakeBar(
+        SnackBar::showErrorSnakeBar(
             this, tr("Invalid Duress PIN"),
             tr("Duress PIN cannot be the same as your regular PIN. Please choose a different PIN."));
         goToStep(1);
         co_return;
     }
     if (m_confirmation != m_new) {
-        MySnakeBar::showSnakeBar(this, tr("PIN Mismatch"), tr("PINs do not match. Please try again."));
+        SnackBar::showSnakeBar(this, tr("PIN Mismatch"), tr("PINs do not match. Please try again."));
         goToStep(1);
         co_return;
     }
@@ -168,10 +168,10 @@ QCoro::Task<> ChangeDuressPinScreen::finish() {
     if (!self)
         co_return;
     if (!saved) {
-        MySnakeBar::showErrorSnakeBar(this, tr("Error"), tr("Could not change Duress PIN. Try again."));
+        SnackBar::showErrorSnakeBar(this, tr("Error"), tr("Could not change Duress PIN. Try again."));
         goToStep(1);
         co_return;
     }
-    MySnakeBar::showSnakeBar(this, tr("Success"), tr("Your Duress PIN has been changed successfully."));
+    SnackBar::showSnakeBar(this, tr("Success"), tr("Your Duress PIN has been changed successfully."));
     leave();
 }

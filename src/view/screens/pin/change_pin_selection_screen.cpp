@@ -1,14 +1,14 @@
 #include "view/screens/pin/change_pin_selection_screen.h"
 
 #include "controller/home_controller.h"
-#include "controller/theme_controller.h"
-#include "transition/rtl_screen_transition.h"
-#include "utils/app_navigator.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/transition/rtl_screen_transition.h"
+#include "view/navigation/navigator.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/screens/pin/pin_routes.h"
 #include "view/widgets/focus_ring.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/widgets/snack_bar.h"
 #include "view/widgets/page_parts.h"
 #include "view/widgets/spinner.h"
 
@@ -58,11 +58,11 @@ void OptionCard::paintEvent(QPaintEvent*) {
     const int textLeft = 76;
     const int textWidth = width() - textLeft - 48;
     painter.setPen(theme.text);
-    painter.setFont(MyFont::outfitBold(16));
+    painter.setFont(TextStyles::outfitBold(16));
     painter.drawText(QRect(textLeft, height() / 2 - 24, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(painter.font()).elidedText(text(), Qt::ElideRight, textWidth));
     painter.setPen(theme.secondaryText);
-    painter.setFont(MyFont::outfitRegular(13));
+    painter.setFont(TextStyles::outfitRegular(13));
     painter.drawText(QRect(textLeft, height() / 2, textWidth, 36), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      m_text);
     painter.drawPixmap(
@@ -86,7 +86,7 @@ ChangePinSelectionScreen::ChangePinSelectionScreen(HomeController& home, QWidget
     QLabel* title = PageParts::heading(tr("Change PIN"), choice);
     QLabel* text = PageParts::subtitle(tr("Select which PIN you want to change"), choice);
     QLabel* note = PageParts::subtitle(tr("You will need to verify your current PIN before changing it"), choice);
-    note->setFont(MyFont::outfitRegular(13));
+    note->setFont(TextStyles::outfitRegular(13));
     choiceLayout->addWidget(title);
     choiceLayout->addWidget(text);
     choiceLayout->addWidget(note);
@@ -131,7 +131,7 @@ QCoro::Task<> ChangePinSelectionScreen::fetchPinStatus() {
     m_loading = false;
     if (!m_home.hasPin()) {
         m_states->setCurrentIndex(2);
-        MySnakeBar::showSnakeBar(this, tr("No PIN Set"), tr("Please set up a PIN first before changing it."));
+        SnackBar::showSnakeBar(this, tr("No PIN Set"), tr("Please set up a PIN first before changing it."));
         leave();
         co_return;
     }

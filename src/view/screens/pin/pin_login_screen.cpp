@@ -1,12 +1,12 @@
 #include "view/screens/pin/pin_login_screen.h"
 
 #include "controller/home_controller.h"
-#include "utils/app_navigator.h"
-#include "utils/clock.h"
-#include "utils/detached_task.h"
+#include "view/navigation/navigator.h"
+#include "core/clock.h"
+#include "core/detached_task.h"
 #include "view/screens/auth/auth_routes.h"
 #include "view/screens/desktop/desktop_routes.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/widgets/snack_bar.h"
 #include "view/widgets/page_parts.h"
 #include "view/widgets/pin_field.h"
 #include "view/widgets/progress_overlay.h"
@@ -94,8 +94,8 @@ void PinLoginScreen::countWrongAttempt() {
     ++m_wrongAttempts;
     resetField();
     if (m_wrongAttempts < maxAttempts) {
-        MySnakeBar::showSnakeBar(this, tr("Incorrect PIN"),
-                                 tr("Please try again. %1 attempts remaining.").arg(maxAttempts - m_wrongAttempts));
+        SnackBar::showSnakeBar(this, tr("Incorrect PIN"),
+                               tr("Please try again. %1 attempts remaining.").arg(maxAttempts - m_wrongAttempts));
         return;
     }
     m_home.logOut();
@@ -107,6 +107,6 @@ void PinLoginScreen::goToSignIn(const QString& title, const QString& message) {
     Navigator* navigator = Navigator::of(this);
     if (!navigator)
         return;
-    MySnakeBar::showSnakeBar(navigator, title, message);
+    SnackBar::showSnakeBar(navigator, title, message);
     navigator->replaceAll(AuthRoutes::login());
 }

@@ -1,7 +1,7 @@
 #include "view/screens/pin/pin_page.h"
 
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
 #include "view/widgets/page_parts.h"
 #include "view/widgets/pin_field.h"
 #include "view/widgets/scrollable_page_body.h"

@@ -1,7 +1,7 @@
 #include "view/screens/pin/pin_routes.h"
 
 #include "controller/home_controller.h"
-#include "utils/app_navigator.h"
+#include "view/navigation/navigator.h"
 #include "view/screens/auth/auth_routes.h"
 #include "view/screens/desktop/desktop_routes.h"
 #include "view/screens/pin/change_pin_screen.h"

@@ -1,12 +1,12 @@
 #include "view/screens/pin/pin_setup_screen.h"
 
 #include "controller/home_controller.h"
-#include "transition/fade_screen_transition.h"
-#include "utils/app_navigator.h"
+#include "view/transition/fade_screen_transition.h"
+#include "view/navigation/navigator.h"
 #include "view/screens/pin/pin_routes.h"
 #include "view/screens/pin/warning_box.h"
 #include "view/widgets/acknowledge_check.h"
-#include "view/widgets/my_snake_bar.h"
+#include "view/widgets/snack_bar.h"
 #include "view/widgets/page_parts.h"
 #include "view/widgets/pin_field.h"
 #include "view/widgets/progress_overlay.h"
@@ -74,12 +74,12 @@ void PinSetupScreen::pinCompleted(const QString& pin) {
         return;
     }
     if (!m_acknowledge->isChecked()) {
-        MySnakeBar::showErrorSnakeBar(this, tr("Acknowledgment Required"), m_texts.noAcknowledgement);
+        SnackBar::showErrorSnakeBar(this, tr("Acknowledgment Required"), m_texts.noAcknowledgement);
         resetField();
         return;
     }
     if (pin != m_firstEntry) {
-        MySnakeBar::showSnakeBar(this, tr("PIN Mismatch"), m_texts.mismatch);
+        SnackBar::showSnakeBar(this, tr("PIN Mismatch"), m_texts.mismatch);
         startOver();
         return;
     }
@@ -103,7 +103,7 @@ QCoro::Task<> PinSetupScreen::confirm(QString pin) {
         co_return;
     m_saving = false;
     if (!accepted) {
-        MySnakeBar::showErrorSnakeBar(this, tr("Error"), m_texts.notSaved);
+        SnackBar::showErrorSnakeBar(this, tr("Error"), m_texts.notSaved);
         co_return;
     }
     leadOn();
@@ -150,7 +150,7 @@ QCoro::Task<bool> DuressPinSetupScreen::mayUse(QString pin) {
         co_return false;
     // A PIN that matches nothing is what a new duress PIN should be; only the app PIN is refused.
     if (verified.succeeded() && !verified.value().isDuress) {
-        MySnakeBar::showErrorSnakeBar(
+        SnackBar::showErrorSnakeBar(
             this, tr("Invalid Duress PIN"),
             tr("Duress PIN cannot be the same as your regular PIN. Please choose a different PIN."));
         startOver();

@@ -1,6 +1,6 @@
 #include "view/screens/pin/warning_box.h"
 
-#include "utils/my_font.h"
+#include "view/style/text_styles.h"
 #include "view/widgets/acknowledge_check.h"
 
 #include <QFrame>
@@ -19,11 +19,11 @@ QWidget* WarningBox::make(const QString& title, const QString& text, const QStri
     auto* heading = new QLabel(title, box);
     heading->setObjectName(QStringLiteral("warningTitle"));
     heading->setProperty("kind", QStringLiteral("danger"));
-    heading->setFont(MyFont::outfitBold(15));
+    heading->setFont(TextStyles::outfitBold(15));
     auto* body = new QLabel(text, box);
     body->setObjectName(QStringLiteral("warningText"));
     body->setWordWrap(true);
-    body->setFont(MyFont::outfitRegular(14));
+    body->setFont(TextStyles::outfitRegular(14));
     inner->addWidget(heading);
     inner->addWidget(body);
     *acknowledge = new AcknowledgeCheck(checkboxText, holder);

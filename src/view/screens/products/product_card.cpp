@@ -1,10 +1,10 @@
 #include "view/screens/products/product_card.h"
 
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
-#include "utils/picture_cache.h"
-#include "view/widgets/plain_btn.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
+#include "view/widgets/picture_cache.h"
+#include "view/widgets/filled_button.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -36,7 +36,7 @@ ProductCard::ProductCard(const Product& product, int position, std::function<voi
 
     auto* name = new QLabel(product.name.value_or(tr("Product")), this);
     name->setObjectName(QStringLiteral("productName"));
-    name->setFont(MyFont::outfitBold(20));
+    name->setFont(TextStyles::outfitBold(20));
     name->setWordWrap(true);
     column->addWidget(name);
     const auto addSecondary = [this, column](const QString& text, const QFont& font, const char* objectName) {
@@ -49,18 +49,18 @@ ProductCard::ProductCard(const Product& product, int position, std::function<voi
         label->setProperty("kind", QStringLiteral("secondary"));
         column->addWidget(label);
     };
-    addSecondary(nonEmpty(product.title), MyFont::outfitMedium(15), "productTitle");
-    addSecondary(nonEmpty(product.description), MyFont::outfitRegular(14), "productDescription");
+    addSecondary(nonEmpty(product.title), TextStyles::outfitMedium(15), "productTitle");
+    addSecondary(nonEmpty(product.description), TextStyles::outfitRegular(14), "productDescription");
     column->addStretch(1);
 
     const QString link = nonEmpty(product.ctaUrl);
     if (!link.isEmpty()) {
         column->addSpacing(8);
-        auto* button = new PlainBtn(
+        auto* button = new FilledButton(
             product.ctaText.value_or(tr("Get Started")), theme.accent, [open, link] { open(link); }, this);
         button->setObjectName(QStringLiteral("productButton"));
         button->setLabelColor(theme.onAccent);
-        button->setLabelFont(MyFont::outfitMedium(16));
+        button->setLabelFont(TextStyles::outfitMedium(16));
         column->addWidget(button);
     }
 

@@ -2,7 +2,7 @@
 
 #include "controller/home_controller.h"
 #include "platform/url_launcher.h"
-#include "utils/my_helper.h"
+#include "controller/backend_links.h"
 #include "view/screens/desktop/main_pages.h"
 #include "view/screens/products/desktop_product_screen.h"
 #include "view/screens/products/web_view_screen.h"
@@ -14,7 +14,7 @@
 void registerProductsRoutes() {
     RouteTable::add(QStringLiteral("products"), [] { return ProductsRoutes::mainPage({}); });
     RouteTable::add(QStringLiteral("web_view"), [] {
-        return ProductsRoutes::webView(QUrl(MyHelper::legalPrivacyUrl(*RouteContext::app().preferences)));
+        return ProductsRoutes::webView(QUrl(BackendLinks::legalPrivacyUrl(*RouteContext::app().preferences)));
     });
 }
 

@@ -1,8 +1,8 @@
 #include "view/screens/products/web_page_view.h"
 
 #include "platform/url_launcher.h"
-#include "utils/detached_task.h"
-#include "utils/log.h"
+#include "core/detached_task.h"
+#include "core/log.h"
 #include "view/screens/products/web_links.h"
 #include "view/web/web_content.h"
 #include "view/web/web_engine_loader.h"

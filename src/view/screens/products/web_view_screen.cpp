@@ -1,6 +1,6 @@
 #include "view/screens/products/web_view_screen.h"
 
-#include "utils/app_navigator.h"
+#include "view/navigation/navigator.h"
 #include "view/screens/products/web_links.h"
 #include "view/screens/products/web_page_view.h"
 

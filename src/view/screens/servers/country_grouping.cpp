@@ -1,6 +1,6 @@
 #include "view/screens/servers/country_grouping.h"
 
-#include "utils/my_helper.h"
+#include "controller/backend_links.h"
 
 #include <QHash>
 
@@ -13,7 +13,7 @@ const QString unknownLocation = QStringLiteral("Unknown");
 QString serverFlagUrl(const Server& server) {
     if (!server.country || !server.country->icon)
         return QString();
-    return MyHelper::buildIconUrl(*server.country->icon);
+    return BackendLinks::buildIconUrl(*server.country->icon);
 }
 
 QString locationName(const Server& server) {

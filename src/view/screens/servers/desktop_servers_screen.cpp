@@ -1,9 +1,9 @@
 #include "view/screens/servers/desktop_servers_screen.h"
 
-#include "controller/theme_controller.h"
-#include "utils/detached_task.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "core/detached_task.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/screens/servers/server_catalogue_list.h"
 #include "view/screens/servers/server_search_field.h"
 #include "view/screens/servers/server_list_view.h"
@@ -22,7 +22,7 @@ DesktopServersScreen::DesktopServersScreen(ConnectionController& connection, std
     setObjectName(QStringLiteral("serversScreen"));
 
     auto* title = new QLabel(tr("VPN Servers"), this);
-    title->setFont(MyFont::outfitBold(24));
+    title->setFont(TextStyles::outfitBold(24));
     m_refresh->setObjectName(QStringLiteral("serversRefresh"));
     m_refresh->setToolTip(tr("Refresh servers"));
     m_refresh->setAccessibleName(tr("Refresh servers"));
@@ -32,7 +32,7 @@ DesktopServersScreen::DesktopServersScreen(ConnectionController& connection, std
 
     m_count->setObjectName(QStringLiteral("serverCount"));
     m_count->setProperty("kind", QStringLiteral("secondary"));
-    m_count->setFont(MyFont::outfitMedium(13));
+    m_count->setFont(TextStyles::outfitMedium(13));
 
     auto* header = new QHBoxLayout;
     header->addWidget(title);

@@ -1,9 +1,9 @@
 #include "view/screens/servers/server_catalogue_list.h"
 
 #include "controller/connection/connection_controller.h"
-#include "controller/theme_controller.h"
+#include "view/theme/theme_controller.h"
 #include "service/vpn_stage.h"
-#include "utils/flag_cache.h"
+#include "service/flag_cache.h"
 #include "view/widgets/spinner.h"
 #include "view/screens/servers/server_list_model.h"
 #include "view/screens/servers/server_list_view.h"

@@ -1,8 +1,8 @@
 #include "view/screens/servers/server_list_delegate.h"
 
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/screens/servers/server_list_model.h"
 
 #include <QPainter>
@@ -198,7 +198,7 @@ int ServerListDelegate::paintEnd(QPainter& painter, const Context& context, int 
     if (selected && context.model.isConnected()) {
         const QString word = m_look.variant == ServerListLook::Variant::Panel ? ServerListModel::tr("Active")
                                                                               : ServerListModel::tr("Connected");
-        const QFont font = MyFont::outfitBold(11);
+        const QFont font = TextStyles::outfitBold(11);
         const int textWidth = QFontMetrics(font).horizontalAdvance(word);
         const int dot = 6;
         const QRectF pill(right - (textWidth + dot + 6 + 20), centreY - 11, textWidth + dot + 6 + 20, 22);
@@ -228,8 +228,8 @@ void ServerListDelegate::paintTexts(QPainter& painter, const QRect& area, const 
                                     const Context& context, bool bold) const {
     if (area.width() <= 0)
         return;
-    const QFont titleFont = bold ? MyFont::outfitBold(15) : MyFont::outfitMedium(14);
-    const QFont subtitleFont = MyFont::outfitRegular(12);
+    const QFont titleFont = bold ? TextStyles::outfitBold(15) : TextStyles::outfitMedium(14);
+    const QFont subtitleFont = TextStyles::outfitRegular(12);
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics subtitleMetrics(subtitleFont);
     const int titleHeight = titleMetrics.height();

@@ -1,6 +1,6 @@
 #include "view/screens/servers/server_list_look.h"
 
-#include "controller/theme_controller_theme.h"
+#include "view/theme/theme.h"
 
 ServerListLook ServerListLook::page() {
     return {};

@@ -1,6 +1,6 @@
 #include "view/screens/servers/server_list_model.h"
 
-#include "transition/animation_policy.h"
+#include "view/transition/animation_policy.h"
 
 #include <QVariantAnimation>
 

@@ -1,6 +1,6 @@
 #include "view/screens/servers/server_list_view.h"
 
-#include "utils/flag_cache.h"
+#include "service/flag_cache.h"
 #include "view/screens/servers/server_list_delegate.h"
 #include "view/screens/servers/server_list_model.h"
 

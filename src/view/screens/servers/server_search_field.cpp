@@ -1,7 +1,7 @@
 #include "view/screens/servers/server_search_field.h"
 
-#include "controller/theme_controller_theme.h"
-#include "utils/icon.h"
+#include "view/theme/theme.h"
+#include "view/style/icon.h"
 
 ServerSearchField::ServerSearchField(int height, QWidget* parent)
     : QLineEdit(parent), m_icon(addAction(QIcon(), QLineEdit::LeadingPosition)) {

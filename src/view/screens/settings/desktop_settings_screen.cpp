@@ -2,16 +2,16 @@
 
 #include "build_settings.h"
 #include "controller/home_controller.h"
-#include "controller/pref_keys.h"
-#include "controller/theme_controller.h"
+#include "storage/pref_keys.h"
+#include "view/theme/theme_controller.h"
 #include "platform/url_launcher.h"
-#include "utils/detached_task.h"
-#include "utils/my_font.h"
+#include "core/detached_task.h"
+#include "view/style/text_styles.h"
 #include "view/screens/settings/settings_row.h"
 #include "view/widgets/dialog_service.h"
 #include "view/widgets/message_dialog.h"
-#include "view/widgets/my_snake_bar.h"
-#include "view/widgets/plain_btn.h"
+#include "view/widgets/snack_bar.h"
+#include "view/widgets/filled_button.h"
 #include "view/widgets/toggle_switch.h"
 
 #include <QLabel>
@@ -99,7 +99,7 @@ DesktopSettingsScreen::DesktopSettingsScreen(SettingsActions actions, HomeContro
 
 QWidget* DesktopSettingsScreen::addSection(const QString& title) {
     auto* label = new QLabel(title, content());
-    label->setFont(MyFont::outfitBold(14));
+    label->setFont(TextStyles::outfitBold(14));
     label->setProperty("kind", QStringLiteral("sectionLabel"));
     label->setContentsMargins(4, 8, 0, 0);
     column()->addWidget(label);
@@ -181,7 +181,7 @@ QCoro::Task<> DesktopSettingsScreen::pinSwitched(bool on) {
     dialog->addButton(tr("Cancel"), false);
     dialog->addButton(tr("Disable"), true);
     // The answer that turns the lock off is shown in red.
-    if (auto* disable = dialog->findChild<PlainBtn*>(QStringLiteral("dialogButton_true")))
+    if (auto* disable = dialog->findChild<FilledButton*>(QStringLiteral("dialogButton_true")))
         disable->setLabelColor(ThemeController::current().error);
     dialog->setObjectName(QStringLiteral("disablePinDialog"));
     const QVariant answer = co_await DialogService::instance().show(dialog);
@@ -196,8 +196,8 @@ QCoro::Task<> DesktopSettingsScreen::twoFactorSwitched(bool on) {
     QPointer<DesktopSettingsScreen> self(this);
     const std::optional<User> user = currentUser();
     if (!m_home || !user || !user->has2fa.value_or(false)) {
-        MySnakeBar::showSnakeBar(this, tr("2FA Not Set Up"),
-                                 tr("2FA was not configured during signup. Please contact support."));
+        SnackBar::showSnakeBar(this, tr("2FA Not Set Up"),
+                               tr("2FA was not configured during signup. Please contact support."));
         refresh();
         co_return;
     }
@@ -210,16 +210,16 @@ QCoro::Task<> DesktopSettingsScreen::twoFactorSwitched(bool on) {
                 co_await m_home->getUsers();
             if (!self)
                 co_return;
-            MySnakeBar::showSuccessSnakeBar(this, on ? tr("2FA Enabled") : tr("2FA Disabled"),
-                                            on ? tr("2-Factor Authentication has been enabled.")
-                                               : tr("2-Factor Authentication has been disabled."));
+            SnackBar::showSuccessSnakeBar(this, on ? tr("2FA Enabled") : tr("2FA Disabled"),
+                                          on ? tr("2-Factor Authentication has been enabled.")
+                                             : tr("2-Factor Authentication has been disabled."));
         } else {
-            MySnakeBar::showSnakeBar(this, tr("Error"), tr("Failed to update 2FA. Please try again."));
+            SnackBar::showSnakeBar(this, tr("Error"), tr("Failed to update 2FA. Please try again."));
         }
     } catch (const std::exception&) {
         if (!self)
             co_return;
-        MySnakeBar::showSnakeBar(this, tr("Error"), tr("Failed to update 2FA settings."));
+        SnackBar::showSnakeBar(this, tr("Error"), tr("Failed to update 2FA settings."));
     }
     // The switch follows the user record, never the tap.
     refresh();
@@ -234,7 +234,7 @@ QCoro::Task<> DesktopSettingsScreen::killSwitchSwitched(bool on) {
 
 void DesktopSettingsScreen::openAddress(const std::optional<QString>& address, const QString& notConfigured) {
     if (!address) {
-        MySnakeBar::showSnakeBar(this, tr("Info"), notConfigured);
+        SnackBar::showSnakeBar(this, tr("Info"), notConfigured);
         return;
     }
     _launchUrl(*address);
@@ -243,7 +243,7 @@ void DesktopSettingsScreen::openAddress(const std::optional<QString>& address, c
 void DesktopSettingsScreen::_launchUrl(const QString& address) {
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid()) {
-        MySnakeBar::showSnakeBar(this, tr("Error"), tr("Could not open link"));
+        SnackBar::showSnakeBar(this, tr("Error"), tr("Could not open link"));
         return;
     }
     // An address the system cannot open (or that is no web address) does nothing.

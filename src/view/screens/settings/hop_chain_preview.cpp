@@ -1,9 +1,9 @@
 #include "view/screens/settings/hop_chain_preview.h"
 
-#include "controller/theme_controller.h"
-#include "utils/flag_cache.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "service/flag_cache.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/screens/servers/country_grouping.h"
 #include "view/widgets/flag_painter.h"
 
@@ -52,7 +52,7 @@ void HopChainPreview::paintEvent(QPaintEvent*) {
     int x = std::max(margin, (width() - used) / 2);
     const int top = margin;
     const qreal ratio = devicePixelRatioF();
-    painter.setFont(MyFont::outfitMedium(11));
+    painter.setFont(TextStyles::outfitMedium(11));
     for (int i = 0; i < nodes; ++i) {
         const QRect picture(x + (nodeWidth - 28) / 2, top, 28, pictureHeight);
         if (i == 0 || i == nodes - 1) {

@@ -2,9 +2,9 @@
 
 #include "controller/connection/connection_controller.h"
 #include "controller/hop_selection.h"
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/screens/servers/country_grouping.h"
 #include "view/widgets/flag_painter.h"
 #include "view/widgets/focus_ring.h"
@@ -91,7 +91,7 @@ void HopServerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     int textRight = markRight - 24 - 12;
     if (selected) {
         const QString pill = tr("Hop %1").arg(hop + 1);
-        const QFont pillFont = MyFont::outfitBold(12);
+        const QFont pillFont = TextStyles::outfitBold(12);
         const int width = QFontMetrics(pillFont).horizontalAdvance(pill) + 20;
         const QRectF pillRect(markRight - width, tile.center().y() - 12, width, 24);
         painter->setPen(Qt::NoPen);
@@ -112,8 +112,8 @@ void HopServerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const int textLeft = flag.right() + 14;
     const int textWidth = std::max(0, textRight - textLeft);
     const QString name = index.data(HopServerListModel::subtitleRole).toString();
-    const QFont countryFont = MyFont::outfitMedium(15);
-    const QFont nameFont = MyFont::outfitRegular(12);
+    const QFont countryFont = TextStyles::outfitMedium(15);
+    const QFont nameFont = TextStyles::outfitRegular(12);
     const QFontMetrics countryMetrics(countryFont);
     const int countryHeight = countryMetrics.height();
     const int nameHeight = name.isEmpty() ? 0 : QFontMetrics(nameFont).height() + 2;

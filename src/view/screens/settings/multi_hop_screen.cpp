@@ -1,10 +1,10 @@
 #include "view/screens/settings/multi_hop_screen.h"
 
 #include "controller/connection/connection_controller.h"
-#include "controller/theme_controller.h"
-#include "utils/detached_task.h"
-#include "utils/flag_cache.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "core/detached_task.h"
+#include "service/flag_cache.h"
+#include "view/style/text_styles.h"
 #include "view/widgets/spinner.h"
 #include "view/screens/settings/hop_chain_preview.h"
 #include "view/screens/settings/hop_server_list.h"
@@ -25,7 +25,7 @@ MultiHopScreen::MultiHopScreen(ConnectionController& connection, HopSelection se
 
     m_counter = new QLabel(content());
     m_counter->setObjectName(QStringLiteral("hopCounter"));
-    m_counter->setFont(MyFont::outfitBold(16));
+    m_counter->setFont(TextStyles::outfitBold(16));
     m_counter->setProperty("kind", QStringLiteral("accent"));
     addTopBarAction(m_counter);
 
@@ -41,7 +41,7 @@ MultiHopScreen::MultiHopScreen(ConnectionController& connection, HopSelection se
     column()->addWidget(m_previewFrame);
 
     auto* hint = new QLabel(tr("Select up to 3 servers. Your traffic will route through them in order."), content());
-    hint->setFont(MyFont::outfitRegular(13));
+    hint->setFont(TextStyles::outfitRegular(13));
     hint->setProperty("kind", QStringLiteral("secondary"));
     hint->setWordWrap(true);
     column()->addWidget(hint);

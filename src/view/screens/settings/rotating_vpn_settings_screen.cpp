@@ -1,8 +1,8 @@
 #include "view/screens/settings/rotating_vpn_settings_screen.h"
 
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/widgets/choice_tile.h"
 #include "view/widgets/notice_box.h"
 
@@ -27,13 +27,13 @@ RotatingVpnSettingsScreen::RotatingVpnSettingsScreen(RotationInterval interval, 
     auto* explanation = new QLabel(tr("When enabled, the VPN will automatically reconnect at the selected interval to "
                                       "get a new exit IP address."),
                                    content());
-    explanation->setFont(MyFont::outfitRegular(14));
+    explanation->setFont(TextStyles::outfitRegular(14));
     explanation->setProperty("kind", QStringLiteral("secondary"));
     explanation->setWordWrap(true);
     column()->addWidget(explanation);
 
     auto* heading = new QLabel(tr("Rotation Interval"), content());
-    heading->setFont(MyFont::outfitBold(16));
+    heading->setFont(TextStyles::outfitBold(16));
     heading->setContentsMargins(0, 8, 0, 0);
     column()->addWidget(heading);
 

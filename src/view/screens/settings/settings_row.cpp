@@ -1,8 +1,8 @@
 #include "view/screens/settings/settings_row.h"
 
-#include "controller/theme_controller.h"
-#include "utils/icon.h"
-#include "utils/my_font.h"
+#include "view/theme/theme_controller.h"
+#include "view/style/icon.h"
+#include "view/style/text_styles.h"
 #include "view/widgets/focus_ring.h"
 #include "view/widgets/toggle_switch.h"
 
@@ -26,12 +26,12 @@ SettingsRow::SettingsRow(Kind kind, QString iconName, const QString& title, cons
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* titleLabel = new QLabel(title, this);
-    titleLabel->setFont(MyFont::outfitMedium(15));
+    titleLabel->setFont(TextStyles::outfitMedium(15));
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(titleLabel);
     m_subtitle = new QLabel(subtitle, this);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
-    m_subtitle->setFont(MyFont::outfitRegular(12));
+    m_subtitle->setFont(TextStyles::outfitRegular(12));
     m_subtitle->setProperty("kind", QStringLiteral("secondary"));
     m_subtitle->setWordWrap(true);
     m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);

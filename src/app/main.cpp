@@ -1,0 +1,129 @@
+#include "main.h"
+
+#include "controller/app_context.h"
+#include "controller/app_settings_controller.h"
+#include "controller/auth_controller.h"
+#include "controller/home_controller.h"
+#include "controller/home_lifecycle_actions.h"
+#include "view/theme/theme_controller.h"
+#include "main_window.h"
+#include "service/desktop_notifier_impl.h"
+#include "service/notification_inbox.h"
+#include "service/engine/engine_factory.h"
+#include "service/flag_cache.h"
+#include "core/log.h"
+#include "view/screens/route_table.h"
+#include "view/screens/notifications/notifications_routing.h"
+#include "platform/url_launcher.h"
+#include "view/widgets/consent_dialog_prompt.h"
+#include "view/widgets/window_connection_ui.h"
+
+#include <QDir>
+
+ClientStartup::ClientStartup(AppContext& context) : m_context(context) {}
+
+QCoro::Task<> ClientStartup::run() {
+    co_await openPreferenceStore();
+    applyWindowSettings();
+    co_await registerNotificationChannels();
+    co_await initializeFlagCache();
+    buildApiClient();
+    registerControllers();
+    installNotificationTapHandler();
+    co_await initializeDesktopNotifier();
+    runRootApplication();
+}
+
+QCoro::Task<> ClientStartup::openPreferenceStore() {
+    PlatformServices& services = *m_context.services;
+    co_await services.protection->initialize();
+    const QString file = QDir(services.environment->appDataDir()).filePath(QStringLiteral("preferences.json"));
+    m_context.preferences = std::make_unique<PreferenceStore>(file, *services.protection);
+    m_context.preferences->open();
+}
+
+void ClientStartup::applyWindowSettings() {
+    // The host may have made the window already, to show the splash before the slow steps.
+    MainWindow* window = m_context.registry.find<MainWindow>();
+    if (!window)
+        window = &m_context.registry.put(std::make_unique<MainWindow>(), true);
+    window->applyWindowSettings();
+    window->showAndFocus();
+}
+
+QCoro::Task<> ClientStartup::registerNotificationChannels() {
+    DesktopNotifications& facility = DesktopNotifierImpl::facilityIn(m_context.registry);
+    if (!facility.supportsChannels()) {
+        logEvent("Notifications", QStringLiteral("no notification channels on this platform; none declared"));
+        co_return;
+    }
+    if (const std::optional<QString> error = co_await facility.declareChannels(DesktopNotifierImpl::channels()))
+        logEvent("Notifications", QStringLiteral("channel init failed: %1").arg(*error));
+}
+
+QCoro::Task<> ClientStartup::initializeFlagCache() {
+    PlatformServices& services = *m_context.services;
+    auto cache = std::make_unique<FlagCache>(*services.files, makeFlagDownloader(*services.clock));
+    FlagCache& flags = *cache;
+    FlagCache::install(std::move(cache));
+    co_await flags.initFlagCache(services.environment->documentsDir());
+}
+
+void ClientStartup::buildApiClient() {
+    m_context.apiClient = std::make_unique<ApiClient>(*m_context.preferences, *m_context.services->clock);
+}
+
+void ClientStartup::registerControllers() {
+    // The lazy factories run on first lookup, long after this step: they reach the shared objects through the
+    // context, whose registry goes before them.
+    AppContext& context = m_context;
+    DependencyRegistry& registry = context.registry;
+    PlatformServices& services = *context.services;
+    // The one tunnel engine of the process, which the connection side of HomeController drives.
+    VpnEngine::install(
+        makePlatformEngine(EngineSeams{*services.clock, *services.processes, *services.files, *services.environment,
+                                       *services.interfaces, *context.preferences}));
+    registry.put<ConnectionUi>(std::make_unique<WindowConnectionUi>(registry.find<MainWindow>()), true);
+
+    registry.lazyPut<HomeController>([&context] {
+        auto home = std::make_unique<HomeController>(*context.apiClient, *context.preferences, *context.services->clock,
+                                                     *context.services->device);
+        home->connection().setUi(context.registry.find<ConnectionUi>());
+        return home;
+    });
+    registry.lazyPut<AppLifecycleActions>(
+        [&context] { return std::make_unique<HomeLifecycleActions>(*context.registry.find<HomeController>()); });
+    registry.lazyPut<AuthController>([&context] {
+        return std::make_unique<AuthController>(*context.apiClient, *context.preferences, *context.services->device);
+    });
+    registry.lazyPut<AppSettingsController>([&context] {
+        return std::make_unique<AppSettingsController>(context.apiClient->apiBaseUrl(), *context.preferences);
+    });
+    registry.lazyPut<ConsentPrompt>(
+        [&context] { return std::make_unique<ConsentDialogPrompt>(*context.preferences, UrlLauncher::current()); });
+    registry.lazyPut<ThemeController>([&context] { return std::make_unique<ThemeController>(*context.preferences); });
+    registry.put(
+        std::make_unique<NotificationInbox>(*context.apiClient, *context.preferences, *context.services->clock), true);
+}
+
+void ClientStartup::installNotificationTapHandler() {
+    DependencyRegistry& registry = m_context.registry;
+    DesktopNotifierImpl::instanceIn(m_context.registry, *m_context.services).setTapHandler([&registry](const QString&) {
+        if (MainWindow* window = registry.find<MainWindow>())
+            window->showAndFocus();
+        NotificationsRouting::instance().requestOpenNotifications();
+    });
+}
+
+QCoro::Task<> ClientStartup::initializeDesktopNotifier() {
+    DesktopNotifierImpl& notifier = DesktopNotifierImpl::instanceIn(m_context.registry, *m_context.services);
+    co_await notifier.init();
+    if (NotificationInbox* inbox = m_context.registry.find<NotificationInbox>())
+        inbox->setDesktopNotifier(&notifier);
+}
+
+void ClientStartup::runRootApplication() {
+    registerAppRoutes();
+    if (MainWindow* window = m_context.registry.find<MainWindow>())
+        window->run(m_context);
+}

@@ -1,0 +1,7 @@
+#include "core/log.h"
+
+#include <QDebug>
+
+void logEvent(const char* area, const QString& message) {
+    qDebug().noquote().nospace() << '[' << area << "] " << message;
+}

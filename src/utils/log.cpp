@@ -1,7 +1,0 @@
-#include "utils/log.h"
-
-#include <QDebug>
-
-void logEvent(const char* area, const QString& message) {
-    qDebug().noquote().nospace() << '[' << area << "] " << message;
-}

@@ -1,0 +1,187 @@
+#include "engine_fixture.h"
+#include "log_capture.h"
+
+#include "storage/pref_keys.h"
+#include "service/wireguard/traffic_format.h"
+
+#include <QTest>
+
+namespace {
+enum class Route { Service, Tasks, DirectScript, None };
+}
+
+class EngineKillSwitchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void routes_data();
+    void routes();
+    void holdingThroughAStopAndReleasingIt();
+    void droppedTunnelIsNoticed_data();
+    void droppedTunnelIsNoticed();
+    void statusIsPublishedEachSecondWhileConnected();
+    void fmtBytes_data();
+    void fmtBytes();
+    void watchdogStopsTheTunnelWhenTheClientEnds();
+};
+
+void EngineKillSwitchTest::routes_data() {
+    QTest::addColumn<int>("route");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<int>("prompts");
+    QTest::newRow("service") << int(Route::Service) << QStringLiteral("[WG] Kill switch ON via service") << 0;
+    QTest::newRow("tasks") << int(Route::Tasks) << QStringLiteral("[WG] Kill switch ON via schtask") << 0;
+    QTest::newRow("direct script") << int(Route::DirectScript)
+                                   << QStringLiteral("[WG] Kill switch ON via direct script") << 1;
+    QTest::newRow("none") << int(Route::None)
+                          << QStringLiteral("[WG] Kill switch: no path available (connect once to set up)") << 0;
+}
+
+void EngineKillSwitchTest::routes() {
+    QFETCH(int, route);
+    QFETCH(QString, logged);
+    QFETCH(int, prompts);
+    EngineFixture f;
+    const auto chosen = static_cast<Route>(route);
+    if (chosen == Route::Service)
+        f.setUpMachine(true);
+    else if (chosen == Route::None)
+        f.host.installTunnelService(kServerConfig, false);
+    else
+        f.setUpMachine(false);
+    if (chosen == Route::DirectScript)
+        f.host.scheduledTasks.clear();
+    LogCapture log;
+    QVERIFY(f.connect(kServerConfig, true));
+    QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+    QVERIFY2(log.contains(logged), qPrintable(log.matching(QStringLiteral("Kill switch")).join(QLatin1Char('\n'))));
+    QCOMPARE(f.host.elevationPrompts, prompts);
+    const bool armed = chosen != Route::None;
+    QCOMPARE(f.host.outboundBlocked(), armed);
+    QCOMPARE(f.host.killSwitchRuleNames().size(), armed ? 6 : 0);
+    QCOMPARE(f.preferences.boolValue(PrefKey::killSwitchArmed).value_or(false), armed);
+    QVERIFY2(f.host.problems.isEmpty(), qPrintable(f.host.problems.join(QLatin1Char('\n'))));
+}
+
+void EngineKillSwitchTest::holdingThroughAStopAndReleasingIt() {
+    EngineFixture f;
+    f.setUpMachine(false);
+    QVERIFY(f.connect(kServerConfig, true));
+    QVERIFY(f.stop(true));
+    QCOMPARE(f.engine->stage(), QStringLiteral("kill_switch_active"));
+    QVERIFY(f.host.outboundBlocked());
+    QVERIFY(!f.host.tunnelRunning());
+    auto blocking = startTask(f.engine->isKillSwitchBlocking());
+    QVERIFY(f.drive(blocking) >= 0);
+    QCOMPARE(blocking.value(), std::optional<bool>(true));
+
+    auto off = startTask(f.engine->updateKillSwitch(false));
+    QVERIFY(f.drive(off) >= 0);
+    QCOMPARE(f.engine->stage(), QStringLiteral("disconnected"));
+    QVERIFY(!f.host.outboundBlocked());
+    QVERIFY(f.host.killSwitchRuleNames().isEmpty());
+    QCOMPARE(f.preferences.boolValue(PrefKey::killSwitchArmed), std::optional<bool>(false));
+    QCOMPARE(f.preferences.boolValue(PrefKey::killSwitchBlocking), std::optional<bool>(false));
+}
+
+void EngineKillSwitchTest::droppedTunnelIsNoticed_data() {
+    QTest::addColumn<bool>("killSwitch");
+    QTest::addColumn<QString>("stage");
+    QTest::newRow("kill switch on") << true << QStringLiteral("kill_switch_active");
+    QTest::newRow("kill switch off") << false << QStringLiteral("disconnected");
+}
+
+void EngineKillSwitchTest::droppedTunnelIsNoticed() {
+    QFETCH(bool, killSwitch);
+    QFETCH(QString, stage);
+    EngineFixture f;
+    f.setUpMachine(false);
+    QVERIFY(f.connect(kServerConfig, killSwitch));
+    LogCapture log;
+    f.host.stopTunnelOutside();
+    f.clock.advance(Millis(5000));
+    QVERIFY(log.contains(QStringLiteral("[WG] Connection dropped (killSwitch=%1)")
+                             .arg(killSwitch ? QStringLiteral("true") : QStringLiteral("false"))));
+    f.clock.advance(Millis(20000)); // the stop itself runs its tools
+    QCOMPARE(f.engine->stage(), stage);
+    QCOMPARE(f.host.outboundBlocked(), killSwitch);
+}
+
+void EngineKillSwitchTest::statusIsPublishedEachSecondWhileConnected() {
+    EngineFixture f;
+    f.host.installTunnelService(kServerConfig, false);
+    auto statuses = f.engine->vpnStatusSnapshot();
+    QList<VpnStatus> received;
+    QObject::connect(statuses.get(), &StatusSubscription::status, statuses.get(),
+                     [&received](const VpnStatus& status) { received << status; });
+    QVERIFY(f.connect());
+    f.clock.advance(Millis(999));
+    QVERIFY(received.isEmpty());
+    f.host.tunnelTraffic = {2048, 1048576};
+    f.clock.advance(Millis(1));
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.at(0).duration, QStringLiteral("00:00:01"));
+    QCOMPARE(TrafficFormat::duration((100 * 3600 + 5) * 1000LL), QStringLiteral("100:00:05")); // hours never wrap
+    f.clock.advance(Millis(1000));
+    QCOMPARE(received.size(), 2);
+    QCOMPARE(received.at(1),
+             (VpnStatus{QStringLiteral("00:00:02"), QString(), QStringLiteral("2.0KB"), QStringLiteral("1.0MB")}));
+    QVERIFY(f.stop());
+    const qsizetype afterStop = received.size();
+    f.clock.advance(Millis(5000));
+    QCOMPARE(received.size(), afterStop);
+}
+
+void EngineKillSwitchTest::fmtBytes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("bytes") << "1023"
+                           << "1023B";
+    QTest::newRow("kilobytes") << "1024"
+                               << "1.0KB";
+    QTest::newRow("megabytes") << "1048576"
+                               << "1.0MB";
+    QTest::newRow("gigabytes") << "1073741824"
+                               << "1.00GB";
+    QTest::newRow("no number") << "lots"
+                               << "0B";
+}
+
+void EngineKillSwitchTest::fmtBytes() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(TrafficFormat::fmtBytes(text), shown);
+}
+
+void EngineKillSwitchTest::watchdogStopsTheTunnelWhenTheClientEnds() {
+    EngineFixture f;
+    f.setUpMachine(false);
+    QVERIFY(f.connect(kServerConfig, true));
+    const QStringList watchdog{QStringLiteral("powershell"),
+                               QStringLiteral("-NoProfile"),
+                               QStringLiteral("-NonInteractive"),
+                               QStringLiteral("-WindowStyle"),
+                               QStringLiteral("Hidden"),
+                               QStringLiteral("-ExecutionPolicy"),
+                               QStringLiteral("Bypass"),
+                               QStringLiteral("-Command"),
+                               QStringLiteral("try { Wait-Process -Id 4242 -ErrorAction Stop } catch {} ; "
+                                              "net stop 'WireGuardTunnel$KorvaneVPN' 2>$null")};
+    QCOMPARE(f.countCommands(watchdog), 1);
+    QCOMPARE(f.host.watchdogPids().size(), 1);
+
+    // A stop of the engine's own ends its watchdog.
+    QVERIFY(f.stop(true));
+    QVERIFY(f.host.watchdogPids().isEmpty());
+    QVERIFY(f.connect(kServerConfig, true));
+    QCOMPARE(f.host.watchdogPids().size(), 1);
+
+    // The client is killed while connected: the tunnel goes down, the block stays.
+    f.engine.reset();
+    f.host.endProcess(f.host.clientPid);
+    QVERIFY(!f.host.tunnelRunning());
+    QVERIFY(f.host.outboundBlocked());
+    QVERIFY(f.host.watchdogPids().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(EngineKillSwitchTest)
+#include "tst_engine_kill_switch.moc"
