@@ -1,7 +1,7 @@
 // The "Servers" page with the real controller and engine on the simulated Windows host and the demo service:
 // picks, the count and search, a failed refresh and the keyboard.
 #include "controller/connection/connection_world.h"
-#include "server_pick.h"
+#include "view/server_pick.h"
 #include "service/vpn_stage.h"
 #include "view/transition/animation_policy.h"
 #include "view/screens/servers/desktop_servers_screen.h"

@@ -2,7 +2,7 @@
 // manual clock: what it shows through connects, switches, the kill-switch hold and restarts, its panel, and its
 // animations and keyboard use.
 #include "controller/connection/connection_world.h"
-#include "server_pick.h"
+#include "view/server_pick.h"
 #include "service/vpn_stage.h"
 #include "view/transition/animation_policy.h"
 #include "view/screens/home/desktop_home_screen.h"

@@ -1,7 +1,7 @@
 // The deletion page against the demo service: the PIN check, the confirmation, a refused PIN, and a real
 // deletion after which the client starts like a fresh install.
 #include "coro_test.h"
-#include "shell_world.h"
+#include "view/shell_world.h"
 
 #include "controller/app_settings_controller.h"
 #include "view/screens/account/account_routes.h"

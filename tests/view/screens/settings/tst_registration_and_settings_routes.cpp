@@ -2,7 +2,7 @@
 // main screen; the settings page opens the hop and rotation pages on top, and back returns.
 
 #include "coro_test.h"
-#include "shell_world.h"
+#include "view/shell_world.h"
 
 #include "controller/home_controller.h"
 #include "demo/totp.h"

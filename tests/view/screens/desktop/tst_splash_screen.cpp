@@ -1,6 +1,6 @@
 // The splash screen: the web addresses it copies, and where it goes two seconds after it shows.
 #include "coro_test.h"
-#include "account_pages_world.h"
+#include "view/account_pages_world.h"
 
 #include "controller/app_settings_controller.h"
 #include "platform/url_launcher.h"

@@ -1,7 +1,7 @@
 // The account page over the demo service: what it shows for each kind of record, the photo upload, the details
 // and the sign-out.
 #include "coro_test.h"
-#include "shell_world.h"
+#include "view/shell_world.h"
 
 #include "view/screens/account/account_dialogs.h"
 #include "view/screens/account/account_menu_entry.h"

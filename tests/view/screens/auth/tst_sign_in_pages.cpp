@@ -1,6 +1,6 @@
 // The sign-in, create-account and password reset pages: their checks and texts, what reaches the backend, and
 // where they lead.
-#include "account_pages_world.h"
+#include "view/account_pages_world.h"
 
 #include "view/screens/auth/auth_routes.h"
 #include "view/screens/auth/login_screen.h"

@@ -1,6 +1,6 @@
 // The main screen: the sidebar's widths and toggle, the unread badge, and the six pages.
 #include "coro_test.h"
-#include "shell_world.h"
+#include "view/shell_world.h"
 
 #include "view/screens/desktop/desktop_main_screen.h"
 #include "view/screens/desktop/main_sidebar.h"

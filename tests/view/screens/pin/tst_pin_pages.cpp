@@ -1,6 +1,6 @@
 // The PIN pages: the lock's attempt limit and duress response, the setup pages' acknowledgement and refusals,
 // and the change pages' steps.
-#include "account_pages_world.h"
+#include "view/account_pages_world.h"
 
 #include "view/screens/auth/login_screen.h"
 #include "view/screens/pin/change_pin_screen.h"

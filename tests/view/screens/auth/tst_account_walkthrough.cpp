@@ -1,7 +1,7 @@
 // Whole paths through the sign-in and PIN pages against the demo service, driven by object names and the
 // keyboard: a new user from the splash to the main screen, signing out and in again, and the lock after the
 // window comes back.
-#include "account_pages_world.h"
+#include "view/account_pages_world.h"
 
 #include "app/main_window.h"
 #include "app/app_lifecycle.h"

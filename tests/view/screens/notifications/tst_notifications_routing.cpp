@@ -1,6 +1,6 @@
 // Opening the notifications page from a clicked desktop notification, whatever screen shows at the time.
 #include "coro_test.h"
-#include "shell_world.h"
+#include "view/shell_world.h"
 
 #include "view/screens/desktop/desktop_main_screen.h"
 #include "view/screens/notifications/notifications_screen.h"

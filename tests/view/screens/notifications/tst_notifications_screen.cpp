@@ -1,7 +1,7 @@
 // The notifications page over the demo service: the empty inbox, "Mark all read", what a click opens, and a
 // clicked desktop notification landing on this page.
 #include "coro_test.h"
-#include "shell_world.h"
+#include "view/shell_world.h"
 
 #include "view/screens/notifications/notification_list_model.h"
 #include "view/screens/notifications/notifications_screen.h"

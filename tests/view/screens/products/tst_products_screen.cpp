@@ -1,6 +1,6 @@
 // The products page over the demo service: the cards, a failed list, and where a product's button leads.
 #include "coro_test.h"
-#include "shell_world.h"
+#include "view/shell_world.h"
 
 #include "controller/home_controller.h"
 #include "view/screens/products/desktop_product_screen.h"

@@ -1,7 +1,7 @@
 // The data-collection consent dialog: its buttons, what it stores, and when it is not shown at all.
 #include "coro_test.h"
 #include "fake_platform.h"
-#include "shell_world.h"
+#include "view/shell_world.h"
 
 #include "build_settings.h"
 #include "platform/url_launcher.h"
