@@ -16,6 +16,7 @@
 #include "view/screens/servers/server_list_view.h"
 
 #include <QLineEdit>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -341,6 +342,15 @@ private slots:
         QVERIFY(connectTo(world, 101));
         QVERIFY(power.ringsRunning());
         QVERIFY(!power.pulseRunning());
+        // Connected all day costs nothing: the rings end by themselves and stay at rest while still connected.
+        auto* ripple = power.findChild<QVariantAnimation*>(QStringLiteral("ripple"));
+        QVERIFY(ripple);
+        QVERIFY(ripple->totalDuration() > 0 && ripple->totalDuration() <= 10000);
+        ripple->setCurrentTime(ripple->totalDuration());
+        QVERIFY(!power.ringsRunning());
+        power.update();
+        QCoreApplication::processEvents();
+        QVERIFY(!power.ringsRunning());
         home.window.hide();
         QVERIFY(!power.ringsRunning());
         world.run(Millis(2000));
