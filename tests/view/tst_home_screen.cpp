@@ -3,6 +3,7 @@
 // animations and keyboard use.
 #include "controller/connection/connection_world.h"
 #include "server_pick.h"
+#include "service/engine/vpn_engine.h"
 #include "service/vpn_stage.h"
 #include "view/transition/animation_policy.h"
 #include "view/screens/home/desktop_home_screen.h"
@@ -17,6 +18,12 @@
 
 #include <QLineEdit>
 #include <QVariantAnimation>
+
+// Reaches the engine's report of a silent server, as its poll would make it.
+class EngineTestAccess {
+public:
+    static void setServerResponding(bool responding) { VpnEngine::instance()._setServerResponding(responding); }
+};
 
 namespace {
 
@@ -112,6 +119,19 @@ private slots:
         QCOMPARE(home.page->serverCard().subtitle(), QString());
         QCOMPARE(home.page->serverCard().pill(), QStringLiteral("Inactive"));
         QVERIFY(!home.page->banner().isVisible());
+    }
+
+    // A server that stopped answering is said so while the tunnel stays up; the time keeps counting.
+    void silentServerShownAsNotResponding() {
+        ConnectionWorld world;
+        world.start();
+        HomePage home(world);
+        QVERIFY(connectTo(world, 101));
+        EngineTestAccess::setServerResponding(false);
+        QCOMPARE(home.page->statusText(), QStringLiteral("Not responding"));
+        QVERIFY(home.page->durationTimerRunning());
+        EngineTestAccess::setServerResponding(true);
+        QCOMPARE(home.page->statusText(), QStringLiteral("Connected"));
     }
 
     // The switch passes the engine through "connecting"; the page keeps showing the connection up.
