@@ -1,7 +1,8 @@
-// How fast the server lists answer: a generated catalogue of 1000 servers in 80 locations through the list model
-// (build, one keystroke of search: filter, group and sort) and the list's first paint offscreen, next to a bare
-// QListView over the same number of rows in the same run. Goals: a keystroke under 0.5 ms, a first paint within
-// twice the bare list's. Prints a table, then "keystroke_ms <median>" and "first_paint_ratio <list/bare>".
+// How fast the server lists answer, next to the plainest list Qt offers in the same run: a QListView with uniform
+// item sizes over a string model (and, for a keystroke, a QSortFilterProxyModel filtering it). Catalogues of 1,000
+// and 10,000 servers, one per location so every server has its row. Timed with the view's update included (layout
+// and a full paint offscreen), after a warm-up, list and floor alternated. Prints a table and the lines
+// "first_paint_ratio", "keystroke_repaint_ratio" (1,000 rows, list/floor) and "keystroke_ms_10k" (model only).
 
 #include "view/transition/animation_policy.h"
 #include "view/screens/servers/server_list_model.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QSortFilterProxyModel>
 #include <QStringListModel>
 
 #include <algorithm>
@@ -19,22 +21,21 @@
 
 namespace {
 
-constexpr int serverCount = 1000;
-constexpr int locationCount = 80;
 const QSize listSize(720, 640);
+const QStringList typing{"s",  "sr",  "srv",  "srv-",  "srv-4",   "srv-42", "srv-4", "srv-", "",  "n",
+                         "no", "nor", "nort", "north", "north l", "north",  "no",    "",     "9", "99"};
 
-std::vector<Server> makeCatalogue() {
+std::vector<Server> makeCatalogue(int count) {
     static const char* const words[] = {"North", "South", "East", "West", "Upper", "Lower", "New", "Old"};
     std::vector<Server> servers;
-    servers.reserve(serverCount);
-    for (int i = 0; i < serverCount; ++i) {
-        const int location = (i * 37) % locationCount; // members spread through the catalogue
+    servers.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
         Server server;
         server.id = i;
-        server.vpnCountry = QStringLiteral("%1 Land %2").arg(QLatin1String(words[location % 8])).arg(location);
-        server.name = QStringLiteral("srv-%1-%2").arg(location).arg(i);
+        server.vpnCountry = QStringLiteral("%1 Land %2").arg(QLatin1String(words[i % 8])).arg(i);
+        server.name = QStringLiteral("srv-%1").arg(i);
         Country country;
-        country.icon = QStringLiteral("storage/flags/%1.png").arg(location);
+        country.icon = QStringLiteral("storage/flags/%1.png").arg(i % 80);
         server.country = country;
         servers.push_back(server);
     }
@@ -46,22 +47,18 @@ double median(std::vector<double> samples) {
     return samples[samples.size() / 2];
 }
 
-std::vector<double> timeRuns(int runs, const std::function<void()>& action) {
-    std::vector<double> samples;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        action();
-        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return samples;
+double timed(const std::function<void()>& action) {
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void openEveryGroup(ServerListModel& model) {
-    for (int row = model.rowCount() - 1; row >= 0; --row) {
-        if (model.row(row).kind == ServerListRow::Kind::Header && !model.isExpanded(model.row(row).group))
-            model.toggleGroup(row);
-    }
+QListView* floorView(QAbstractItemModel& model) {
+    auto* view = new QListView;
+    view->setUniformItemSizes(true);
+    view->setModel(&model);
+    return view;
 }
 
 // Creating, laying out and painting a list the first time, as a page switch does.
@@ -76,6 +73,72 @@ double firstPaint(const std::function<QAbstractItemView*()>& make) {
     return frame.isNull() ? -1 : ms;
 }
 
+struct Figures {
+    double listPaint = 0;
+    double floorPaint = 0;
+    double listKeystroke = 0;
+    double floorKeystroke = 0;
+    double modelKeystroke = 0;
+};
+
+Figures measure(int count, int rounds) {
+    const std::vector<Server> catalogue = makeCatalogue(count);
+    const std::optional<Server> selected = catalogue[static_cast<size_t>(count / 2)];
+    ServerListModel model(catalogue, selected);
+    QStringList names;
+    for (const Server& server : catalogue)
+        names << server.name.value_or(QString());
+    QStringListModel floorModel(names);
+    QSortFilterProxyModel floorFilter;
+    floorFilter.setSourceModel(&floorModel);
+    floorFilter.setFilterCaseSensitivity(Qt::CaseInsensitive);
+
+    Figures figures;
+    std::vector<double> listPaints, floorPaints;
+    // The first pair warms fonts, style and caches and is not counted.
+    for (int run = 0; run <= rounds; ++run) {
+        const double list = firstPaint([&] { return new ServerListView(model, ServerListLook::page()); });
+        const double plain = firstPaint([&] { return floorView(floorModel); });
+        if (run == 0)
+            continue;
+        listPaints.push_back(list);
+        floorPaints.push_back(plain);
+    }
+    figures.listPaint = median(listPaints);
+    figures.floorPaint = median(floorPaints);
+
+    // A keystroke with the shown list brought up to date: filter, lay out, paint.
+    ServerListView listView(model, ServerListLook::page());
+    listView.resize(listSize);
+    QListView* plainView = floorView(floorFilter);
+    plainView->resize(listSize);
+    listView.grab();
+    plainView->grab();
+    std::vector<double> listKeys, floorKeys, modelKeys;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& query : typing) {
+            listKeys.push_back(timed([&] {
+                model.setQuery(query);
+                listView.doItemsLayout();
+                listView.grab();
+            }));
+            floorKeys.push_back(timed([&] {
+                floorFilter.setFilterFixedString(query);
+                plainView->doItemsLayout();
+                plainView->grab();
+            }));
+        }
+    }
+    delete plainView;
+    for (int round = 0; round < 5; ++round)
+        for (const QString& query : typing)
+            modelKeys.push_back(timed([&] { model.setQuery(query); }));
+    figures.listKeystroke = median(listKeys);
+    figures.floorKeystroke = median(floorKeys);
+    figures.modelKeystroke = median(modelKeys);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -84,60 +147,21 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     Animations::setEnabled(false);
 
-    const std::vector<Server> catalogue = makeCatalogue();
-    const std::optional<Server> selected = catalogue[500];
+    const Figures thousand = measure(1000, 15);
+    const Figures tenThousand = measure(10000, 7);
 
-    const double build = median(timeRuns(30, [&] { ServerListModel model(catalogue, selected); }));
-
-    ServerListModel model(catalogue, selected);
-    const QStringList typing{"s",  "sr",  "srv",  "srv-",  "srv-4",   "srv-42", "srv-4", "srv-", "",  "n",
-                             "no", "nor", "nort", "north", "north l", "north",  "no",    "",     "9", "99"};
-    std::vector<double> keystrokes;
-    for (int round = 0; round < 10; ++round) {
-        for (const QString& query : typing) {
-            QElapsedTimer timer;
-            timer.start();
-            model.setQuery(query);
-            keystrokes.push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-    }
-    const double keystroke = median(keystrokes);
-
-    // The same rows in both lists: every group open, so every server has its row.
-    model.setQuery(QString());
-    openEveryGroup(model);
-    QStringList names;
-    for (const Server& server : catalogue)
-        names << server.name.value_or(QString());
-    QStringListModel bareModel(names);
-
-    // Warm both up once (fonts, style), then alternate so neither gets the quieter moments.
-    firstPaint([&] { return new ServerListView(model, ServerListLook::page()); });
-    firstPaint([&] {
-        auto* bare = new QListView;
-        bare->setModel(&bareModel);
-        return bare;
-    });
-    std::vector<double> listPaints;
-    std::vector<double> barePaints;
-    for (int run = 0; run < 15; ++run) {
-        listPaints.push_back(firstPaint([&] { return new ServerListView(model, ServerListLook::page()); }));
-        barePaints.push_back(firstPaint([&] {
-            auto* bare = new QListView;
-            bare->setModel(&bareModel);
-            return bare;
-        }));
-    }
-    const double listPaint = median(listPaints);
-    const double barePaint = median(barePaints);
-
-    std::printf("%-44s %10s\n", "step (medians)", "ms");
-    std::printf("%-44s %10.3f\n", "model build, 1000 servers / 80 locations", build);
-    std::printf("%-44s %10.3f\n", "keystroke (filter, group, sort)", keystroke);
-    std::printf("%-44s %10.3f\n", "first paint, server list (rows)", listPaint);
-    std::printf("%-44s %10.3f\n", "first paint, bare QListView (rows)", barePaint);
-    std::printf("rows: %d in the server list, %d in the bare list\n", model.rowCount(), int(names.size()));
-    std::printf("keystroke_ms %.4f\n", keystroke);
-    std::printf("first_paint_ratio %.2f\n", listPaint / barePaint);
+    std::printf("%-52s %10s %10s\n", "medians, ms", "1,000", "10,000");
+    std::printf("%-52s %10.3f %10.3f\n", "first paint, server list", thousand.listPaint, tenThousand.listPaint);
+    std::printf("%-52s %10.3f %10.3f\n", "first paint, uniform QListView", thousand.floorPaint, tenThousand.floorPaint);
+    std::printf("%-52s %10.3f %10.3f\n", "keystroke + repaint, server list", thousand.listKeystroke,
+                tenThousand.listKeystroke);
+    std::printf("%-52s %10.3f %10.3f\n", "keystroke + repaint, proxy filter + uniform QListView",
+                thousand.floorKeystroke, tenThousand.floorKeystroke);
+    std::printf("%-52s %10.3f %10.3f\n", "keystroke, model only", thousand.modelKeystroke, tenThousand.modelKeystroke);
+    std::printf("first_paint_ratio %.2f\n", thousand.listPaint / thousand.floorPaint);
+    std::printf("first_paint_ratio_10k %.2f\n", tenThousand.listPaint / tenThousand.floorPaint);
+    std::printf("keystroke_repaint_ratio %.2f\n", thousand.listKeystroke / thousand.floorKeystroke);
+    std::printf("keystroke_repaint_ratio_10k %.2f\n", tenThousand.listKeystroke / tenThousand.floorKeystroke);
+    std::printf("keystroke_ms_10k %.4f\n", tenThousand.modelKeystroke);
     return 0;
 }

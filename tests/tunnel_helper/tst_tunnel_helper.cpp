@@ -133,15 +133,25 @@ private slots:
 
     void upSwitchDown() {
         QVERIFY(m_lab->ping(m_lab->serverUnderlay6(0)));
+        const auto toolRuns = [this](const QString& tool) {
+            return m_lab->helperLog().count(QStringLiteral("[Helper] $ ") + tool);
+        };
+        const qsizetype nftBefore = toolRuns(QStringLiteral("nft"));
         QVERIFY(bringUp(0));
+        // The engine's connected sequence states the kill switch wish again: still one firewall change.
+        QVERIFY(call(m_client->setKillSwitch(false)).ok);
+        QCOMPARE(toolRuns(QStringLiteral("nft")) - nftBefore, 1);
         QVERIFY2(m_lab->ping(m_lab->serverTunnelAddress(0)), qPrintable(m_lab->helperLog()));
         QCOMPARE(readAll(m_lab->resolvConfPath()).contains("nameserver " + m_lab->serverTunnelAddress(0).toLatin1()),
                  true);
         // IPv6 is not carried by this tunnel, so it must not leave beside it.
         QVERIFY(!m_lab->ping(m_lab->serverUnderlay6(0)));
 
+        // Reading the status starts no process (wireguard-go answers on its control socket).
+        const qsizetype runsBefore = toolRuns(QString());
         const HelperReply status = call(m_client->status());
         QVERIFY(status.ok);
+        QCOMPARE(toolRuns(QString()), runsBefore);
         QCOMPARE(status.body.value(QStringLiteral("up")).toBool(), true);
         QVERIFY(status.body.value(QStringLiteral("rx_bytes")).toString().toULongLong() > 0);
         QVERIFY(status.body.value(QStringLiteral("latest_handshake")).toString().toLongLong() > 0);

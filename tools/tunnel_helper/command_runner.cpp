@@ -14,6 +14,9 @@ QString CommandResult::reason() const {
 }
 
 QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringList arguments, QByteArray input) {
+    // One line per tool run (arguments hold no secret: those go on standard input), so what a connect costs can
+    // be read from the log.
+    qInfo().noquote() << "[Helper] $" << program << arguments.join(QLatin1Char(' '));
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);

@@ -64,11 +64,17 @@ QCoro::Task<QString> HelperService::applyFirewall(const WireGuardConfig* active)
     plan.blockIpv6 = active && !active->tunnelsIpv6();
     plan.endpoint = active ? std::optional(active->peer.endpoint) : m_lastEndpoint;
     const QByteArray rules = renderFirewall(plan).toUtf8();
+    // The table is replaced whole, so the same rules again change nothing: a connect's bring-up and the kill
+    // switch wish that follows it are one firewall change, not two.
+    if (rules == m_appliedRules)
+        co_return QString();
+    m_appliedRules.clear();
     const CommandResult result = co_await m_runner.run(QStringLiteral("nft"), nftFromStdin(), rules);
     if (!result.ok()) {
         qWarning().noquote() << "[Helper] Firewall not applied:" << result.reason();
         co_return QStringLiteral("firewall: ") + result.reason();
     }
+    m_appliedRules = rules;
     co_return QString();
 }
 
@@ -78,7 +84,7 @@ QCoro::Task<QString> HelperService::start() {
         co_return QStringLiteral("state folder %1 cannot be used").arg(m_options.stateDir);
     loadState();
     // No client is connected yet, so no tunnel may be up; the block comes back if it was armed.
-    co_await m_tunnel.bringDown();
+    co_await m_tunnel.clearLeftovers();
     const QString firewallError = co_await applyFirewall(nullptr);
     if (!firewallError.isEmpty())
         co_return firewallError;
@@ -104,7 +110,7 @@ QCoro::Task<> HelperService::shutDown() {
 }
 
 QCoro::Task<> HelperService::restoreInternet() {
-    co_await m_tunnel.bringDown();
+    co_await m_tunnel.clearLeftovers();
     const QByteArray removal = renderFirewallRemoval().toUtf8();
     co_await m_runner.run(QStringLiteral("nft"), nftFromStdin(), removal);
     QFile::remove(statePath(m_options));

@@ -53,6 +53,8 @@ private:
     std::unique_ptr<UnixSocketServer> m_server;
     bool m_armed = false;
     std::optional<WireGuardEndpoint> m_lastEndpoint;
+    /// The ruleset last put in place, so an unchanged one is not loaded again.
+    QByteArray m_appliedRules;
     std::optional<quint64> m_owner;
     std::deque<Job> m_jobs;
     bool m_draining = false;

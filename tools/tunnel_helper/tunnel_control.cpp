@@ -3,15 +3,9 @@
 #include "command_runner.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QtDebug>
 
 namespace {
-
-quint64 readCounter(const QString& interfaceName, const char* name) {
-    QFile file(QStringLiteral("/sys/class/net/%1/statistics/%2").arg(interfaceName, QLatin1String(name)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toULongLong() : 0;
-}
 
 /// Argument lists from one line: every part is a checked name, address or number, none holds a space.
 QStringList words(const QString& line) {
@@ -24,11 +18,11 @@ QString family(bool v6) {
 
 } // namespace
 
-TunnelControl::TunnelControl(CommandRunner& runner, const HelperOptions& options)
-    : m_runner(runner), m_options(options), m_dns(runner, options) {}
+TunnelControl::TunnelControl(CommandRunner& runner, const HelperOptions& options, LinkProbe* probe)
+    : m_runner(runner), m_options(options), m_probe(probe ? *probe : m_systemProbe), m_dns(runner, options) {}
 
 bool TunnelControl::interfaceExists() const {
-    return QFileInfo::exists(QStringLiteral("/sys/class/net/") + m_options.interfaceName);
+    return m_probe.exists(m_options.interfaceName);
 }
 
 QCoro::Task<QString> TunnelControl::ip(QString line) {
@@ -39,20 +33,27 @@ QCoro::Task<QString> TunnelControl::ip(QString line) {
 
 QCoro::Task<QString> TunnelControl::createInterface() {
     const QString name = m_options.interfaceName;
-    if (m_options.backend != HelperOptions::Backend::Userspace) {
+    // A kernel without WireGuard fails the same way on every connect: it is asked once per run.
+    if (m_options.backend != HelperOptions::Backend::Userspace && m_kernelWorks.value_or(true)) {
         const QStringList kernelArguments = words(QStringLiteral("link add dev %1 type wireguard").arg(name));
         const CommandResult kernel = co_await m_runner.run(QStringLiteral("ip"), kernelArguments);
-        if (kernel.ok())
+        if (kernel.ok()) {
+            m_kernelWorks = true;
+            m_userspace = false;
             co_return QString();
+        }
         if (m_options.backend == HelperOptions::Backend::Kernel)
             co_return QStringLiteral("kernel WireGuard is not available: ") + kernel.reason();
+        if (!m_kernelWorks)
+            qInfo().noquote() << "[Helper] No kernel WireGuard; using wireguard-go";
+        m_kernelWorks = false;
     }
     // wireguard-go detaches by itself and ends when its interface is deleted.
     const QStringList userspaceArguments(name);
     const CommandResult userspace = co_await m_runner.run(QStringLiteral("wireguard-go"), userspaceArguments);
     if (!userspace.ok() || !interfaceExists())
         co_return QStringLiteral("wireguard-go could not create the interface: ") + userspace.reason();
-    qInfo().noquote() << "[Helper] No kernel WireGuard; using wireguard-go";
+    m_userspace = true;
     co_return QString();
 }
 
@@ -93,6 +94,7 @@ QCoro::Task<QString> TunnelControl::replaceAddresses(QList<CidrAddress> old, Wir
 
 QCoro::Task<QString> TunnelControl::addRoutes(const WireGuardConfig& config) {
     const QString table = QString::number(kFwmark);
+    m_routesInstalled = true;
     for (const CidrAddress& allowed : config.peer.allowedIps) {
         const QString fam = family(allowed.isIpv6());
         if (!allowed.isDefaultRoute()) {
@@ -124,6 +126,9 @@ QCoro::Task<QString> TunnelControl::addRoutes(const WireGuardConfig& config) {
 }
 
 QCoro::Task<> TunnelControl::removeRoutes() {
+    if (!m_routesInstalled)
+        co_return;
+    m_routesInstalled = false;
     const QString table = QString::number(kFwmark);
     for (const bool v6 : {false, true}) {
         const QString fam = family(v6);
@@ -152,7 +157,8 @@ QCoro::Task<QString> TunnelControl::setPeer(const char* verb, const WireGuardCon
 }
 
 QCoro::Task<QString> TunnelControl::bringUp(WireGuardConfig config) {
-    co_await bringDown();
+    if (m_current || m_routesInstalled || interfaceExists())
+        co_await bringDown();
     QString error = co_await createInterface();
     if (error.isEmpty())
         error = co_await setPeer("setconf", config);
@@ -184,6 +190,7 @@ QCoro::Task<QString> TunnelControl::switchPeer(WireGuardConfig config) {
         error = co_await replaceAddresses(m_current->addresses, config);
     if (error.isEmpty() && config.mtu != m_current->mtu)
         error = co_await ip(QStringLiteral("link set dev %1 mtu %2").arg(m_options.interfaceName).arg(config.mtu));
+    // Routes follow the allowed addresses only: a new endpoint needs none, the fwmark keeps it outside.
     if (error.isEmpty() && config.peer.allowedIps != m_current->peer.allowedIps) {
         co_await removeRoutes();
         error = co_await addRoutes(config);
@@ -212,13 +219,25 @@ QCoro::Task<> TunnelControl::bringDown() {
         qInfo().noquote() << "[Helper] Tunnel down on" << m_options.interfaceName;
 }
 
+QCoro::Task<> TunnelControl::clearLeftovers() {
+    m_routesInstalled = true;
+    co_await bringDown();
+}
+
 QCoro::Task<TunnelStatus> TunnelControl::status() {
     TunnelStatus status;
     status.up = m_current.has_value() && interfaceExists();
     if (!status.up)
         co_return status;
-    status.rxBytes = readCounter(m_options.interfaceName, "rx_bytes");
-    status.txBytes = readCounter(m_options.interfaceName, "tx_bytes");
+    status.rxBytes = m_probe.counter(m_options.interfaceName, "rx_bytes");
+    status.txBytes = m_probe.counter(m_options.interfaceName, "tx_bytes");
+    if (m_userspace) {
+        const std::optional<qint64> handshake = co_await m_probe.userspaceHandshake(m_options.interfaceName);
+        if (handshake) {
+            status.latestHandshake = *handshake;
+            co_return status;
+        }
+    }
     const QStringList arguments = words(QStringLiteral("show %1 latest-handshakes").arg(m_options.interfaceName));
     const CommandResult handshakes = co_await m_runner.run(QStringLiteral("wg"), arguments);
     const QList<QByteArray> fields = handshakes.out.trimmed().split('\t');

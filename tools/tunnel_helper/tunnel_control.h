@@ -1,10 +1,13 @@
 #pragma once
 // Brings the one WireGuard interface up and down with `ip` and `wg`, kernel WireGuard first and wireguard-go when
-// the kernel has none. All traffic goes into the tunnel through a routing table of its own that the tunnel's own
-// packets (marked) skip, so the endpoint stays reachable without a host route.
+// the kernel has none (found out once per run). It runs only what a connect needs: nothing is taken down that it did
+// not make (or that an earlier run may have left, cleared once at start). All traffic goes into the tunnel through a
+// routing table of its own that the tunnel's own packets (marked) skip, so the endpoint stays reachable without a host
+// route.
 
 #include "dns_control.h"
 #include "helper_options.h"
+#include "link_probe.h"
 #include "wireguard_config.h"
 
 #include <QCoroTask>
@@ -26,7 +29,8 @@ public:
     /// Mark on the tunnel's own packets and the number of its routing table.
     static constexpr int kFwmark = 51820;
 
-    TunnelControl(CommandRunner& runner, const HelperOptions& options);
+    /// `probe` reads the interface without processes; the system's own when none is given.
+    TunnelControl(CommandRunner& runner, const HelperOptions& options, LinkProbe* probe = nullptr);
 
     /// The error text, or empty when the tunnel is up; a failure leaves no tunnel behind.
     QCoro::Task<QString> bringUp(WireGuardConfig config);
@@ -34,6 +38,8 @@ public:
     QCoro::Task<QString> switchPeer(WireGuardConfig config);
     /// Removes the interface, its routes and rules, and puts DNS back; safe when nothing is up.
     QCoro::Task<> bringDown();
+    /// Also clears the routes and rules a helper that crashed may have left; once, before the first client.
+    QCoro::Task<> clearLeftovers();
     QCoro::Task<TunnelStatus> status();
 
     bool isUp() const { return m_current.has_value(); }
@@ -52,6 +58,13 @@ private:
 
     CommandRunner& m_runner;
     const HelperOptions& m_options;
+    SystemLinkProbe m_systemProbe;
+    LinkProbe& m_probe;
+    /// The routes and rules of the tunnel may be in place: set once they are added, cleared once removed.
+    bool m_routesInstalled = false;
+    /// Learnt from the first interface made in this run: kernel WireGuard answered, or wireguard-go was needed.
+    std::optional<bool> m_kernelWorks;
+    bool m_userspace = false;
     DnsControl m_dns;
     std::optional<WireGuardConfig> m_current;
 };

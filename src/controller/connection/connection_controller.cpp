@@ -40,6 +40,11 @@ void ConnectionController::subscribeToEngineStages() {
         return;
     m_stageSubscription = engine().vpnStageSnapshot();
     connect(m_stageSubscription.get(), &StageSubscription::stage, this, &ConnectionController::onStage);
+    m_serverResponding = engine().serverResponding();
+    connect(&engine(), &VpnEngine::serverRespondingChanged, m_stageSubscription.get(), [this](bool responding) {
+        m_serverResponding = responding;
+        emit serverRespondingChanged(responding);
+    });
 }
 
 QCoro::Task<> ConnectionController::updateVpnState() {

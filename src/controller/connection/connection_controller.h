@@ -89,6 +89,8 @@ public:
     bool holdConnectedUi() const;
     /// The home screen shows "Connecting...".
     bool checkConnecting() const;
+    /// While connected: false when the server stopped answering (the home screen says so).
+    bool serverResponding() const { return m_serverResponding; }
     std::optional<QDateTime> connectionStartTime() const { return m_connectionStartTime; }
     ConnectionPhase phase() const { return m_phase; }
     bool isSwitchingServer() const;
@@ -156,6 +158,7 @@ signals:
     void vpnStateChanged(const QString& state);
     void serversChanged();
     void selectedServerChanged();
+    void serverRespondingChanged(bool responding);
     /// The home screen starts (connected) or stops (disconnected) its duration display.
     void durationDisplayStarted();
     void durationDisplayStopped();
@@ -225,6 +228,7 @@ private:
     bool m_vpnStateWritten = false;
     QMetaObject::Connection m_stateWorker;
     std::unique_ptr<StageSubscription> m_stageSubscription;
+    bool m_serverResponding = true;
 
     ConnectionPhase m_phase = ConnectionPhase::Idle;
     quint64 m_attempt = 0;

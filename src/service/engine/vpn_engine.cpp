@@ -120,3 +120,11 @@ void VpnEngine::_updateStage(const QString& stage) {
     emit stagePublished(stage);
     logEvent("WG", QStringLiteral("Stage -> ") + stage);
 }
+
+void VpnEngine::_setServerResponding(bool responding) {
+    if (responding == m_serverResponding)
+        return;
+    m_serverResponding = responding;
+    logEvent("WG", responding ? QStringLiteral("Server answers again") : QStringLiteral("Server not responding"));
+    emit serverRespondingChanged(responding);
+}

@@ -51,18 +51,22 @@ public:
 
     /// Every stage published from now on; not the current one.
     std::unique_ptr<StageSubscription> vpnStageSnapshot();
-    /// A status each second while connected: duration and the tunnel's traffic.
+    /// A status at each poll while connected: duration and the tunnel's traffic.
     std::unique_ptr<StatusSubscription> vpnStatusSnapshot();
     QString stage() const { return _currentStage; }
     /// True exactly in "connected"; "kill_switch_active" is not connected.
     bool isConnected() const;
     bool isVpnConnected() const { return isConnected(); }
+    /// False while connected and the server has not answered for longer than WireGuard's own limits (the tunnel
+    /// stays up and so does the kill switch, so nothing leaves outside it); true otherwise.
+    bool serverResponding() const { return m_serverResponding; }
 
 signals:
     /// Internal broadcast; listeners use vpnStageSnapshot(), which delivers queued.
     void stagePublished(const QString& stage);
-    /// Published each second while connected; listeners use vpnStatusSnapshot().
+    /// Published at each poll while connected; listeners use vpnStatusSnapshot().
     void statusPublished(const VpnStatus& status);
+    void serverRespondingChanged(bool responding);
 
 protected:
     /// The start itself, run in its turn; it checks _superseded() after each wait and then ends without publishing.
@@ -84,6 +88,7 @@ protected:
     bool _superseded() const { return m_operations.runningSuperseded(); }
     /// The only writer of the stage: publishes and logs a change, ignores a repeat.
     void _updateStage(const QString& stage);
+    void _setServerResponding(bool responding);
 
     QString _currentStage;
     OperationQueue m_operations;
@@ -92,6 +97,7 @@ protected:
     bool _killSwitchEnabled = false;
 
 private:
+    bool m_serverResponding = true;
     quint64 m_startIntent = 0; // the newest start's intent and configuration, for a repeated call
     QString m_startConfig;
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -64,6 +65,11 @@ private:
 } // namespace
 
 QPixmap Icon::pixmap(const QString& name, int size, const QColor& colour, qreal devicePixelRatio) {
+    // Buttons and lists ask on every paint: each icon is drawn once per size, colour and pixel ratio.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = QStringLiteral("%1 %2 %3@%4").arg(name).arg(size).arg(colour.rgba()).arg(devicePixelRatio);
+    if (const auto found = drawn.constFind(key); found != drawn.constEnd())
+        return *found;
     registerAssets();
     const int pixels = qRound(size * devicePixelRatio);
     QImage image = render(iconPath(name), QSize(pixels, pixels));
@@ -76,6 +82,7 @@ QPixmap Icon::pixmap(const QString& name, int size, const QColor& colour, qreal 
     painter.end();
     QPixmap result = QPixmap::fromImage(image);
     result.setDevicePixelRatio(devicePixelRatio);
+    drawn.insert(key, result);
     return result;
 }
 

@@ -2,11 +2,14 @@
 // Paints a server's flag the way every server list and the home page's server card show it: the cached picture
 // with corners of radius 6 when the flag cache holds its bytes, otherwise the country's emoji on a rounded tile
 // (and the download is asked for, so the picture shows on a later paint). No URL means the emoji tile at once.
-// Decoded pictures are kept per URL and size, so a list of a thousand rows decodes each flag once.
+// What is painted is kept finished (rounded, per size, pixel ratio and tile colour) and shared by every list of the
+// process, so a list of a thousand rows, or a page opened again, draws each flag as one pixmap copy.
 
 #include <QColor>
 #include <QHash>
+#include <QFont>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
 class FlagCache;
@@ -25,8 +28,9 @@ public:
     static FlagCache* defaultCache();
 
 private:
-    const QPixmap* picture(const QString& url, int side, qreal ratio);
+    const QPixmap* picture(const QString& url, QSize size, qreal ratio);
+    static const QPixmap& emojiTile(const QString& country, QSize size, const QColor& tile, qreal emojiScale,
+                                    const QFont& font, qreal ratio);
 
     FlagCache* m_cache;
-    QHash<QString, QPixmap> m_pictures; // "<side>@<ratio> <url>"; a null pixmap marks bytes that do not decode
 };

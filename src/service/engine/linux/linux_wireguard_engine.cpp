@@ -77,6 +77,7 @@ QCoro::Task<> LinuxWireguardEngine::_runConnectedSequence() {
         co_return;
     _blocking = false;
     _connectedAt = m_clock.now();
+    _setServerResponding(true);
     _bytesIn = 0;
     _bytesOut = 0;
     _updateStage(VpnStage::connected);
@@ -139,12 +140,13 @@ QCoro::Task<bool> LinuxWireguardEngine::isKillSwitchBlocking() {
 
 void LinuxWireguardEngine::_startMonitor() {
     cancelTimer(m_monitorTimer);
-    m_monitorTimer = m_clock.startPeriodic(1s, this, [this] { startDetached("WG", _onMonitorTick()); });
+    m_monitorTimer = m_clock.startPeriodic(pollPeriod, this, [this] { startDetached("WG", _onMonitorTick()); });
 }
 
 void LinuxWireguardEngine::_stopMonitor() {
     cancelTimer(m_monitorTimer);
     _connectedAt.reset();
+    _setServerResponding(true);
 }
 
 QCoro::Task<> LinuxWireguardEngine::_onMonitorTick() {
@@ -171,7 +173,17 @@ QCoro::Task<> LinuxWireguardEngine::_onMonitorTick() {
     }
     _bytesIn = status.body.value(QStringLiteral("rx_bytes")).toString().toULongLong();
     _bytesOut = status.body.value(QStringLiteral("tx_bytes")).toString().toULongLong();
+    _judgeHandshake(status.body.value(QStringLiteral("latest_handshake")).toString().toLongLong());
     _publishStatus();
+}
+
+void LinuxWireguardEngine::_judgeHandshake(qint64 latestHandshakeSecs) {
+    // Silence counts from the later of the last handshake and this connection's start: a new peer has had none.
+    QDateTime heardAt = *_connectedAt;
+    if (latestHandshakeSecs > 0)
+        heardAt = std::max(heardAt, QDateTime::fromSecsSinceEpoch(latestHandshakeSecs));
+    const qint64 silentMs = heardAt.msecsTo(m_clock.now());
+    _setServerResponding(silentMs <= std::chrono::duration_cast<std::chrono::milliseconds>(silenceLimit).count());
 }
 
 QCoro::Task<> LinuxWireguardEngine::_stopAfterDrop() {

@@ -2,14 +2,17 @@
 // The Linux tunnel engine: the same stages and guards as the Windows engine, with the tunnel, the kill switch and
 // the watchdog in korvane-tunnel-helper (see docs/linux-tunnel.md). The engine's own connection to the helper is
 // the watchdog: when the client ends, the helper takes the tunnel down and keeps an armed block.
-// Operations run one at a time and the newest intent wins (see OperationQueue). While connected, one poll a
-// second reads the helper's status: it notices a tunnel that went away and gives the interface's real counters.
+// Operations run one at a time and the newest intent wins (see OperationQueue). While connected, one poll every five
+// seconds reads the helper's status (no process runs for it): it notices a tunnel that went away, a server that no
+// longer answers handshakes, and gives the interface's real counters.
 
 #include "service/engine/linux/tunnel_helper_client.h"
 #include "service/engine/vpn_engine.h"
 
 #include <QDateTime>
 #include <QPointer>
+
+#include <chrono>
 
 #include <memory>
 #include <optional>
@@ -20,6 +23,12 @@ class ClockTimer;
 class LinuxWireguardEngine : public VpnEngine {
     Q_OBJECT
 public:
+    static constexpr std::chrono::seconds pollPeriod{5};
+    /// Silence after which the server counts as not answering. A live peer with the 25 s keepalive renews its
+    /// session within about 145 s (rekey after 120 s), and WireGuard itself forces one at 165 s; past that it is
+    /// gone, and the 5 s poll still tells the user within three minutes.
+    static constexpr std::chrono::seconds silenceLimit{170};
+
     LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper, QObject* parent = nullptr);
     ~LinuxWireguardEngine() override;
 
@@ -41,6 +50,7 @@ private:
     QCoro::Task<> _onMonitorTick();
     QCoro::Task<> _stopAfterDrop();
     void _publishStatus();
+    void _judgeHandshake(qint64 latestHandshakeSecs);
 
     Clock& m_clock;
     std::unique_ptr<TunnelHelperClient> m_helper;

@@ -107,6 +107,7 @@ DesktopHomeScreen::DesktopHomeScreen(ConnectionController& connection, Clock& cl
     connect(m_banner, &QAbstractButton::clicked, this, &DesktopHomeScreen::bannerClicked);
     connect(&m_connection, &ConnectionController::vpnStateChanged, this, &DesktopHomeScreen::redraw);
     connect(&m_connection, &ConnectionController::selectedServerChanged, this, &DesktopHomeScreen::redraw);
+    connect(&m_connection, &ConnectionController::serverRespondingChanged, this, &DesktopHomeScreen::redraw);
     connect(&m_connection, &ConnectionController::durationDisplayStarted, this, &DesktopHomeScreen::startDurationTimer);
     connect(&m_connection, &ConnectionController::durationDisplayStopped, this, &DesktopHomeScreen::stopDurationTimer);
     connect(m_ip, &PublicIpLine::textChanged, m_ipLabel, &QLabel::setText);
@@ -216,6 +217,10 @@ void DesktopHomeScreen::redraw() {
     QColor statusColour = theme.text;
     if (connecting) {
         status = tr("Connecting...");
+    } else if (up && !m_connection.serverResponding()) {
+        // The tunnel (and a kill switch) stays in place: the server may come back, and nothing leaks meanwhile.
+        status = tr("Not responding");
+        statusColour = HomeColours::of(theme).blocked;
     } else if (up) {
         status = tr("Connected");
         statusColour = theme.accent;

@@ -12,18 +12,20 @@
 namespace {
 constexpr qreal ringPhases[] = {0.0, 0.33, 0.66};
 
-QVariantAnimation* makeLoop(QObject* parent, int durationMs) {
+QVariantAnimation* makeLoop(QObject* parent, const char* name, int durationMs, int loops) {
     auto* animation = new QVariantAnimation(parent);
+    animation->setObjectName(QLatin1String(name));
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setDuration(durationMs);
-    animation->setLoopCount(-1);
+    animation->setLoopCount(loops);
     return animation;
 }
 } // namespace
 
 PowerButton::PowerButton(QWidget* parent)
-    : HomeButton(parent), m_ripple(makeLoop(this, cycleMs)), m_pulse(makeLoop(this, 2 * cycleMs)) {
+    : HomeButton(parent), m_ripple(makeLoop(this, "ripple", cycleMs, rippleCycles)),
+      m_pulse(makeLoop(this, "pulse", 2 * cycleMs, -1)) {
     setObjectName(QStringLiteral("powerButton"));
     setFixedSize(side, side);
     setAccessibleName(tr("Connect"));

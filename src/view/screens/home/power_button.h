@@ -1,8 +1,9 @@
 #pragma once
 // The home page's power button: a circle 180 across with the power icon in a 220 x 220 area. Up, it is the
-// accent colour with a soft glow and three rings that keep expanding outwards; connecting, it is the faded accent
-// and the whole button breathes between 95 % and 105 %; idle, it is grey. The rings and the breathing run only
-// while the button is visible and its look needs them, so a hidden or idle page costs no CPU.
+// accent colour with a soft glow and three rings that expand outwards for a few cycles after the tunnel came up (or
+// the page was shown) and then rest: a tunnel is up all day, and a ring that never stops keeps the machine awake.
+// Connecting, it is the faded accent and the whole button breathes between 95 % and 105 %; idle, it is grey. The
+// rings and the breathing run only while the button is visible and its look needs them.
 
 #include "view/screens/home/home_button.h"
 
@@ -17,6 +18,7 @@ public:
     static constexpr int side = 220;
     static constexpr int circle = 180;
     static constexpr int cycleMs = 2000;
+    static constexpr int rippleCycles = 3;
 
     explicit PowerButton(QWidget* parent = nullptr);
 

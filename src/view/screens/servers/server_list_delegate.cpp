@@ -16,18 +16,34 @@ constexpr int emptyEndWidth = 26;
 
 enum Corners { Top = 1, Bottom = 2, All = Top | Bottom };
 
+/// A rectangle with only the given corners rounded, made of lines and arcs (no path union per paint).
 QPainterPath roundedPath(const QRectF& rect, qreal radius, int corners) {
     QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    if (corners == All)
+    if (corners == All) {
+        path.addRoundedRect(rect, radius, radius);
         return path;
-    // Square off the corners that are not rounded by adding plain rectangles over them.
-    QPainterPath square;
-    if (!(corners & Top))
-        square.addRect(QRectF(rect.left(), rect.top(), rect.width(), radius));
-    if (!(corners & Bottom))
-        square.addRect(QRectF(rect.left(), rect.bottom() - radius, rect.width(), radius));
-    return path.united(square).simplified();
+    }
+    const qreal d = 2 * radius;
+    if (corners & Top) {
+        path.moveTo(rect.left(), rect.top() + radius);
+        path.arcTo(rect.left(), rect.top(), d, d, 180, -90);
+        path.lineTo(rect.right() - radius, rect.top());
+        path.arcTo(rect.right() - d, rect.top(), d, d, 90, -90);
+    } else {
+        path.moveTo(rect.topLeft());
+        path.lineTo(rect.topRight());
+    }
+    if (corners & Bottom) {
+        path.lineTo(rect.right(), rect.bottom() - radius);
+        path.arcTo(rect.right() - d, rect.bottom() - d, d, d, 0, -90);
+        path.lineTo(rect.left() + radius, rect.bottom());
+        path.arcTo(rect.left(), rect.bottom() - d, d, d, 270, -90);
+    } else {
+        path.lineTo(rect.bottomRight());
+        path.lineTo(rect.bottomLeft());
+    }
+    path.closeSubpath();
+    return path;
 }
 
 QColor blend(const QColor& base, const QColor& over, qreal amount) {
@@ -118,7 +134,7 @@ void ServerListDelegate::paintCard(QPainter& painter, const Context& context, co
         fill = blend(fill, context.colours.accent, 0.12);
     if (context.hovered)
         fill = blend(fill, context.colours.text, 0.04);
-    painter.fillPath(roundedPath(card, cardRadius, corners), fill);
+    fillRounded(painter, card, cardRadius, corners, fill, context.ratio);
     if (context.focused)
         painter.strokePath(roundedPath(QRectF(card).adjusted(1, 1, -1, -1), cardRadius, corners),
                            QPen(context.colours.focus, 2));
@@ -173,7 +189,8 @@ void ServerListDelegate::paintTile(QPainter& painter, const Context& context) co
 void ServerListDelegate::paintNested(QPainter& painter, const Context& context) const {
     const Server& server = context.model.server(context.row.server);
     const QRect box = context.rect.adjusted(0, 0, 0, context.row.lastInGroup ? -gap : 0);
-    painter.fillPath(roundedPath(box, cardRadius, context.row.lastInGroup ? Bottom : 0), context.colours.memberBox);
+    fillRounded(painter, box, cardRadius, context.row.lastInGroup ? Bottom : 0, context.colours.memberBox,
+                context.ratio);
 
     // Members fade in and out with their group.
     painter.setOpacity(context.model.reveal(context.row.group));
@@ -254,4 +271,34 @@ const QPixmap& ServerListDelegate::icon(const QString& name, int size, const QCo
     if (found == m_icons.end())
         found = m_icons.insert(key, Icon::pixmap(name, size, colour, ratio));
     return *found;
+}
+
+void ServerListDelegate::fillRounded(QPainter& painter, const QRect& rect, qreal radius, int corners,
+                                     const QColor& colour, qreal ratio) const {
+    if (corners == 0) {
+        painter.fillRect(rect, colour);
+        return;
+    }
+    // Every card of a size and colour looks the same: antialiased once, then copied.
+    const QString key = QStringLiteral("%1x%2 %3 %4 %5@%6")
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(radius)
+                            .arg(corners)
+                            .arg(colour.rgba())
+                            .arg(ratio);
+    auto found = m_shapes.constFind(key);
+    if (found == m_shapes.constEnd()) {
+        if (m_shapes.size() > 256)
+            m_shapes.clear(); // widths come and go with the window; only the current ones matter
+        QPixmap shape(rect.size() * ratio);
+        shape.setDevicePixelRatio(ratio);
+        shape.fill(Qt::transparent);
+        QPainter shapePainter(&shape);
+        shapePainter.setRenderHint(QPainter::Antialiasing);
+        shapePainter.fillPath(roundedPath(QRectF(QPointF(0, 0), QSizeF(rect.size())), radius, corners), colour);
+        shapePainter.end();
+        found = m_shapes.insert(key, shape);
+    }
+    painter.drawPixmap(rect.topLeft(), *found);
 }

@@ -48,10 +48,14 @@ private:
     void paintTexts(QPainter& painter, const QRect& area, const QString& title, const QString& subtitle,
                     const Context& context, bool bold) const;
     const QPixmap& icon(const QString& name, int size, const QColor& colour, qreal ratio) const;
+    /// Fills `rect` with `colour`, the given corners rounded, from a pixmap made once per size and colour.
+    void fillRounded(QPainter& painter, const QRect& rect, qreal radius, int corners, const QColor& colour,
+                     qreal ratio) const;
 
     ServerListLook m_look;
     mutable FlagPainter m_flags;
     mutable QHash<QString, QPixmap> m_icons;
+    mutable QHash<QString, QPixmap> m_shapes;
 };
 
 /// Four accent bars, 2.5 wide, 4 to 11.5 high, 1.5 apart, standing on `bottomLeft`; the same for every server.

@@ -127,6 +127,7 @@ void ServerListModel::regroup() {
 
 void ServerListModel::layRows() {
     m_rows.clear();
+    m_nestedRows = 0;
     m_rows.reserve(m_catalogue.size() + m_groups.size());
     for (int at = 0; at < static_cast<int>(m_groups.size()); ++at) {
         const CountryGroup& owner = m_groups[at];
@@ -141,6 +142,7 @@ void ServerListModel::layRows() {
         for (int member : owner.members)
             m_rows.push_back({ServerListRow::Kind::NestedTile, at, member, false});
         m_rows.back().lastInGroup = true;
+        m_nestedRows += static_cast<int>(owner.members.size());
     }
 }
 

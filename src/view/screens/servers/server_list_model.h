@@ -48,6 +48,8 @@ public:
     QString query() const { return m_query; }
     int totalServerCount() const;
     bool isEmpty() const { return m_rows.empty(); }
+    /// Every row has the same height: no group shows its members (a list view can then skip measuring rows).
+    bool rowsUniform() const { return m_nestedRows == 0; }
     bool isConnected() const { return m_connected; }
     const ServerListRow& row(int row) const { return m_rows[row]; }
     const CountryGroup& group(int group) const { return m_groups[group]; }
@@ -75,6 +77,7 @@ private:
     GroupExpansion m_expansion;
     std::vector<CountryGroup> m_groups;
     std::vector<ServerListRow> m_rows;
+    int m_nestedRows = 0;
     QHash<QString, qreal> m_revealing; // groups fading in or out, with their progress
     QHash<QString, QVariantAnimation*> m_revealAnimations;
 };

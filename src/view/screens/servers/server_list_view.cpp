@@ -17,7 +17,9 @@ ServerListView::ServerListView(ServerListModel& model, ServerListLook look, QWid
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
-    setUniformItemSizes(false);
+    // Closed groups and single servers are all one card high; only open groups need every row measured.
+    setUniformItemSizes(m_model.rowsUniform());
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { setUniformItemSizes(m_model.rowsUniform()); });
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; outline: none; }"));
     setCursor(Qt::PointingHandCursor);

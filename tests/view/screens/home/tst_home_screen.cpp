@@ -3,6 +3,7 @@
 // animations and keyboard use.
 #include "controller/connection/connection_world.h"
 #include "view/server_pick.h"
+#include "service/engine/vpn_engine.h"
 #include "service/vpn_stage.h"
 #include "view/transition/animation_policy.h"
 #include "view/screens/home/desktop_home_screen.h"
@@ -16,6 +17,13 @@
 #include "view/screens/servers/server_list_view.h"
 
 #include <QLineEdit>
+#include <QVariantAnimation>
+
+// Reaches the engine's report of a silent server, as its poll would make it.
+class EngineTestAccess {
+public:
+    static void setServerResponding(bool responding) { VpnEngine::instance()._setServerResponding(responding); }
+};
 
 namespace {
 
@@ -111,6 +119,19 @@ private slots:
         QCOMPARE(home.page->serverCard().subtitle(), QString());
         QCOMPARE(home.page->serverCard().pill(), QStringLiteral("Inactive"));
         QVERIFY(!home.page->banner().isVisible());
+    }
+
+    // A server that stopped answering is said so while the tunnel stays up; the time keeps counting.
+    void silentServerShownAsNotResponding() {
+        ConnectionWorld world;
+        world.start();
+        HomePage home(world);
+        QVERIFY(connectTo(world, 101));
+        EngineTestAccess::setServerResponding(false);
+        QCOMPARE(home.page->statusText(), QStringLiteral("Not responding"));
+        QVERIFY(home.page->durationTimerRunning());
+        EngineTestAccess::setServerResponding(true);
+        QCOMPARE(home.page->statusText(), QStringLiteral("Connected"));
     }
 
     // The switch passes the engine through "connecting"; the page keeps showing the connection up.
@@ -341,6 +362,15 @@ private slots:
         QVERIFY(connectTo(world, 101));
         QVERIFY(power.ringsRunning());
         QVERIFY(!power.pulseRunning());
+        // Connected all day costs nothing: the rings end by themselves and stay at rest while still connected.
+        auto* ripple = power.findChild<QVariantAnimation*>(QStringLiteral("ripple"));
+        QVERIFY(ripple);
+        QVERIFY(ripple->totalDuration() > 0 && ripple->totalDuration() <= 10000);
+        ripple->setCurrentTime(ripple->totalDuration());
+        QVERIFY(!power.ringsRunning());
+        power.update();
+        QCoreApplication::processEvents();
+        QVERIFY(!power.ringsRunning());
         home.window.hide();
         QVERIFY(!power.ringsRunning());
         world.run(Millis(2000));

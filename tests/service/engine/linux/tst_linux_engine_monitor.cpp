@@ -1,0 +1,131 @@
+// The Linux engine's watch over a running tunnel, against a stand-in helper on a local socket and the manual clock:
+// a server that stops answering handshakes is reported as not responding while the tunnel (and with it the kill
+// switch) stays in place, and reported as answering again when handshakes resume.
+#include "coro_test.h"
+#include "manual_clock.h"
+
+#include "core/tunnel_helper_protocol.h"
+#include "service/engine/linux/linux_wireguard_engine.h"
+#include "service/vpn_stage.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace Protocol = TunnelHelperProtocol;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kConfig = QStringLiteral("[Interface]\n"
+                                       "PrivateKey = eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHg=\n"
+                                       "Address = 10.66.0.2/32\n"
+                                       "\n"
+                                       "[Peer]\n"
+                                       "PublicKey = eXl5eXl5eXl5eXl5eXl5eXl5eXl5eXl5eXl5eXl5eXk=\n"
+                                       "AllowedIPs = 0.0.0.0/0\n"
+                                       "Endpoint = 198.51.100.10:51820\n"
+                                       "PersistentKeepalive = 25\n");
+
+/// Answers every request with success; a status carries the handshake time the test sets.
+class StandInHelper : public QObject {
+public:
+    explicit StandInHelper(const QString& path) {
+        m_server.listen(path);
+        connect(&m_server, &QLocalServer::newConnection, this, [this] {
+            QLocalSocket* socket = m_server.nextPendingConnection();
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                while (socket->canReadLine())
+                    answer(*socket, QJsonDocument::fromJson(socket->readLine()).object());
+            });
+        });
+    }
+
+    qint64 latestHandshake = 0;
+    QStringList commands;
+
+private:
+    void answer(QLocalSocket& socket, const QJsonObject& request) {
+        const QString command = request.value(Protocol::Field::command).toString();
+        commands << command;
+        QJsonObject reply{{QString(Protocol::Field::ok), true}};
+        if (command == Protocol::Command::status) {
+            reply.insert(Protocol::Field::up, true);
+            reply.insert(Protocol::Field::rxBytes, QStringLiteral("0"));
+            reply.insert(Protocol::Field::txBytes, QStringLiteral("0"));
+            reply.insert(Protocol::Field::latestHandshake, QString::number(latestHandshake));
+        }
+        socket.write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+    }
+
+    QLocalServer m_server;
+};
+
+} // namespace
+
+class TestLinuxEngineMonitor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void deadServerIsNoticedAndTheTunnelStays() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("helper.sock"));
+        StandInHelper helper(path);
+        ManualClock clock;
+        LinuxWireguardEngine engine(clock,
+                                    std::make_unique<TunnelHelperClient>(clock, path, QStringLiteral("korvane0")));
+        QVERIFY(runTask(engine.startVpn(VpnConfig{kConfig}, true), 10000));
+        QCOMPARE(engine.stage(), VpnStage::connected);
+        QVERIFY(engine.serverResponding());
+
+        // One poll: the clock reaches the next tick and the engine has taken in the helper's answer.
+        QSignalSpy published(&engine, &VpnEngine::statusPublished);
+        const auto pollFor = [&](std::chrono::seconds span) {
+            for (auto passed = 0s; passed < span; passed += LinuxWireguardEngine::pollPeriod) {
+                const qsizetype before = published.count();
+                clock.advance(LinuxWireguardEngine::pollPeriod);
+                if (!QTest::qWaitFor([&] { return published.count() > before; }))
+                    return false;
+            }
+            return true;
+        };
+
+        // A live peer renews its session every two minutes or so: ten minutes pass without a word.
+        for (int minute = 0; minute < 5; ++minute) {
+            helper.latestHandshake = clock.now().toSecsSinceEpoch();
+            QVERIFY(pollFor(120s));
+            QVERIFY(engine.serverResponding());
+        }
+
+        // The server goes silent right after a handshake: still fine past the rekey time, reported within 3 minutes.
+        helper.latestHandshake = clock.now().toSecsSinceEpoch();
+        QVERIFY(pollFor(165s));
+        QVERIFY(engine.serverResponding());
+        QSignalSpy changes(&engine, &VpnEngine::serverRespondingChanged);
+        QVERIFY(pollFor(15s));
+        QVERIFY(!engine.serverResponding());
+        QCOMPARE(changes.count(), 1);
+        // Nothing is taken down and the kill switch is not touched: the block and the tunnel stay as they were.
+        QCOMPARE(engine.stage(), VpnStage::connected);
+        QVERIFY(!helper.commands.contains(QString(Protocol::Command::down)));
+        QCOMPARE(helper.commands.count(QString(Protocol::Command::killSwitch)), 1);
+
+        // The server comes back: the next poll says so.
+        helper.latestHandshake = clock.now().toSecsSinceEpoch();
+        QVERIFY(pollFor(5s));
+        QVERIFY(engine.serverResponding());
+
+        // Taking the tunnel down forgets the silence of a server that went quiet again.
+        QVERIFY(pollFor(180s));
+        QVERIFY(!engine.serverResponding());
+        QVERIFY(runTask(engine.stopVpn(false), 10000));
+        QVERIFY(engine.serverResponding());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinuxEngineMonitor)
+#include "tst_linux_engine_monitor.moc"

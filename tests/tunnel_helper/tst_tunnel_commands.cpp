@@ -1,0 +1,185 @@
+// The tools the helper runs for a connect, a switch and a disconnect, as a table of command lines, with the tools
+// and the interface replaced by recorders: a connect costs what doing it by hand costs (no tear-down of what is not
+// there, one try of kernel WireGuard per run), and a switch rewrites the peer in place, touching routes only when
+// the allowed addresses change.
+#include "command_runner.h"
+#include "coro_test.h"
+#include "helper_options.h"
+#include "link_probe.h"
+#include "tunnel_control.h"
+#include "wireguard_config.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kName = QStringLiteral("korvane0");
+
+QString configText(const QString& endpoint, const QString& allowed, const QString& address = "10.66.0.2/32") {
+    return QStringLiteral("[Interface]\n"
+                          "PrivateKey = eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHg=\n"
+                          "Address = %1\n"
+                          "\n"
+                          "[Peer]\n"
+                          "PublicKey = eXl5eXl5eXl5eXl5eXl5eXl5eXl5eXl5eXl5eXl5eXk=\n"
+                          "AllowedIPs = %2\n"
+                          "Endpoint = %3:51820\n"
+                          "PersistentKeepalive = 25\n")
+        .arg(address, allowed, endpoint);
+}
+
+WireGuardConfig parsed(const QString& text) {
+    return std::get<WireGuardConfig>(parseWireGuardConfig(text));
+}
+
+/// The interface exists once a tool made it and until one deleted it; kernel WireGuard is there or not.
+class RecordingSystem : public CommandRunner, public LinkProbe {
+public:
+    bool kernelWireGuard = false;
+    bool linkUp = false;
+    QStringList lines;
+
+    QCoro::Task<CommandResult> run(QString program, QStringList arguments, QByteArray) override {
+        const QString line = (program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '))).trimmed();
+        lines << line;
+        CommandResult result;
+        result.exitCode = 0;
+        if (line.endsWith(QStringLiteral("type wireguard"))) {
+            result.exitCode = kernelWireGuard ? 0 : 2;
+            linkUp = kernelWireGuard;
+        } else if (program == QLatin1String("wireguard-go")) {
+            linkUp = true;
+        } else if (line.startsWith(QStringLiteral("ip link delete"))) {
+            linkUp = false;
+        } else if (line.startsWith(QStringLiteral("ip -4 rule delete")) ||
+                   line.startsWith(QStringLiteral("ip -6 rule delete"))) {
+            result.exitCode = 2; // no such rule
+        }
+        co_return result;
+    }
+    bool exists(const QString&) const override { return linkUp; }
+    quint64 counter(const QString&, const char*) const override { return 0; }
+    QCoro::Task<std::optional<qint64>> userspaceHandshake(QString) override { co_return std::optional<qint64>(0); }
+
+    QStringList take() { return std::exchange(lines, {}); }
+};
+
+const QStringList kUserspaceUp{QStringLiteral("wireguard-go korvane0"),
+                               QStringLiteral("wg setconf korvane0 /dev/stdin"),
+                               QStringLiteral("ip -4 address add 10.66.0.2/32 dev korvane0"),
+                               QStringLiteral("ip link set dev korvane0 mtu 1420 up"),
+                               QStringLiteral("ip -4 route replace default dev korvane0 table 51820"),
+                               QStringLiteral("ip -4 rule add not fwmark 51820 table 51820"),
+                               QStringLiteral("ip -4 rule add table main suppress_prefixlength 0")};
+
+} // namespace
+
+class TestTunnelCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        m_options.interfaceName = kName;
+        m_options.stateDir = m_dir.path();
+        m_options.resolvConfPath = m_dir.filePath(QStringLiteral("resolv.conf"));
+        m_options.dnsBackend = HelperOptions::DnsBackend::ResolvConf;
+    }
+
+    // Connects in a row and a disconnect, without kernel WireGuard and with it.
+    void connectAndDisconnect_data() {
+        QTest::addColumn<bool>("kernel");
+        QTest::addColumn<QStringList>("firstUp");
+        QTest::addColumn<QStringList>("laterUp");
+        QTest::addColumn<QStringList>("down");
+
+        QStringList kernelUp = kUserspaceUp;
+        kernelUp[0] = QStringLiteral("ip link add dev korvane0 type wireguard");
+        const QStringList down{QStringLiteral("ip link delete dev korvane0"),
+                               QStringLiteral("ip -4 rule delete table 51820"),
+                               QStringLiteral("ip -4 rule delete table main suppress_prefixlength 0"),
+                               QStringLiteral("ip -4 route flush table 51820"),
+                               QStringLiteral("ip -6 rule delete table 51820"),
+                               QStringLiteral("ip -6 rule delete table main suppress_prefixlength 0"),
+                               QStringLiteral("ip -6 route flush table 51820")};
+        // Kernel WireGuard is tried once per run: later connects go to wireguard-go at once.
+        QTest::newRow("no kernel WireGuard")
+            << false << (QStringList{QStringLiteral("ip link add dev korvane0 type wireguard")} + kUserspaceUp)
+            << kUserspaceUp << down;
+        QTest::newRow("kernel WireGuard") << true << kernelUp << kernelUp << down;
+    }
+    void connectAndDisconnect() {
+        QFETCH(bool, kernel);
+        QFETCH(QStringList, firstUp);
+        QFETCH(QStringList, laterUp);
+        QFETCH(QStringList, down);
+        RecordingSystem system;
+        system.kernelWireGuard = kernel;
+        TunnelControl tunnel(system, m_options, &system);
+
+        QVERIFY(runTask(tunnel.bringUp(parsed(configText("198.51.100.10", "0.0.0.0/0"))), 5000));
+        QVERIFY(tunnel.isUp());
+        QCOMPARE(system.take(), firstUp);
+        QVERIFY(runTask(tunnel.bringDown(), 5000));
+        QCOMPARE(system.take(), down);
+        // Nothing is up: another tear-down runs nothing.
+        QVERIFY(runTask(tunnel.bringDown(), 5000));
+        QCOMPARE(system.take(), QStringList());
+        QVERIFY(runTask(tunnel.bringUp(parsed(configText("198.51.100.10", "0.0.0.0/0"))), 5000));
+        QCOMPARE(system.take(), laterUp);
+    }
+
+    // A switch rewrites the peer; addresses and routes change only when they differ.
+    void switchInPlace_data() {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QStringList>("expected");
+        const QString sync = QStringLiteral("wg syncconf korvane0 /dev/stdin");
+        QTest::newRow("new endpoint") << configText("198.51.100.20", "0.0.0.0/0") << QStringList{sync};
+        QTest::newRow("new address") << configText("198.51.100.20", "0.0.0.0/0", "10.66.0.3/32")
+                                     << QStringList{sync, QStringLiteral("ip -4 address add 10.66.0.3/32 dev korvane0"),
+                                                    QStringLiteral("ip -4 address del 10.66.0.2/32 dev korvane0")};
+        QTest::newRow("new allowed addresses")
+            << configText("198.51.100.20", "10.66.0.0/24")
+            << QStringList{sync,
+                           QStringLiteral("ip -4 rule delete table 51820"),
+                           QStringLiteral("ip -4 rule delete table main suppress_prefixlength 0"),
+                           QStringLiteral("ip -4 route flush table 51820"),
+                           QStringLiteral("ip -6 rule delete table 51820"),
+                           QStringLiteral("ip -6 rule delete table main suppress_prefixlength 0"),
+                           QStringLiteral("ip -6 route flush table 51820"),
+                           QStringLiteral("ip -4 route replace 10.66.0.0/24 dev korvane0")};
+    }
+    void switchInPlace() {
+        QFETCH(QString, next);
+        QFETCH(QStringList, expected);
+        RecordingSystem system;
+        TunnelControl tunnel(system, m_options, &system);
+        QVERIFY(runTask(tunnel.bringUp(parsed(configText("198.51.100.10", "0.0.0.0/0"))), 5000));
+        system.take();
+        QVERIFY(runTask(tunnel.switchPeer(parsed(next)), 5000));
+        QCOMPARE(system.take(), expected);
+        QVERIFY(tunnel.isUp());
+    }
+
+    // A helper that starts after a crash clears what the crashed one may have left, before any client comes.
+    void leftoversClearedOnceAtStart() {
+        RecordingSystem system;
+        system.linkUp = true;
+        TunnelControl tunnel(system, m_options, &system);
+        QVERIFY(runTask(tunnel.clearLeftovers(), 5000));
+        const QStringList cleared = system.take();
+        QCOMPARE(cleared.first(), QStringLiteral("ip link delete dev korvane0"));
+        QVERIFY(cleared.contains(QStringLiteral("ip -4 rule delete table 51820")));
+        QVERIFY(cleared.contains(QStringLiteral("ip -6 route flush table 51820")));
+        QVERIFY(runTask(tunnel.bringUp(parsed(configText("198.51.100.10", "0.0.0.0/0"))), 5000));
+        QCOMPARE(system.take(), QStringList{QStringLiteral("ip link add dev korvane0 type wireguard")} + kUserspaceUp);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    HelperOptions m_options;
+};
+
+QTEST_GUILESS_MAIN(TestTunnelCommands)
+#include "tst_tunnel_commands.moc"
