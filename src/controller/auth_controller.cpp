@@ -53,6 +53,8 @@ void AuthController::saveUserToken(const QString& token) {
 }
 
 QCoro::Task<ApiResponse> AuthController::loginClient(QString userName, QString password) {
+    // Kept from a diagnostics report wherever they turn up.
+    SessionSecrets::remember(userName);
     SessionSecrets::remember(password);
     const QJsonObject body{{QStringLiteral("username"), userName},
                            {QStringLiteral("password"), password},

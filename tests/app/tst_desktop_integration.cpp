@@ -12,7 +12,9 @@
 #include "service/desktop_notifier_impl.h"
 #include "service/vpn_stage.h"
 #include "view/fake_desktop_notifications.h"
+#include "view/screens/settings/desktop_settings_section.h"
 #include "view/shell_world.h"
+#include "view/widgets/toggle_switch.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -236,6 +238,38 @@ private slots:
             QCOMPARE(toast.payload, ConnectionNotices::payload);
         }
         QCOMPARE(shown, titles);
+    }
+
+    void settingsSwitchesChangeWhatTheyShow() {
+        DesktopWorld world;
+        DesktopSettingsSection section(world.desktop(), {});
+        auto* keep = section.findChild<ToggleSwitch*>(QStringLiteral("keepInTraySwitch"));
+        auto* login = section.findChild<ToggleSwitch*>(QStringLiteral("startAtLoginSwitch"));
+        QVERIFY(keep && login);
+        QVERIFY2(!keep->isChecked() && !login->isChecked(), "both off by default");
+        QVERIFY(section.findChild<QWidget*>(QStringLiteral("notificationsUnavailableRow"))->isHidden());
+
+        QTest::mouseClick(keep, Qt::LeftButton);
+        QCOMPARE(world.shell.preferences().boolValue(PrefKey::keepRunningInTray), std::optional<bool>(true));
+        QVERIFY(keep->isChecked());
+
+        const QString autostart = world.shell.folder.filePath(QStringLiteral("config/autostart/korvanevpn.desktop"));
+        QTest::mouseClick(login, Qt::LeftButton);
+        QVERIFY(QFile::exists(autostart));
+        QFile entry(autostart);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains(QCoreApplication::applicationFilePath().toUtf8() + " --autostart"));
+        QVERIFY(login->isChecked());
+        QTest::mouseClick(login, Qt::LeftButton);
+        QVERIFY(!QFile::exists(autostart));
+        QVERIFY(!login->isChecked());
+
+        // Where notifications cannot be shown the card says so; without a tray it offers no keep-running switch.
+        world.desktop().setNotificationsAvailable(false);
+        QVERIFY(!section.findChild<QWidget*>(QStringLiteral("notificationsUnavailableRow"))->isHidden());
+        DesktopWorld noTray(false);
+        DesktopSettingsSection bare(noTray.desktop(), {});
+        QVERIFY(!bare.findChild<ToggleSwitch*>(QStringLiteral("keepInTraySwitch")));
     }
 
     void notificationsThatCannotBeShownAreSaidSo() {
