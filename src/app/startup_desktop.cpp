@@ -19,8 +19,8 @@ void ClientStartup::installDesktopIntegration() {
     LoginItem& loginItem = registry.put<LoginItem>(
         makeSystemLoginItem(*services.environment, *services.files, QCoreApplication::applicationFilePath()), true);
     SystemTray& tray = SystemTray::current();
-    DesktopIntegration& desktop = registry.put(
-        std::make_unique<DesktopIntegration>(*m_context.preferences, loginItem, tray.isAvailable()), true);
+    DesktopIntegration& desktop =
+        registry.put(std::make_unique<DesktopIntegration>(*m_context.preferences, loginItem, tray.isAvailable()), true);
     DesktopNotifierImpl& notifier = DesktopNotifierImpl::instanceIn(registry, services);
     desktop.setNotificationsAvailable(notifier.isInitialised());
 

@@ -7,14 +7,19 @@
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
 
-
 TrayPresenter::TrayPresenter(SystemTray& tray, HomeController& home, const PreferenceStore& preferences,
                              Actions actions, QObject* parent)
     : QObject(parent), m_tray(tray), m_home(&home), m_preferences(preferences), m_actions(std::move(actions)) {
-    m_tray.setChoiceHandler([this](const QString& entry) { onChoice(entry); });
-    m_tray.setActivationHandler([this] {
-        if (m_actions.showWindow)
-            m_actions.showWindow();
+    // The tray may outlive this presenter, or go first when the process ends: neither side reaches the other
+    // after it has gone.
+    QPointer<TrayPresenter> self(this);
+    m_tray.setChoiceHandler([self](const QString& entry) {
+        if (self)
+            self->onChoice(entry);
+    });
+    m_tray.setActivationHandler([self] {
+        if (self && self->m_actions.showWindow)
+            self->m_actions.showWindow();
     });
     ConnectionController& connection = home.connection();
     connect(&connection, &ConnectionController::vpnStateChanged, this, &TrayPresenter::refresh);
@@ -22,12 +27,6 @@ TrayPresenter::TrayPresenter(SystemTray& tray, HomeController& home, const Prefe
     // Signing in and out changes the user record.
     connect(&home, &HomeController::currentUserChanged, this, &TrayPresenter::refresh);
     refresh();
-}
-
-TrayPresenter::~TrayPresenter() {
-    m_tray.setChoiceHandler({});
-    m_tray.setActivationHandler({});
-    m_tray.hide();
 }
 
 TrayState TrayPresenter::stateOf(const ConnectionController& connection) {
@@ -63,8 +62,8 @@ QList<TrayMenuEntry> TrayPresenter::menuFor(TrayState state, const std::optional
         const QString country = server->vpnCountry.value_or(QString());
         const QString name = server->name.value_or(QString());
         location = !country.isEmpty() && !name.isEmpty() && country != name ? country + QStringLiteral(" · ") + name
-                   : !country.isEmpty()                                       ? country
-                                                                              : name;
+                   : !country.isEmpty()                                     ? country
+                                                                            : name;
     }
     return {
         TrayMenuEntry{toggleEntry, stops ? tr("Disconnect") : tr("Connect"), true, false},

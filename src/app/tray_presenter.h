@@ -31,7 +31,6 @@ public:
 
     TrayPresenter(SystemTray& tray, HomeController& home, const PreferenceStore& preferences, Actions actions,
                   QObject* parent = nullptr);
-    ~TrayPresenter() override;
 
     /// What the connection looks like from outside: the held-up states (a switch, a rotation) count as connected.
     static TrayState stateOf(const ConnectionController& connection);

@@ -18,25 +18,28 @@ namespace {
 
 // Settings shown as they are: choices and public addresses, nothing that names or proves who the user is.
 const QList<QLatin1StringView>& shownKeys() {
-    static const QList<QLatin1StringView> keys = {
-        PrefKey::isPinSet,          PrefKey::isPinEnabled,          PrefKey::isDuressPinSet,
-        PrefKey::isDuressPinEnabled, PrefKey::skipPinCheck,         PrefKey::isBiometricEnabled,
-        PrefKey::saveLastServer,    PrefKey::autoConnect,           PrefKey::killSwitch,
-        PrefKey::vpnConnectedStartTime, PrefKey::vpnCleanShutdown,  PrefKey::vpnDataConsentGiven,
-        PrefKey::multiHop,          PrefKey::multiHopServers,       PrefKey::rotatingVpn,
-        PrefKey::rotatingVpnInterval, PrefKey::nextRotationTime,    PrefKey::killSwitchArmed,
-        PrefKey::killSwitchBlocking, PrefKey::darkMode,             PrefKey::keepRunningInTray,
-        PrefKey::privacyPolicy,     PrefKey::termsCondition,        PrefKey::faqUrl,
-        PrefKey::contractUrl,       PrefKey::notification};
+    static const QList<QLatin1StringView> keys = {PrefKey::isPinSet,           PrefKey::isPinEnabled,
+                                                  PrefKey::isDuressPinSet,     PrefKey::isDuressPinEnabled,
+                                                  PrefKey::skipPinCheck,       PrefKey::isBiometricEnabled,
+                                                  PrefKey::saveLastServer,     PrefKey::autoConnect,
+                                                  PrefKey::killSwitch,         PrefKey::vpnConnectedStartTime,
+                                                  PrefKey::vpnCleanShutdown,   PrefKey::vpnDataConsentGiven,
+                                                  PrefKey::multiHop,           PrefKey::multiHopServers,
+                                                  PrefKey::rotatingVpn,        PrefKey::rotatingVpnInterval,
+                                                  PrefKey::nextRotationTime,   PrefKey::killSwitchArmed,
+                                                  PrefKey::killSwitchBlocking, PrefKey::darkMode,
+                                                  PrefKey::keepRunningInTray,  PrefKey::privacyPolicy,
+                                                  PrefKey::termsCondition,     PrefKey::faqUrl,
+                                                  PrefKey::contractUrl,        PrefKey::notification};
     return keys;
 }
 
 // Settings that are secret or personal: only whether they are set is told.
 const QList<QLatin1StringView>& hiddenKeys() {
     static const QList<QLatin1StringView> keys = {
-        PrefKey::bearerToken, PrefKey::cachedUser, PrefKey::pinHashLocal, PrefKey::duressPinHashLocal,
-        PrefKey::selectedServer, PrefKey::userName, PrefKey::userEmail, PrefKey::userId,
-        PrefKey::loginMode, PrefKey::userPin, PrefKey::duressPin};
+        PrefKey::bearerToken,    PrefKey::cachedUser, PrefKey::pinHashLocal, PrefKey::duressPinHashLocal,
+        PrefKey::selectedServer, PrefKey::userName,   PrefKey::userEmail,    PrefKey::userId,
+        PrefKey::loginMode,      PrefKey::userPin,    PrefKey::duressPin};
     return keys;
 }
 
@@ -64,15 +67,15 @@ QStringList configurationKeys(const QString& configuration) {
 // The forms a value takes when something encodes it on the way into a log.
 QStringList formsOf(const QString& secret) {
     const QByteArray utf8 = secret.toUtf8();
-    QStringList forms{secret,
-                      QString::fromLatin1(utf8.toBase64()),
-                      QString::fromLatin1(utf8.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals)),
-                      QString::fromLatin1(utf8.toBase64(QByteArray::Base64UrlEncoding)),
-                      QString::fromLatin1(
-                          utf8.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)),
-                      QString::fromLatin1(QUrl::toPercentEncoding(secret)),
-                      QString::fromLatin1(QUrl::toPercentEncoding(secret)).replace(QStringLiteral("%20"), "+"),
-                      QString::fromLatin1(QUrl::toPercentEncoding(secret)).toLower()};
+    QStringList forms{
+        secret,
+        QString::fromLatin1(utf8.toBase64()),
+        QString::fromLatin1(utf8.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals)),
+        QString::fromLatin1(utf8.toBase64(QByteArray::Base64UrlEncoding)),
+        QString::fromLatin1(utf8.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)),
+        QString::fromLatin1(QUrl::toPercentEncoding(secret)),
+        QString::fromLatin1(QUrl::toPercentEncoding(secret)).replace(QStringLiteral("%20"), "+"),
+        QString::fromLatin1(QUrl::toPercentEncoding(secret)).toLower()};
     // A JSON text in a log line carries slashes and quotes escaped.
     QString json = secret;
     json.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
@@ -135,8 +138,9 @@ QString DiagnosticsReport::scrub(const QString& text) const {
         QRegularExpression(QStringLiteral(R"((Bearer|Basic)\s+[A-Za-z0-9._~+/=-]+)"),
                            QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(QStringLiteral(R"(otpauth://\S+)"), QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(R"(\b(secret|token|password|pin|recovery_phrase)(["']?\s*[=:]\s*["']?)[^\s"'&,}]+)"),
-                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(
+            QStringLiteral(R"(\b(secret|token|password|pin|recovery_phrase)(["']?\s*[=:]\s*["']?)[^\s"'&,}]+)"),
+            QRegularExpression::CaseInsensitiveOption),
         // WireGuard keys: 32 bytes in base64.
         QRegularExpression(QStringLiteral(R"([A-Za-z0-9+/]{42}[AEIMQUYcgkosw048]=)")),
         QRegularExpression(QStringLiteral(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})")),
@@ -160,21 +164,21 @@ QString DiagnosticsReport::settingsSection() const {
     }
     for (QLatin1StringView key : hiddenKeys())
         lines << QStringLiteral("%1 = %2").arg(key, m_preferences.contains(key) ? QStringLiteral("(set, removed)")
-                                                                                  : QStringLiteral("(not set)"));
+                                                                                : QStringLiteral("(not set)"));
     return lines.join(QLatin1Char('\n'));
 }
 
 QByteArray DiagnosticsReport::build(const DiagnosticsFacts& facts) const {
-    const QString text = QStringLiteral("KorvaneVPN diagnostics\n"
-                                        "======================\n"
-                                        "Secrets and personal data are replaced by %1.\n\n"
-                                        "## Client\nVersion: %2\nPlatform: %3\n\n"
-                                        "## Engine\n%4\n\n"
-                                        "## Tunnel helper\n%5\n\n"
-                                        "## Settings\n%6\n\n"
-                                        "## Log (last %7 lines)\n%8\n")
-                             .arg(placeholder, facts.version, facts.platform, facts.engineState, facts.helperStatus,
-                                  settingsSection(), QString::number(facts.logLines.size()),
-                                  facts.logLines.join(QLatin1Char('\n')));
+    const QString text =
+        QStringLiteral("KorvaneVPN diagnostics\n"
+                       "======================\n"
+                       "Secrets and personal data are replaced by %1.\n\n"
+                       "## Client\nVersion: %2\nPlatform: %3\n\n"
+                       "## Engine\n%4\n\n"
+                       "## Tunnel helper\n%5\n\n"
+                       "## Settings\n%6\n\n"
+                       "## Log (last %7 lines)\n%8\n")
+            .arg(placeholder, facts.version, facts.platform, facts.engineState, facts.helperStatus, settingsSection(),
+                 QString::number(facts.logLines.size()), facts.logLines.join(QLatin1Char('\n')));
     return scrub(text).toUtf8();
 }

@@ -22,9 +22,10 @@ QString DiagnosticsSaver::helperStatus() const {
     QString socket = m_environment.variable(QStringLiteral("KORVANE_TUNNEL_HELPER_SOCKET"));
     if (socket.isEmpty())
         socket = QStringLiteral("/run/korvane-tunnel-helper.sock");
-    return QStringLiteral("Socket %1: %2").arg(socket, m_files.exists(socket) ? QStringLiteral("present")
-                                                                               : QStringLiteral("missing (is the "
-                                                                                                "service running?)"));
+    return QStringLiteral("Socket %1: %2")
+        .arg(socket, m_files.exists(socket) ? QStringLiteral("present")
+                                            : QStringLiteral("missing (is the "
+                                                             "service running?)"));
 #else
     return QStringLiteral("The WireGuard tunnel service is described by the engine state above.");
 #endif

@@ -40,7 +40,8 @@ struct DesktopWorld {
 
     explicit DesktopWorld(bool trayAvailable = true) {
         auto* environment = static_cast<FixedEnvironment*>(shell.context.services->environment.get());
-        environment->variables.insert(QStringLiteral("XDG_CONFIG_HOME"), shell.folder.filePath(QStringLiteral("config")));
+        environment->variables.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                                      shell.folder.filePath(QStringLiteral("config")));
         DependencyRegistry& registry = shell.context.registry;
         tray = &static_cast<FakeSystemTray&>(registry.put<SystemTray>(std::make_unique<FakeSystemTray>(), true));
         tray->available = trayAvailable;
@@ -89,8 +90,8 @@ private slots:
                                         << QStringLiteral("Disconnect");
         QTest::newRow("connected") << QString(VpnStage::connected) << int(TrayState::connected)
                                    << QStringLiteral("Disconnect");
-        QTest::newRow("kill switch blocking") << QString(VpnStage::killSwitchActive) << int(TrayState::blocking)
-                                              << QStringLiteral("Connect");
+        QTest::newRow("kill switch blocking")
+            << QString(VpnStage::killSwitchActive) << int(TrayState::blocking) << QStringLiteral("Connect");
     }
     void trayFollowsTheConnection() {
         QFETCH(QString, vpnState);
@@ -115,12 +116,12 @@ private slots:
 
     void eachStateHasItsOwnPicture() {
         QSet<qint64> seen;
-        for (TrayState state : {TrayState::disconnected, TrayState::connecting, TrayState::connected,
-                                TrayState::blocking}) {
+        for (TrayState state :
+             {TrayState::disconnected, TrayState::connecting, TrayState::connected, TrayState::blocking}) {
             const QImage picture = pictureOf(trayIconFor(state));
             QVERIFY(!picture.isNull());
-            seen.insert(picture.cacheKey() ^ qHash(QByteArray(reinterpret_cast<const char*>(picture.constBits()),
-                                                              picture.sizeInBytes())));
+            seen.insert(picture.cacheKey() ^
+                        qHash(QByteArray(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes())));
         }
         QCOMPARE(seen.size(), 4);
     }
@@ -209,14 +210,14 @@ private slots:
         QTest::addColumn<bool>("stopAsked");
         QTest::addColumn<QStringList>("titles");
         QTest::newRow("connect") << QStringList{"connecting", "connected"} << false << QStringList{"Connected"};
-        QTest::newRow("failed connect says nothing") << QStringList{"connecting", "disconnected"} << false
-                                                     << QStringList{};
+        QTest::newRow("failed connect says nothing")
+            << QStringList{"connecting", "disconnected"} << false << QStringList{};
         QTest::newRow("disconnect") << QStringList{"connected", "disconnected"} << true
                                     << QStringList{"Connected", "Disconnected"};
         QTest::newRow("dropped") << QStringList{"connected", "disconnected"} << false
                                  << QStringList{"Connected", "Connection dropped"};
-        QTest::newRow("kill switch block") << QStringList{"connected", "kill_switch_active"} << false
-                                           << QStringList{"Connected", "Internet blocked"};
+        QTest::newRow("kill switch block")
+            << QStringList{"connected", "kill_switch_active"} << false << QStringList{"Connected", "Internet blocked"};
         QTest::newRow("block lifted") << QStringList{"kill_switch_active", "disconnected"} << true
                                       << QStringList{"Internet blocked", "Disconnected"};
     }
@@ -274,8 +275,8 @@ private slots:
 
     void notificationsThatCannotBeShownAreSaidSo() {
         ShellWorld shell;
-        auto& facility = shell.context.registry.put<DesktopNotifications>(std::make_unique<FakeDesktopNotifications>(),
-                                                                          true);
+        auto& facility =
+            shell.context.registry.put<DesktopNotifications>(std::make_unique<FakeDesktopNotifications>(), true);
         static_cast<FakeDesktopNotifications&>(facility).setupAnswers = {NotificationSetupResult{{}, "no bus"}};
         runTask(DesktopNotifierImpl::instanceIn(shell.context.registry, *shell.context.services).init());
         shell.context.registry.put<SystemTray>(std::make_unique<FakeSystemTray>(), true);

@@ -53,18 +53,17 @@ private slots:
         logEvent("Test", QStringLiteral("A line from before the session"));
 
         // Sign-up answer (user record and recovery phrase) taken in as the sign-up page does.
-        const QJsonObject registration =
-            world.backend
-                .call("POST", QStringLiteral("api/user_registration"),
-                      {{"username", userName},
-                       {"email", QStringLiteral("marguerite.dubois@example.org")},
-                       {"display_name", QStringLiteral("Marguerite Dubois")},
-                       {"password", password},
-                       {"device_id", QStringLiteral("test-machine-id")}})
-                .json();
+        const QJsonObject registration = world.backend
+                                             .call("POST", QStringLiteral("api/user_registration"),
+                                                   {{"username", userName},
+                                                    {"email", QStringLiteral("marguerite.dubois@example.org")},
+                                                    {"display_name", QStringLiteral("Marguerite Dubois")},
+                                                    {"password", password},
+                                                    {"device_id", QStringLiteral("test-machine-id")}})
+                                             .json();
         HomeController& home = world.home();
-        const std::optional<QString> phrase = home.adoptSignInAnswer(
-            QString::fromUtf8(QJsonDocument(registration).toJson(QJsonDocument::Compact)));
+        const std::optional<QString> phrase =
+            home.adoptSignInAnswer(QString::fromUtf8(QJsonDocument(registration).toJson(QJsonDocument::Compact)));
         QVERIFY(phrase && !phrase->isEmpty());
         runTask(world.auth().login(userName, password));
         const QString token = world.preferences().readText(PrefKey::bearerToken);
@@ -128,9 +127,8 @@ private slots:
         const QString report = QString::fromUtf8(file.readAll());
 
         for (const char* section : {"## Client", "Version: ", "Platform: ", "## Engine", "State: disconnected",
-                                       "## Tunnel helper", "## Settings", "auto_connect = true",
-                                       "bearer_token = (set, removed)", "## Log",
-                                       "A line from before the session"})
+                                    "## Tunnel helper", "## Settings", "auto_connect = true",
+                                    "bearer_token = (set, removed)", "## Log", "A line from before the session"})
             QVERIFY2(report.contains(QString::fromUtf8(section)), section);
         for (const PlantedSecret& secret : secrets) {
             QVERIFY2(report.contains(secret.what + QStringLiteral(" is [removed] (end)")), qPrintable(secret.what));

@@ -21,7 +21,8 @@ private slots:
         QTest::addColumn<QString>("expectedFolder");
         QTest::newRow("XDG_CONFIG_HOME") << QStringLiteral("cfg") << QStringLiteral("cfg/autostart");
         QTest::newRow("unset: ~/.config") << QString() << QStringLiteral("home/.config/autostart");
-        QTest::newRow("relative: ignored") << QStringLiteral("relative/cfg") << QStringLiteral("home/.config/autostart");
+        QTest::newRow("relative: ignored")
+            << QStringLiteral("relative/cfg") << QStringLiteral("home/.config/autostart");
     }
     void autostartFileIsWrittenAndRemoved() {
         QFETCH(QString, xdgConfigHome);
@@ -30,10 +31,9 @@ private slots:
         FixedEnvironment environment;
         environment.variables.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
         if (!xdgConfigHome.isEmpty())
-            environment.variables.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                                         xdgConfigHome.startsWith(QLatin1String("relative"))
-                                             ? xdgConfigHome
-                                             : root.filePath(xdgConfigHome));
+            environment.variables.insert(
+                QStringLiteral("XDG_CONFIG_HOME"),
+                xdgConfigHome.startsWith(QLatin1String("relative")) ? xdgConfigHome : root.filePath(xdgConfigHome));
         std::unique_ptr<FileSystem> files = makeSystemFileSystem();
         XdgAutostart item(environment, *files, QStringLiteral("/opt/Korvane VPN/korvanevpn"));
         const QString file = root.filePath(expectedFolder + QStringLiteral("/korvanevpn.desktop"));
@@ -75,7 +75,8 @@ private slots:
         QTest::newRow("plain") << QStringLiteral("/usr/bin/korvanevpn") << QStringLiteral("/usr/bin/korvanevpn");
         QTest::newRow("space") << QStringLiteral("/opt/a b/k") << QStringLiteral("\"/opt/a b/k\"");
         QTest::newRow("percent") << QStringLiteral("/opt/100%/k") << QStringLiteral("/opt/100%%/k");
-        QTest::newRow("dollar and quote") << QStringLiteral("/opt/$x\"y/k") << QStringLiteral("\"/opt/\\\\$x\\\\\"y/k\"");
+        QTest::newRow("dollar and quote")
+            << QStringLiteral("/opt/$x\"y/k") << QStringLiteral("\"/opt/\\\\$x\\\\\"y/k\"");
         QTest::newRow("backslash") << QStringLiteral("/opt/a\\b/k") << QStringLiteral("\"/opt/a\\\\\\\\b/k\"");
     }
     void execArgumentsAreQuoted() {

@@ -38,8 +38,8 @@ std::optional<DWORD> readRegistryDword(const RegistryValue& value) {
 
 LSTATUS writeRegistryString(const RegistryValue& value, const std::wstring& text) {
     HKEY key = nullptr;
-    LSTATUS result =
-        RegCreateKeyExW(value.root, value.subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr);
+    LSTATUS result = RegCreateKeyExW(value.root, value.subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                                     nullptr, &key, nullptr);
     if (result != ERROR_SUCCESS)
         return result;
     const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));

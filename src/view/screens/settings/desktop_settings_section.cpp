@@ -97,8 +97,7 @@ QCoro::Task<> DesktopSettingsSection::saveDiagnostics() {
     if (!self || !saved)
         co_return;
     if (*saved)
-        SnackBar::showSuccessSnakeBar(this, tr("Diagnostics saved"),
-                                      tr("Attach the file to your support request."));
+        SnackBar::showSuccessSnakeBar(this, tr("Diagnostics saved"), tr("Attach the file to your support request."));
     else
         SnackBar::showSnakeBar(this, tr("Error"), tr("Could not save the diagnostics report."));
 }

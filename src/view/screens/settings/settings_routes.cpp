@@ -56,8 +56,9 @@ QWidget* SettingsRoutes::mainPage(const MainPageCallbacks&) {
         [] { push(SettingsRoutes::multiHop()); },
         [] { push(SettingsRoutes::rotation()); },
     };
-    auto* screen = new DesktopSettingsScreen(SettingsActions(*app.preferences, home), home,
-                                             RouteContext::controller<ThemeController>(), UrlLauncher::current(), links);
+    auto* screen =
+        new DesktopSettingsScreen(SettingsActions(*app.preferences, home), home,
+                                  RouteContext::controller<ThemeController>(), UrlLauncher::current(), links);
     if (DesktopIntegration* desktop = app.registry.find<DesktopIntegration>()) {
         QPointer<HomeController> homeHandle(home);
         screen->addDesktopSection(
