@@ -109,6 +109,16 @@ void AppLifecycle::onResumed() {
         if (away < shortAbsenceMs)
             return;
     }
+    welcomeBack();
+}
+
+void AppLifecycle::returnFromTray() {
+    m_wentToBackground = false;
+    m_backgroundedAt.reset();
+    welcomeBack();
+}
+
+void AppLifecycle::welcomeBack() {
     if (signedIn())
         refreshSignedInUser();
     checkPendingRotation();

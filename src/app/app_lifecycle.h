@@ -33,6 +33,9 @@ public:
     /// Builds the application shell; runs again on every dark-mode change.
     void build();
     void handleLifecycle(LifecycleReport report);
+    /// The window comes back from the tray. Hiding it there is a deliberate absence: the refresh and the PIN lock
+    /// follow whatever its length.
+    void returnFromTray();
 
     bool pinLockShowing() const { return m_pinLockShowing; }
     bool wentToBackground() const { return m_wentToBackground; }
@@ -49,6 +52,7 @@ protected:
 
 private:
     void onResumed();
+    void welcomeBack();
     void refreshSignedInUser();
     void checkPendingRotation();
     void scheduleRelock();

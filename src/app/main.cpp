@@ -3,6 +3,7 @@
 #include "controller/app_context.h"
 #include "controller/app_settings_controller.h"
 #include "controller/auth_controller.h"
+#include "controller/connection_notices.h"
 #include "controller/home_controller.h"
 #include "controller/home_lifecycle_actions.h"
 #include "view/theme/theme_controller.h"
@@ -32,6 +33,7 @@ QCoro::Task<> ClientStartup::run() {
     installNotificationTapHandler();
     co_await initializeDesktopNotifier();
     runRootApplication();
+    installDesktopIntegration();
 }
 
 QCoro::Task<> ClientStartup::openPreferenceStore() {
@@ -108,11 +110,15 @@ void ClientStartup::registerControllers() {
 
 void ClientStartup::installNotificationTapHandler() {
     DependencyRegistry& registry = m_context.registry;
-    DesktopNotifierImpl::instanceIn(m_context.registry, *m_context.services).setTapHandler([&registry](const QString&) {
-        if (MainWindow* window = registry.find<MainWindow>())
-            window->showAndFocus();
-        NotificationsRouting::instance().requestOpenNotifications();
-    });
+    DesktopNotifierImpl::instanceIn(m_context.registry, *m_context.services)
+        .setTapHandler([&registry](const QString& payload) {
+            // From the tray the window comes back under the PIN lock.
+            if (MainWindow* window = registry.find<MainWindow>())
+                window->showFromTray();
+            // A notice about the connection asks for the window only.
+            if (payload != ConnectionNotices::payload)
+                NotificationsRouting::instance().requestOpenNotifications();
+        });
 }
 
 QCoro::Task<> ClientStartup::initializeDesktopNotifier() {

@@ -1,5 +1,5 @@
 #pragma once
-// The client's start-up sequence. run() performs the nine steps strictly in order, each finished before the
+// The client's start-up sequence. run() performs the ten steps strictly in order, each finished before the
 // next. Features own their steps: each step is a named member that their code fills in, and tests override them to
 // observe the order.
 
@@ -25,6 +25,8 @@ protected:
     virtual void installNotificationTapHandler();
     virtual QCoro::Task<> initializeDesktopNotifier();
     virtual void runRootApplication();
+    /// The tray, the keep-running-on-close choice, the login entry and the connection's desktop notifications.
+    virtual void installDesktopIntegration();
 
     AppContext& m_context;
 };

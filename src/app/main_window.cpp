@@ -114,6 +114,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 MainWindow::Forward MainWindow::bringToFront() {
+    if (m_inTray) {
+        showFromTray();
+        return Forward::raised;
+    }
     if (!isVisible())
         return Forward::leftHidden;
     showAndFocus();
@@ -139,7 +143,30 @@ void MainWindow::run(AppContext& context) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_keepRunningOnClose && m_keepRunningOnClose()) {
+        // The client, its tunnel and the tunnel's watchdog go on; only the window goes.
+        event->ignore();
+        hide();
+        m_inTray = true;
+        if (m_state)
+            m_state->handleLifecycle(LifecycleReport::hidden);
+        logEvent("App", QStringLiteral("Window closed; the client keeps running in the tray"));
+        return;
+    }
     event->accept();
     logEvent("App", QStringLiteral("Window closed; ending the process"));
     m_endProcess(0);
+}
+
+void MainWindow::quit() {
+    logEvent("App", QStringLiteral("Quit from the tray; ending the process"));
+    m_endProcess(0);
+}
+
+void MainWindow::showFromTray() {
+    const bool wasInTray = m_inTray;
+    m_inTray = false;
+    showAndFocus();
+    if (wasInTray && m_state)
+        m_state->returnFromTray();
 }

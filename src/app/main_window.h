@@ -1,8 +1,9 @@
 #pragma once
 // The root application: the main window that holds the navigator (behind appNavigatorKey), the snack bars and
 // the dialogs. It applies the main window settings, starts the shell through AppLifecycle, brings itself forward
-// when a later start asks (a hidden window stays hidden), and ends the process at once with exit code 0 when the
-// window is closed: every preference is already on disk, and a running tunnel is taken down by its watchdog.
+// when a later start asks (a hidden window stays hidden, unless it waits in the tray), and ends the process at once
+// with exit code 0 when the window is closed: every preference is already on disk, and a running tunnel is taken
+// down by its watchdog. Where the user chose to keep the client in the tray, a close hides the window instead.
 
 #include <QWidget>
 
@@ -32,6 +33,15 @@ public:
     static QSize fittingSize(const QSize& workArea, const QSize& decoration);
     void showAndFocus();
 
+    /// Asked on every close: true hides the window to the tray instead of ending the process.
+    void setKeepRunningOnClose(std::function<bool()> keepRunning) { m_keepRunningOnClose = std::move(keepRunning); }
+    /// The window was closed to the tray and is hidden there.
+    bool isInTray() const { return m_inTray; }
+    /// Brings the window back from the tray (or forward); the PIN lock comes over it.
+    void showFromTray();
+    /// Ends the process as a close without the tray does.
+    void quit();
+
     enum class Forward { raised, leftHidden };
     /// A later start asks for the window: a visible one is restored when minimised and raised; a hidden one is
     /// left alone.
@@ -58,6 +68,8 @@ private:
     void watchForFirstFrame();
 
     ProcessEnd m_endProcess;
+    std::function<bool()> m_keepRunningOnClose;
+    bool m_inTray = false;
     Navigator* m_navigator;
     AppLifecycle* m_state = nullptr;
     bool m_firstFrameDrawn = false;

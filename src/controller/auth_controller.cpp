@@ -1,4 +1,5 @@
 #include "controller/auth_controller.h"
+#include "core/session_secrets.h"
 
 #include "controller/device_id.h"
 #include "storage/pref_keys.h"
@@ -52,6 +53,9 @@ void AuthController::saveUserToken(const QString& token) {
 }
 
 QCoro::Task<ApiResponse> AuthController::loginClient(QString userName, QString password) {
+    // Kept from a diagnostics report wherever they turn up.
+    SessionSecrets::remember(userName);
+    SessionSecrets::remember(password);
     const QJsonObject body{{QStringLiteral("username"), userName},
                            {QStringLiteral("password"), password},
                            {QStringLiteral("device_id"), getDeviceId()}};

@@ -1,5 +1,6 @@
 // The signed-in user's record: refresh, cache, sign-out and account deletion.
 #include "controller/home_controller.h"
+#include "core/session_secrets.h"
 
 #include "controller/device_id.h"
 #include "storage/pref_keys.h"
@@ -146,6 +147,8 @@ std::optional<QString> HomeController::adoptSignInAnswer(const QString& answerBo
         setCurrentUser(answer->data->user);
         m_preferences.write(PrefKey::cachedUser, jsonText(*answer->data->user));
     }
+    if (answer->data->recoveryPhrase)
+        SessionSecrets::remember(*answer->data->recoveryPhrase);
     return answer->data->recoveryPhrase;
 }
 

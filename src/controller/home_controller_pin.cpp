@@ -1,6 +1,7 @@
 // The app PIN and the duress PIN: setting them on the backend and recognising an entered PIN, with local
 // hashes so that the lock works without the backend and is the only judge while the tunnel is up.
 #include "controller/home_controller.h"
+#include "core/session_secrets.h"
 
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
@@ -18,6 +19,8 @@ QString HomeController::hashPin(const QString& pin) {
 
 QCoro::Task<bool> HomeController::postPin(QString path, QJsonObject body, QString hashKey, QString hashedPin) {
     QPointer<HomeController> self(this);
+    for (const QJsonValue& pin : std::as_const(body))
+        SessionSecrets::remember(pin.toString());
     m_api.updateHeader(true);
     const std::optional<QString> token = m_api.currentToken();
     const ApiResponse answer = co_await m_api.postData(path, body);
@@ -54,6 +57,7 @@ std::optional<PinVerification> HomeController::tryLocalPinVerify(const QString& 
 }
 
 QCoro::Task<Outcome<PinVerification>> HomeController::pinVerify(QString pin) {
+    SessionSecrets::remember(pin);
     const bool tunnelUp = m_vpnState == VpnStage::connected || m_vpnState == VpnStage::killSwitchActive;
     const bool hashStored =
         m_preferences.contains(PrefKey::pinHashLocal) || m_preferences.contains(PrefKey::duressPinHashLocal);

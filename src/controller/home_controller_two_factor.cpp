@@ -1,6 +1,7 @@
 // Two-factor authentication and the recovery-phrase password reset. The backend makes and checks every
 // secret and code; the client only relays them and never stores them.
 #include "controller/home_controller.h"
+#include "core/session_secrets.h"
 
 #include "data/api/api_client.h"
 #include "data/api/endpoints.h"
@@ -27,7 +28,12 @@ Outcome<QJsonObject> dataOrFailure(const ApiResponse& answer, const QString& fai
 QCoro::Task<Outcome<QJsonObject>> HomeController::setup2fa() {
     m_api.updateHeader(true);
     const ApiResponse answer = co_await m_api.postData(QString(Endpoint::twoFactorSetup), QJsonObject());
-    co_return dataOrFailure(answer, twoFactorSetupFailed);
+    Outcome<QJsonObject> setup = dataOrFailure(answer, twoFactorSetupFailed);
+    if (setup.succeeded()) {
+        SessionSecrets::remember(setup.value().value(QStringLiteral("secret")).toString());
+        SessionSecrets::remember(setup.value().value(QStringLiteral("otpauth_url")).toString());
+    }
+    co_return setup;
 }
 
 QCoro::Task<bool> HomeController::verify2fa(QString code) {
@@ -46,6 +52,7 @@ QCoro::Task<bool> HomeController::toggle2fa(bool enabled) {
 
 QCoro::Task<Outcome<QJsonObject>> HomeController::verifyRecoveryPhrase(QString userName, QString phrase) {
     // Signed out at this point: the headers are not refreshed.
+    SessionSecrets::remember(phrase);
     const QJsonObject body{{QStringLiteral("username"), userName}, {QStringLiteral("recovery_phrase"), phrase}};
     const ApiResponse answer = co_await m_api.postData(QString(Endpoint::verifyPhrase), body);
     co_return dataOrFailure(answer, invalidRecoveryPhrase);
@@ -53,6 +60,8 @@ QCoro::Task<Outcome<QJsonObject>> HomeController::verifyRecoveryPhrase(QString u
 
 QCoro::Task<bool> HomeController::resetPasswordWithPhrase(QString password, QString confirmation, QString resetToken,
                                                           QString code, QString userName) {
+    SessionSecrets::remember(password);
+    SessionSecrets::remember(resetToken);
     QJsonObject body{{QStringLiteral("username"), userName},
                      {QStringLiteral("reset_token"), resetToken},
                      {QStringLiteral("password"), password},

@@ -5,10 +5,12 @@
 #include "app/main_window.h"
 #include "service/engine/vpn_engine.h"
 #include "core/log.h"
+#include "core/log_file.h"
 
 #include <QApplication>
 #include <QCoroSignal>
 #include <QCoroTask>
+#include <QDir>
 #include <QTimer>
 
 #include <optional>
@@ -40,6 +42,10 @@ QCoro::Task<> startClient(InstanceGuard& guard, std::unique_ptr<AppContext>& con
     window.showLaunchScreen();
     co_await qCoro(&window, &MainWindow::firstFrameDrawn, firstFrameLimit);
     context->services = PlatformServices::makeSystem();
+    // The log a diagnostics report quotes, in the app's data folder.
+    const QString dataDir = context->services->environment->appDataDir();
+    QDir().mkpath(dataDir);
+    LogFile::install(QDir(dataDir).filePath(LogFile::fileName));
     ClientStartup startup(*context);
     co_await startup.run();
     guard.serve(window);

@@ -36,6 +36,8 @@ inline constexpr QLatin1StringView termsCondition{"terms_condition"};
 inline constexpr QLatin1StringView faqUrl{"faq_url"};
 inline constexpr QLatin1StringView contractUrl{"contract_url"};
 inline constexpr QLatin1StringView notification{"notification"};
+/// Closing the window hides it to the tray instead of ending the process (where a tray exists).
+inline constexpr QLatin1StringView keepRunningInTray{"keep_running_in_tray"};
 inline constexpr QLatin1StringView adsInterVal{"adsInterVal"};
 inline constexpr QLatin1StringView saveAdsInterVal{"save_adsInterVal"};
 

@@ -36,6 +36,7 @@ protected:
         co_return;
     }
     void runRootApplication() override { steps << QStringLiteral("root"); }
+    void installDesktopIntegration() override { steps << QStringLiteral("desktop"); }
 };
 
 struct StartupFixture {
@@ -58,12 +59,12 @@ struct StartupFixture {
 class TestStartupOrder : public QObject {
     Q_OBJECT
 private slots:
-    void runsTheNineStepsInOrder() {
+    void runsTheStepsInOrder() {
         StartupFixture fixture;
         RecordingStartup startup(fixture.context);
         QVERIFY(runTask(startup.run()));
         QCOMPARE(startup.steps, QStringList({"preferences", "window", "channels", "flag cache", "api client",
-                                             "controllers", "tap handler", "notifier", "root"}));
+                                             "controllers", "tap handler", "notifier", "root", "desktop"}));
         QVERIFY(fixture.context.preferences);
     }
 };

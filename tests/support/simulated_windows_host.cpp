@@ -256,6 +256,31 @@ std::optional<TrafficCounters> SimulatedWindowsHost::counters(const QString& nam
     return name == QLatin1String("Ethernet") ? TrafficCounters{} : tunnelTraffic;
 }
 
+// ---- UserRegistry ----
+
+std::optional<QString> SimulatedWindowsHost::readString(const QString& subKey, const QString& name) const {
+    const auto keyIt = userRegistry.find(subKey.toLower());
+    if (keyIt == userRegistry.end() || !keyIt->contains(name.toLower()))
+        return std::nullopt;
+    return keyIt->value(name.toLower());
+}
+
+bool SimulatedWindowsHost::writeString(const QString& subKey, const QString& name, const QString& value) {
+    if (!userRegistryWritable)
+        return false;
+    userRegistry[subKey.toLower()].insert(name.toLower(), value);
+    return true;
+}
+
+bool SimulatedWindowsHost::removeValue(const QString& subKey, const QString& name) {
+    if (!userRegistryWritable)
+        return !readString(subKey, name).has_value();
+    auto keyIt = userRegistry.find(subKey.toLower());
+    if (keyIt != userRegistry.end())
+        keyIt->remove(name.toLower());
+    return true;
+}
+
 // ---- ProcessRunner ----
 
 QCoro::Task<ProcessResult> SimulatedWindowsHost::run(QString program, QStringList arguments,

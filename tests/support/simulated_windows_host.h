@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/network_interfaces.h"
 #include "platform/process_runner.h"
+#include "platform/user_registry.h"
 
 #include <QMap>
 #include <QSet>
@@ -54,7 +55,11 @@ struct SimCommandRule {
     int remaining = -1;
 };
 
-class SimulatedWindowsHost : public ProcessRunner, public FileSystem, public Environment, public NetworkInterfaces {
+class SimulatedWindowsHost : public ProcessRunner,
+                             public FileSystem,
+                             public Environment,
+                             public NetworkInterfaces,
+                             public UserRegistry {
 public:
     explicit SimulatedWindowsHost(ManualClock& clock);
     ~SimulatedWindowsHost() override;
@@ -106,6 +111,10 @@ public:
     QStringList problems;
     QMap<QString, QString> environmentVariables;
     qint64 clientPid = 4242;
+    /// HKEY_CURRENT_USER: key path (lower case, as Windows compares them) -> value name (lower case) -> text.
+    QMap<QString, QMap<QString, QString>> userRegistry;
+    /// False: the user's hive refuses writes (a policy, say).
+    bool userRegistryWritable = true;
 
     bool outboundBlocked() const;
     QStringList killSwitchRuleNames() const;
@@ -141,6 +150,11 @@ public:
     // ---- NetworkInterfaces ----
     QStringList names() const override;
     std::optional<TrafficCounters> counters(const QString& name) const override;
+
+    // ---- UserRegistry ----
+    std::optional<QString> readString(const QString& subKey, const QString& name) const override;
+    bool writeString(const QString& subKey, const QString& name, const QString& value) override;
+    bool removeValue(const QString& subKey, const QString& name) override;
 
 private:
     struct Watchdog {

@@ -43,3 +43,16 @@ TEST_CASE("registry", dwordReadsNeedADword) {
     value.remove();
     CHECK(!wincore::readRegistryDword(location).has_value());
 }
+
+TEST_CASE("registry", runAtLoginValueIsWrittenAndRemoved) {
+    const wincore::RegistryValue& run = wincore::runAtLoginValue;
+    ScopedRegistryValue restore(run.root, run.subKey, run.name);
+    restore.remove();
+    const std::wstring command = L"\"C:\\Program Files\\KorvaneVPN\\KorvaneVPN.exe\" --autostart";
+    CHECK_EQ(wincore::writeRegistryString(run, command), LSTATUS(ERROR_SUCCESS));
+    CHECK_EQ(wincore::readRegistryString(run).value_or(L"(missing)"), command);
+    CHECK_EQ(wincore::removeRegistryValue(run), LSTATUS(ERROR_SUCCESS));
+    CHECK(!wincore::readRegistryString(run).has_value());
+    // Removing what is not there is no failure: the switch is off either way.
+    CHECK_EQ(wincore::removeRegistryValue(run), LSTATUS(ERROR_SUCCESS));
+}

@@ -5,6 +5,7 @@
 #include "app/main.h"
 #include "controller/app_context.h"
 #include "build_settings.h"
+#include "tray_picture.h"
 #include "storage/pref_keys.h"
 #include "controller/home_controller.h"
 #include "view/theme/theme_controller.h"
@@ -62,6 +63,8 @@ public:
 
     QCoro::Task<> run() {
         registerAppRoutes();
+        // Offscreen there is no tray; this one shows what the client puts in it, and the settings offer it.
+        m_tray = &static_cast<PictureTray&>(m_context.registry.put<SystemTray>(std::make_unique<PictureTray>(), true));
         ClientStartup startup(m_context);
         co_await startup.run();
         m_window = m_context.registry.find<MainWindow>();
@@ -93,6 +96,8 @@ public:
                      {"account", "delete_account", "products", "notifications", "notifications_standalone"})
                     co_await shootRoute(QString::fromLatin1(route), QString::fromLatin1(route), pageSettle);
                 co_await shootAccountDialogs();
+                co_await shootDesktopSettings();
+                shootTrayMenus();
             }
         }
         std::printf("Screenshots written to %s (%d files)\n", qPrintable(m_output), m_saved);
@@ -248,6 +253,36 @@ private:
         save(name);
     }
 
+    // The settings' desktop card, scrolled into view.
+    QCoro::Task<> shootDesktopSettings() {
+        QWidget* page = RouteTable::build(QStringLiteral("settings"));
+        m_window->navigator()->replaceAll(page);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        auto* body = page->findChild<QScrollArea*>();
+        QWidget* section = page->findChild<QWidget*>(QStringLiteral("desktopSection"));
+        if (body && section)
+            body->ensureWidgetVisible(section, 0, 24);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        save(QStringLiteral("settings_desktop"));
+    }
+
+    // The tray's icon and menu in each state of the connection.
+    void shootTrayMenus() {
+        HomeController* home = m_context.registry.find<HomeController>();
+        if (!home)
+            return;
+        const std::pair<const char*, const char*> states[] = {{"disconnected", "tray_disconnected"},
+                                                              {"connecting", "tray_connecting"},
+                                                              {"connected", "tray_connected"},
+                                                              {"kill_switch_active", "tray_blocking"}};
+        const QString before = home->connection().vpnState();
+        for (const auto& [state, name] : states) {
+            home->connection().setVpnState(QString::fromLatin1(state));
+            saveImage(QString::fromLatin1(name), m_tray->picture());
+        }
+        home->connection().setVpnState(before);
+    }
+
     // A long page scrolled to its end.
     QCoro::Task<> shootScrolledToEnd(QString route) {
         QWidget* page = RouteTable::build(route);
@@ -302,11 +337,13 @@ private:
         co_return true;
     }
 
-    void save(const QString& name) {
+    void save(const QString& name) { saveImage(name, m_window->grab()); }
+
+    void saveImage(const QString& name, const QPixmap& picture) {
         const QString folder = QDir(m_output).filePath(m_theme->isDarkMode() ? "dark" : "light");
         QDir().mkpath(folder);
         const QString file = QDir(folder).filePath(name + ".png");
-        if (m_window->grab().save(file))
+        if (picture.save(file))
             ++m_saved;
         else
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
@@ -315,6 +352,7 @@ private:
     AppContext& m_context;
     QString m_output;
     MainWindow* m_window = nullptr;
+    PictureTray* m_tray = nullptr;
     ThemeController* m_theme = nullptr;
     int m_saved = 0;
 };

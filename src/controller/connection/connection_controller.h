@@ -162,6 +162,8 @@ signals:
     /// The home screen starts (connected) or stops (disconnected) its duration display.
     void durationDisplayStarted();
     void durationDisplayStopped();
+    /// A disconnect or cancel begins: the tunnel going down next was asked for.
+    void stopRequested();
 
 private:
     /// The one tunnel engine of the process; nothing but this controller drives it.

@@ -26,6 +26,8 @@ bool ConnectionController::multiHopRunning() const {
 void ConnectionController::beginAttempt(ConnectionPhase phase) {
     ++m_attempt;
     setPhase(phase);
+    if (phase == ConnectionPhase::Stopping)
+        emit stopRequested();
 }
 
 void ConnectionController::setPhase(ConnectionPhase phase) {

@@ -36,6 +36,23 @@ std::optional<DWORD> readRegistryDword(const RegistryValue& value) {
     return data;
 }
 
+LSTATUS writeRegistryString(const RegistryValue& value, const std::wstring& text) {
+    HKEY key = nullptr;
+    LSTATUS result = RegCreateKeyExW(value.root, value.subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                                     nullptr, &key, nullptr);
+    if (result != ERROR_SUCCESS)
+        return result;
+    const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    result = RegSetValueExW(key, value.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+    RegCloseKey(key);
+    return result;
+}
+
+LSTATUS removeRegistryValue(const RegistryValue& value) {
+    const LSTATUS result = RegDeleteKeyValueW(value.root, value.subKey, value.name);
+    return result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result;
+}
+
 std::optional<std::wstring> readMachineId(const RegistryValue& location) {
     LSTATUS status = ERROR_SUCCESS;
     if (std::optional<std::wstring> id = readRegistryString(location, &status))

@@ -23,9 +23,12 @@ void allowRunningAsRoot() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
-/// Beside the program first (an installed client), then where the build puts it.
+/// Beside the program first (an installed client; the Linux package keeps it in plugins/ there), then where the
+/// build puts it.
 QStringList candidates() {
-    return {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(KORVANE_WEBENGINE_PLUGIN_NAME)),
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    return {programDir.filePath(QStringLiteral(KORVANE_WEBENGINE_PLUGIN_NAME)),
+            programDir.filePath(QStringLiteral("plugins/" KORVANE_WEBENGINE_PLUGIN_NAME)),
             QStringLiteral(KORVANE_WEBENGINE_PLUGIN_BUILD_PATH)};
 }
 

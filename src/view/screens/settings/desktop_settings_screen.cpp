@@ -7,6 +7,7 @@
 #include "platform/url_launcher.h"
 #include "core/detached_task.h"
 #include "view/style/text_styles.h"
+#include "view/screens/settings/desktop_settings_section.h"
 #include "view/screens/settings/settings_row.h"
 #include "view/widgets/dialog_service.h"
 #include "view/widgets/message_dialog.h"
@@ -63,6 +64,7 @@ DesktopSettingsScreen::DesktopSettingsScreen(SettingsActions actions, HomeContro
 
     QWidget* appearance = addSection(tr("Appearance"));
     addRow(appearance, "darkMode", int(Kind::toggle), "eye", tr("Dark Mode"), tr("Toggle dark theme"));
+    m_desktopSlot = column()->count();
 
     QWidget* about = addSection(tr("About"));
     addRow(about, "help", int(Kind::link), "info", tr("Help & Support"), tr("FAQ and troubleshooting"));
@@ -254,4 +256,13 @@ void DesktopSettingsScreen::_launchUrl(const QString& address) {
 void DesktopSettingsScreen::applyTheme(const Theme& theme) {
     for (SettingsRow* row : std::as_const(m_rows))
         row->applyTheme(theme);
+    if (m_desktopSection)
+        m_desktopSection->applyTheme(theme);
+}
+
+void DesktopSettingsScreen::addDesktopSection(DesktopSettingsSection* section) {
+    section->setParent(content());
+    column()->insertWidget(m_desktopSlot, section);
+    m_desktopSection = section;
+    section->applyTheme(ThemeController::current());
 }

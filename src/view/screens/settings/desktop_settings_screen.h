@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class DesktopSettingsSection;
 class SettingsRow;
 class ThemeController;
 class UrlLauncher;
@@ -34,6 +35,8 @@ public:
 
     /// Every switch and subtitle from the store and the user record again.
     void refresh();
+    /// The desktop card, placed after the appearance card.
+    void addDesktopSection(DesktopSettingsSection* section);
 
 protected:
     void applyTheme(const Theme& theme) override;
@@ -56,4 +59,6 @@ private:
     UrlLauncher& m_launcher;
     Links m_links;
     QHash<QString, SettingsRow*> m_rows;
+    int m_desktopSlot = 0;
+    QPointer<DesktopSettingsSection> m_desktopSection;
 };

@@ -1,6 +1,9 @@
 #include "view/screens/settings/settings_routes.h"
 
+#include "controller/desktop_integration.h"
+#include "controller/diagnostics_saver.h"
 #include "controller/home_controller.h"
+#include "platform/file_picker.h"
 #include "view/theme/theme_controller.h"
 #include "platform/url_launcher.h"
 #include "view/transition/rtl_screen_transition.h"
@@ -11,6 +14,7 @@
 #include "view/screens/route_context.h"
 #include "view/screens/route_table.h"
 #include "view/screens/settings/desktop_settings_screen.h"
+#include "view/screens/settings/desktop_settings_section.h"
 #include "view/screens/settings/multi_hop_screen.h"
 #include "view/screens/settings/rotating_vpn_settings_screen.h"
 
@@ -23,6 +27,16 @@ void push(QWidget* page) {
         navigator->open(page, RtLScreenTransition());
     else
         delete page;
+}
+
+// Nothing when the user cancelled the dialog.
+QCoro::Task<std::optional<bool>> saveDiagnostics(AppContext& app, QPointer<HomeController> home) {
+    DiagnosticsSaver saver(*app.preferences, *app.services->environment, *app.services->files, FilePicker::current(),
+                           home.data());
+    const DiagnosticsSaver::Result result = co_await saver.save();
+    if (result == DiagnosticsSaver::Result::cancelled)
+        co_return std::nullopt;
+    co_return result == DiagnosticsSaver::Result::saved;
 }
 } // namespace
 
@@ -42,8 +56,15 @@ QWidget* SettingsRoutes::mainPage(const MainPageCallbacks&) {
         [] { push(SettingsRoutes::multiHop()); },
         [] { push(SettingsRoutes::rotation()); },
     };
-    return new DesktopSettingsScreen(SettingsActions(*app.preferences, home), home,
-                                     RouteContext::controller<ThemeController>(), UrlLauncher::current(), links);
+    auto* screen =
+        new DesktopSettingsScreen(SettingsActions(*app.preferences, home), home,
+                                  RouteContext::controller<ThemeController>(), UrlLauncher::current(), links);
+    if (DesktopIntegration* desktop = app.registry.find<DesktopIntegration>()) {
+        QPointer<HomeController> homeHandle(home);
+        screen->addDesktopSection(
+            new DesktopSettingsSection(*desktop, [&app, homeHandle] { return saveDiagnostics(app, homeHandle); }));
+    }
+    return screen;
 }
 
 QWidget* SettingsRoutes::multiHop() {

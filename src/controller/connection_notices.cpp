@@ -1,0 +1,47 @@
+#include "controller/connection_notices.h"
+
+#include "controller/connection/connection_controller.h"
+#include "core/detached_task.h"
+#include "model/server.h"
+#include "service/desktop_notifier.h"
+#include "service/vpn_stage.h"
+
+ConnectionNotices::ConnectionNotices(ConnectionController& connection, DesktopNotifier& notifier, QObject* parent)
+    : QObject(parent), m_connection(&connection), m_notifier(notifier) {
+    // What is shown at start is where the client begins, not news.
+    m_shown = connection.holdConnectedUi() ? QString(VpnStage::connected) : connection.vpnState();
+    connect(&connection, &ConnectionController::stopRequested, this, [this] { m_stopAsked = true; });
+    connect(&connection, &ConnectionController::vpnStateChanged, this, &ConnectionNotices::onState);
+}
+
+void ConnectionNotices::onState(const QString& rawState) {
+    if (!m_connection)
+        return;
+    // A switch or rotation keeps the connection shown as up: no news while it runs.
+    const QString state = m_connection->holdConnectedUi() ? QString(VpnStage::connected) : rawState;
+    if (state != VpnStage::connected && state != VpnStage::disconnected && state != VpnStage::killSwitchActive)
+        return; // the steps in between are the window's to show
+    // A stop that was asked for ends in one of these states, whichever it is.
+    const bool asked = std::exchange(m_stopAsked, false);
+    const QString before = std::exchange(m_shown, state);
+    if (state == before)
+        return;
+
+    if (state == VpnStage::connected) {
+        const std::optional<Server>& server = m_connection->selectedServer();
+        const QString where = server ? server->vpnCountry.value_or(server->name.value_or(QString())) : QString();
+        notify(tr("Connected"), where.isEmpty() ? tr("Your connection is protected.")
+                                                : tr("Connected to %1. Your connection is protected.").arg(where));
+    } else if (state == VpnStage::killSwitchActive) {
+        notify(tr("Internet blocked"),
+               tr("The kill switch is blocking the internet. Reconnect, or turn it off to restore access."));
+    } else if (before == VpnStage::connected && !asked) {
+        notify(tr("Connection dropped"), tr("The VPN tunnel went down. Your traffic is no longer protected."));
+    } else if (before == VpnStage::connected || before == VpnStage::killSwitchActive) {
+        notify(tr("Disconnected"), tr("You are no longer connected to the VPN."));
+    }
+}
+
+void ConnectionNotices::notify(const QString& title, const QString& body) {
+    startDetached("Notifications", m_notifier.show(noticeId, title, body, payload));
+}
