@@ -1,5 +1,7 @@
 // How long the server list takes to become models: a 1000-server catalogue answer (about 1.5 MB, shaped like
-// the backend's) through serverModelFromJson, as the home screen does after each fetch. Goal: under 20 ms.
+// the backend's) through serverModelFromJson, as the home screen does after each fetch, next to Qt's own
+// QJsonDocument::fromJson of the same text (the floor: any parse reads the document at least once). One warm-up
+// pair, then alternated pairs; medians of thread CPU time. Prints "parse_ratio <models/fromJson>".
 
 #include "model/server_model.h"
 
@@ -87,23 +89,34 @@ double median(std::vector<double> values) {
 int main() {
     const QString answer = catalogueAnswer(1000);
     constexpr int runs = 15;
-    std::vector<double> wall;
-    std::vector<double> cpu;
-    for (int run = 0; run < runs; ++run) {
+    std::vector<double> wall, cpu, floorCpu;
+    for (int run = 0; run <= runs; ++run) {
         QElapsedTimer timer;
-        const double cpuStart = threadCpuMs();
+        double cpuStart = threadCpuMs();
         timer.start();
         const auto model = serverModelFromJson(answer);
-        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
-        cpu.push_back(threadCpuMs() - cpuStart);
+        const double wallMs = double(timer.nsecsElapsed()) / 1e6;
+        const double cpuMs = threadCpuMs() - cpuStart;
         if (!model || model->data.size() != 1000) {
             std::fprintf(stderr, "catalogue did not parse\n");
             return 1;
         }
+        cpuStart = threadCpuMs();
+        const QJsonDocument plain = QJsonDocument::fromJson(answer.toUtf8());
+        const double plainMs = threadCpuMs() - cpuStart;
+        if (plain.isNull())
+            return 1;
+        if (run == 0)
+            continue;
+        wall.push_back(wallMs);
+        cpu.push_back(cpuMs);
+        floorCpu.push_back(plainMs);
     }
-    std::printf("catalogue parse: 1000 servers, %.2f MB answer, %d runs: median %.2f ms wall (min %.2f), "
-                "median %.2f ms CPU (min %.2f)\n",
+    std::printf("catalogue parse: 1000 servers, %.2f MB answer, %d pairs: median %.2f ms wall (min %.2f), "
+                "median %.2f ms CPU (min %.2f); QJsonDocument::fromJson alone median %.2f ms CPU\n",
                 double(answer.toUtf8().size()) / (1024.0 * 1024.0), runs, median(wall),
-                *std::min_element(wall.begin(), wall.end()), median(cpu), *std::min_element(cpu.begin(), cpu.end()));
+                *std::min_element(wall.begin(), wall.end()), median(cpu), *std::min_element(cpu.begin(), cpu.end()),
+                median(floorCpu));
+    std::printf("parse_ratio %.2f\n", median(cpu) / median(floorCpu));
     return 0;
 }

@@ -180,7 +180,9 @@ QCoro::Task<QJsonObject> HelperService::status() {
     reply.insert(Protocol::Field::armed, m_armed);
     reply.insert(Protocol::Field::rxBytes, QString::number(tunnel.rxBytes));
     reply.insert(Protocol::Field::txBytes, QString::number(tunnel.txBytes));
-    reply.insert(Protocol::Field::latestHandshake, QString::number(tunnel.latestHandshake));
+    // Empty when unreadable: the client must not take that for a silent server.
+    reply.insert(Protocol::Field::latestHandshake,
+                 tunnel.latestHandshake ? QString::number(*tunnel.latestHandshake) : QString());
     if (m_tunnel.current())
         reply.insert(Protocol::Field::endpoint, m_tunnel.current()->peer.endpoint.toString());
     co_return reply;

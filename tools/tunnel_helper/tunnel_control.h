@@ -21,7 +21,8 @@ struct TunnelStatus {
     bool up = false;
     quint64 rxBytes = 0;
     quint64 txBytes = 0;
-    qint64 latestHandshake = 0;
+    /// Seconds since the epoch (0: none yet); nothing when it could not be read.
+    std::optional<qint64> latestHandshake;
 };
 
 class TunnelControl {

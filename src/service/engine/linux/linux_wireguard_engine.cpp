@@ -173,7 +173,10 @@ QCoro::Task<> LinuxWireguardEngine::_onMonitorTick() {
     }
     _bytesIn = status.body.value(QStringLiteral("rx_bytes")).toString().toULongLong();
     _bytesOut = status.body.value(QStringLiteral("tx_bytes")).toString().toULongLong();
-    _judgeHandshake(status.body.value(QStringLiteral("latest_handshake")).toString().toLongLong());
+    // An empty handshake field means the helper could not read it: no verdict on the server then.
+    const QString handshake = status.body.value(QStringLiteral("latest_handshake")).toString();
+    if (!handshake.isEmpty())
+        _judgeHandshake(handshake.toLongLong());
     _publishStatus();
 }
 

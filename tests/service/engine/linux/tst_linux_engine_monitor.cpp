@@ -46,6 +46,8 @@ public:
     }
 
     qint64 latestHandshake = 0;
+    /// The helper could not read the handshake (an empty field).
+    bool unreadable = false;
     QStringList commands;
 
 private:
@@ -57,7 +59,7 @@ private:
             reply.insert(Protocol::Field::up, true);
             reply.insert(Protocol::Field::rxBytes, QStringLiteral("0"));
             reply.insert(Protocol::Field::txBytes, QStringLiteral("0"));
-            reply.insert(Protocol::Field::latestHandshake, QString::number(latestHandshake));
+            reply.insert(Protocol::Field::latestHandshake, unreadable ? QString() : QString::number(latestHandshake));
         }
         socket.write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
     }
@@ -118,6 +120,12 @@ private slots:
         helper.latestHandshake = clock.now().toSecsSinceEpoch();
         QVERIFY(pollFor(5s));
         QVERIFY(engine.serverResponding());
+
+        // A handshake the helper could not read is no verdict: the server is not called silent for it.
+        helper.unreadable = true;
+        QVERIFY(pollFor(200s));
+        QVERIFY(engine.serverResponding());
+        helper.unreadable = false;
 
         // Taking the tunnel down forgets the silence of a server that went quiet again.
         QVERIFY(pollFor(180s));
