@@ -7,6 +7,7 @@
 #include "data/api/endpoints.h"
 #include "model/register_model.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRegularExpression>
@@ -27,7 +28,22 @@ std::optional<QString> accessToken(const QString& body) {
 }
 
 ResponseModel refused(const ApiResponse& answer, QString message) {
-    return ResponseModel{false, std::move(message), answer.statusCode};
+    return ResponseModel{false, std::move(message), answer.statusCode, {}};
+}
+
+/// A validation answer names its complaints per field, as lists of texts, under "errors" or "data".
+QMap<QString, QString> fieldErrorsOf(const QString& body) {
+    const QJsonObject answer = QJsonDocument::fromJson(body.toUtf8()).object();
+    QMap<QString, QString> errors;
+    for (const QLatin1StringView member : {QLatin1StringView("errors"), QLatin1StringView("data")}) {
+        const QJsonObject fields = answer.value(member).toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            const QJsonValue first = it.value().isArray() ? it.value().toArray().first() : it.value();
+            if (first.isString() && !errors.contains(it.key()))
+                errors.insert(it.key(), first.toString());
+        }
+    }
+    return errors;
 }
 
 } // namespace
@@ -118,7 +134,9 @@ QCoro::Task<Outcome<ResponseModel>> AuthController::registration(RegistrationFor
     if (bodyMessage.isString())
         message = bodyMessage.toString();
     setLoading(false);
-    co_return Outcome<ResponseModel>::success(refused(answer, message));
+    ResponseModel result = refused(answer, message);
+    result.fieldErrors = fieldErrorsOf(answer.body);
+    co_return Outcome<ResponseModel>::success(std::move(result));
 }
 
 QCoro::Task<Outcome<ResponseModel>> AuthController::changePasswordWithOld(QString currentPassword, QString newPassword,

@@ -40,6 +40,7 @@ void ConnectionController::subscribeToEngineStages() {
         return;
     m_stageSubscription = engine().vpnStageSnapshot();
     connect(m_stageSubscription.get(), &StageSubscription::stage, this, &ConnectionController::onStage);
+    connect(m_stageSubscription.get(), &StageSubscription::startFailed, this, &ConnectionController::onStartFailed);
 }
 
 QCoro::Task<> ConnectionController::updateVpnState() {

@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <chrono>
+
 #include <memory>
 #include <optional>
 
@@ -20,7 +22,11 @@ class ClockTimer;
 class LinuxWireguardEngine : public VpnEngine {
     Q_OBJECT
 public:
-    LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper, QObject* parent = nullptr);
+    /// How long a tunnel that came up may wait for the server's first WireGuard handshake before the start fails.
+    static constexpr std::chrono::milliseconds defaultHandshakeLimit{15000};
+
+    LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper,
+                         std::chrono::milliseconds handshakeLimit = defaultHandshakeLimit, QObject* parent = nullptr);
     ~LinuxWireguardEngine() override;
 
     QCoro::Task<> updateKillSwitch(bool on) override;
@@ -34,6 +40,9 @@ private:
     bool _holdAfterFailedStart() override;
     QCoro::Task<> _stopTunnel(bool keepKillSwitch) override;
     QCoro::Task<bool> _applyKillSwitch(bool on);
+    /// True once the server answered a handshake; false when the limit passed, the helper failed or the start
+    /// was superseded.
+    QCoro::Task<bool> _awaitHandshake();
 
     void _startMonitor();
     /// Ends the poll and the connection's clock.
@@ -44,6 +53,7 @@ private:
 
     Clock& m_clock;
     std::unique_ptr<TunnelHelperClient> m_helper;
+    std::chrono::milliseconds m_handshakeLimit;
     bool _blocking = false;
     bool _tunnelUp = false;
     std::optional<QDateTime> _connectedAt;

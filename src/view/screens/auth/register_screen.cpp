@@ -180,6 +180,19 @@ bool RegisterScreen::validateForm() {
     return valid;
 }
 
+void RegisterScreen::showFieldErrors(const QMap<QString, QString>& errors) {
+    const std::pair<const char*, FormField*> fields[] = {
+        {"first_name", m_firstName}, {"last_name", m_lastName}, {"display_name", m_displayName},
+        {"email", m_email},          {"phone", m_phone},        {"username", m_userName},
+        {"password", m_password},
+    };
+    for (const auto& [key, field] : fields) {
+        const QString error = errors.value(QLatin1String(key));
+        if (!error.isEmpty())
+            field->setError(error);
+    }
+}
+
 QString RegisterScreen::firstFailedCheck() const {
     const QString email = m_email->text();
     const QString password = m_password->text();
@@ -248,6 +261,7 @@ QCoro::Task<> RegisterScreen::createAccount() {
     }
     const ResponseModel& result = outcome.value();
     if (!result.succeeded) {
+        showFieldErrors(result.fieldErrors);
         const QString text = result.message.value_or(tr("Registration failed"));
         if (result.statusCode == 409)
             SnackBar::showSnakeBar(this, tr("Already Registered"), text + tr(" Please login instead."));
