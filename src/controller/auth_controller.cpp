@@ -85,7 +85,7 @@ QCoro::Task<ResponseModel> AuthController::login(QString userName, QString passw
     if (answer.isOk()) {
         if (const std::optional<QString> token = accessToken(answer.body))
             saveUserToken(*token);
-        result = ResponseModel{true, answer.body, std::nullopt};
+        result = ResponseModel{true, answer.body, std::nullopt, {}};
     }
     setLoading(false);
     co_return result;
@@ -126,7 +126,7 @@ QCoro::Task<Outcome<ResponseModel>> AuthController::registration(RegistrationFor
             co_return Outcome<ResponseModel>::failure(QStringLiteral("Unreadable registration answer"));
         saveUserToken(model->data ? model->data->accessToken.value_or(QString()) : QString());
         setLoading(false);
-        co_return Outcome<ResponseModel>::success(ResponseModel{true, answer.body, std::nullopt});
+        co_return Outcome<ResponseModel>::success(ResponseModel{true, answer.body, std::nullopt, {}});
     }
     QString message = answer.body;
     const QJsonValue bodyMessage =
@@ -151,13 +151,13 @@ QCoro::Task<Outcome<ResponseModel>> AuthController::changePasswordWithOld(QStrin
         co_return Outcome<ResponseModel>::success(ResponseModel{});
     if (!answer.isOk()) {
         setLoading(false);
-        co_return Outcome<ResponseModel>::success(ResponseModel{false, answer.body, std::nullopt});
+        co_return Outcome<ResponseModel>::success(ResponseModel{false, answer.body, std::nullopt, {}});
     }
     const std::optional<Response1Model> model = response1ModelFromJson(answer.body);
     if (!model)
         co_return Outcome<ResponseModel>::failure(QStringLiteral("Unreadable password change answer"));
     setLoading(false);
-    co_return Outcome<ResponseModel>::success(ResponseModel{true, model->message, std::nullopt});
+    co_return Outcome<ResponseModel>::success(ResponseModel{true, model->message, std::nullopt, {}});
 }
 
 std::optional<QString> AuthController::passwordChangeProblem(const QString& currentPassword, const QString& newPassword,

@@ -2,6 +2,9 @@
 
 #include "demo/service_context.h"
 
+#include <QFile>
+#include <QtDebug>
+
 namespace demo {
 namespace {
 
@@ -68,6 +71,16 @@ void addCatalogueRoutes(Router& router, ServiceContext& context) {
     });
     for (auto it = context.seed.images.constBegin(); it != context.seed.images.constEnd(); ++it) {
         const QByteArray png = stripedPng(it->colours, it->direction);
+        router.add("GET", it.key(),
+                   [png](const HttpRequest&, const QStringList&) { return HttpReply::bytes("image/png", png); });
+    }
+    for (auto it = context.seed.pictures.constBegin(); it != context.seed.pictures.constEnd(); ++it) {
+        QFile picture(it.value());
+        if (!picture.open(QIODevice::ReadOnly)) {
+            qWarning().noquote() << "[Demo] Picture missing from the build:" << it.value();
+            continue;
+        }
+        const QByteArray png = picture.readAll();
         router.add("GET", it.key(),
                    [png](const HttpRequest&, const QStringList&) { return HttpReply::bytes("image/png", png); });
     }

@@ -78,7 +78,9 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     if (_superseded())
         co_return;
     if (!reply.ok) {
-        co_await _finishStart(false, startFailureOf(reply));
+        // Named: GCC 12 destroys a temporary handed straight into a coroutine twice.
+        const StartFailure failure = startFailureOf(reply);
+        co_await _finishStart(false, failure);
         co_return;
     }
     // An interface that is up proves nothing about the server: only a handshake does.
@@ -94,8 +96,9 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
         _tunnelUp = false;
         if (_superseded())
             co_return;
-        co_await _finishStart(false, {StartFailureKind::ServerSilent,
-                                      QStringLiteral("no WireGuard handshake within %1 ms").arg(m_handshakeLimit.count())});
+        const StartFailure silent{StartFailureKind::ServerSilent,
+                                  QStringLiteral("no WireGuard handshake within %1 ms").arg(m_handshakeLimit.count())};
+        co_await _finishStart(false, silent);
         co_return;
     }
     co_await _finishStart(true);

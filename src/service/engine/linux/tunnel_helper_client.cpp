@@ -13,6 +13,13 @@ namespace {
 // Bring-up with wireguard-go and the firewall takes a few seconds at most; past this the helper is stuck.
 constexpr Millis kReplyLimit{30000};
 constexpr Millis kConnectLimit{3000};
+
+HelperReply failed(HelperFailure failure, const QString& error) {
+    HelperReply reply;
+    reply.failure = failure;
+    reply.error = error;
+    return reply;
+}
 } // namespace
 
 TunnelHelperClient::TunnelHelperClient(Clock& clock, QString socketPath, QString requiredInterface, QObject* parent)
@@ -89,14 +96,15 @@ QCoro::Task<HelperReply> TunnelHelperClient::openConnection() {
         }
     }
     if (m_socket.state() != QLocalSocket::ConnectedState) {
-        reply.failure = HelperFailure::Unreachable;
-        reply.error =
-            QStringLiteral("the tunnel helper is not reachable at %1 (%2)").arg(m_socketPath, m_socket.errorString());
+        reply = failed(HelperFailure::Unreachable, QStringLiteral("the tunnel helper is not reachable at %1 (%2)")
+                                                       .arg(m_socketPath, m_socket.errorString()));
         m_socket.abort();
         co_return reply;
     }
     // The helper names the interface it manages; the client never guesses it from a setting of its own.
-    reply = co_await roundTrip(QJsonObject{{QString(Protocol::Field::command), QString(Protocol::Command::hello)}});
+    QJsonObject hello;
+    hello.insert(Protocol::Field::command, QString(Protocol::Command::hello));
+    reply = co_await roundTrip(hello);
     if (!self || !reply.ok) {
         if (self)
             m_socket.abort();
@@ -105,15 +113,16 @@ QCoro::Task<HelperReply> TunnelHelperClient::openConnection() {
     const QString named = reply.body.value(Protocol::Field::interfaceName).toString();
     if (named.isEmpty()) {
         m_socket.abort();
-        co_return HelperReply{false, HelperFailure::Refused, QStringLiteral("the tunnel helper named no interface"), {}};
+        reply = failed(HelperFailure::Refused, QStringLiteral("the tunnel helper named no interface"));
+        co_return reply;
     }
     if (!m_requiredInterface.isEmpty() && m_requiredInterface != named) {
         m_socket.abort();
-        co_return HelperReply{false, HelperFailure::InterfaceMismatch,
-                              QStringLiteral("this client is set to the interface \"%1\" (KORVANE_TUNNEL_INTERFACE) but "
-                                             "the tunnel helper manages \"%2\"")
-                                  .arg(m_requiredInterface, named),
-                              {}};
+        reply = failed(HelperFailure::InterfaceMismatch,
+                       QStringLiteral("this client is set to the interface \"%1\" (KORVANE_TUNNEL_INTERFACE) but the "
+                                      "tunnel helper manages \"%2\"")
+                           .arg(m_requiredInterface, named));
+        co_return reply;
     }
     m_interfaceName = named;
     co_return reply;

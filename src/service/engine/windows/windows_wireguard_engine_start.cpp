@@ -40,7 +40,8 @@ QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
         co_return;
     if (!up)
         m_watchdog.stop();
-    co_await _finishStart(up, {StartFailureKind::TunnelNotStarted, QStringLiteral("no way to start the tunnel worked")});
+    const StartFailure failure{StartFailureKind::TunnelNotStarted, QStringLiteral("no way to start the tunnel worked")};
+    co_await _finishStart(up, failure);
 }
 
 bool WindowsWireguardEngine::_holdAfterFailedStart() {
