@@ -21,21 +21,21 @@
 namespace {
 
 /// The failures one start published, and its last stage.
-struct Outcome {
+struct StartOutcome {
     QList<StartFailure> failures;
     QString stage;
     qint64 tookMs = -1;
 };
 
-void listen(VpnEngine& engine, std::unique_ptr<StageSubscription>& subscription, Outcome& outcome) {
+void listen(VpnEngine& engine, std::unique_ptr<StageSubscription>& subscription, StartOutcome& outcome) {
     subscription = engine.vpnStageSnapshot();
     QObject::connect(subscription.get(), &StageSubscription::startFailed, subscription.get(),
                      [&outcome](const StartFailure& failure) { outcome.failures << failure; });
 }
 
-Outcome startOnWindows(const QString& setUp) {
+StartOutcome startOnWindows(const QString& setUp) {
     EngineFixture f;
-    Outcome outcome;
+    StartOutcome outcome;
     std::unique_ptr<StageSubscription> subscription;
     listen(*f.engine, subscription, outcome);
     QString config = kServerConfig;
@@ -62,7 +62,7 @@ bool waitReal(const std::function<bool()>& done, int limitMs) {
     return done();
 }
 
-Outcome startOnLinux(const QString& setUp, QString* labError) {
+StartOutcome startOnLinux(const QString& setUp, QString* labError) {
     const std::unique_ptr<Clock> clock = makeSystemClock();
     QTemporaryDir empty;
     std::unique_ptr<NetnsLab> lab;
@@ -92,7 +92,7 @@ Outcome startOnLinux(const QString& setUp, QString* labError) {
 
     LinuxWireguardEngine engine(*clock, std::make_unique<TunnelHelperClient>(*clock, socket, requiredInterface),
                                 std::chrono::milliseconds(3000));
-    Outcome outcome;
+    StartOutcome outcome;
     std::unique_ptr<StageSubscription> subscription;
     listen(engine, subscription, outcome);
     QElapsedTimer elapsed;
@@ -139,7 +139,7 @@ private slots:
         QFETCH(QString, setUp);
         QFETCH(int, kind);
         QFETCH(QString, shown);
-        Outcome outcome;
+        StartOutcome outcome;
         if (platform == QLatin1String("windows")) {
             outcome = startOnWindows(setUp);
         } else {

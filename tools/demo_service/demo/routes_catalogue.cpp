@@ -5,6 +5,11 @@
 #include <QFile>
 #include <QtDebug>
 
+// The flags are drawn into a resource at build time; in a static library its registration must be asked for.
+static void registerFlagPictures() {
+    Q_INIT_RESOURCE(flag_pictures);
+}
+
 namespace demo {
 namespace {
 
@@ -74,6 +79,7 @@ void addCatalogueRoutes(Router& router, ServiceContext& context) {
         router.add("GET", it.key(),
                    [png](const HttpRequest&, const QStringList&) { return HttpReply::bytes("image/png", png); });
     }
+    registerFlagPictures();
     for (auto it = context.seed.pictures.constBegin(); it != context.seed.pictures.constEnd(); ++it) {
         QFile picture(it.value());
         if (!picture.open(QIODevice::ReadOnly)) {

@@ -276,6 +276,7 @@ QCoro::Task<> RegisterScreen::createAccount() {
     co_await m_clock.sleep(beforePinSetup);
     if (!self || !isOnStack())
         co_return;
+    // The account exists: this page is done and is replaced, so "Back" can never send the registration again.
     if (Navigator* navigator = Navigator::of(this))
-        navigator->open(PinRoutes::pinSetup(recoveryPhrase), FadeScreenTransition(false));
+        navigator->open(PinRoutes::pinSetup(recoveryPhrase), FadeScreenTransition(true));
 }
