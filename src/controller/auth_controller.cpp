@@ -7,7 +7,6 @@
 #include "data/api/endpoints.h"
 #include "model/register_model.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRegularExpression>
@@ -31,19 +30,15 @@ ResponseModel refused(const ApiResponse& answer, QString message) {
     return ResponseModel{false, std::move(message), answer.statusCode, {}};
 }
 
-/// A validation answer names its complaints per field, as lists of texts, under "errors" or "data".
-QMap<QString, QString> fieldErrorsOf(const QString& body) {
-    const QJsonObject answer = QJsonDocument::fromJson(body.toUtf8()).object();
-    QMap<QString, QString> errors;
-    for (const QLatin1StringView member : {QLatin1StringView("errors"), QLatin1StringView("data")}) {
-        const QJsonObject fields = answer.value(member).toObject();
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            const QJsonValue first = it.value().isArray() ? it.value().toArray().first() : it.value();
-            if (first.isString() && !errors.contains(it.key()))
-                errors.insert(it.key(), first.toString());
-        }
-    }
-    return errors;
+/// A refused registration's complaint, under the field it is about. The API client hands on only the answer's
+/// message; a validation answer (422) starts it with the field's name, "The display name is required.", so the
+/// field is read from there: its words joined by "_" are the field's key in the request.
+QMap<QString, QString> fieldErrorsOf(const ApiResponse& answer, const QString& message) {
+    static const QRegularExpression named(QStringLiteral("^The ([a-z]+(?: [a-z]+)?) (?:must|is|has|field|may|does)\\b"));
+    const QRegularExpressionMatch match = named.match(message);
+    if (answer.statusCode != 422 || !match.hasMatch())
+        return {};
+    return {{match.captured(1).replace(QLatin1Char(' '), QLatin1Char('_')), message}};
 }
 
 } // namespace
@@ -135,7 +130,7 @@ QCoro::Task<Outcome<ResponseModel>> AuthController::registration(RegistrationFor
         message = bodyMessage.toString();
     setLoading(false);
     ResponseModel result = refused(answer, message);
-    result.fieldErrors = fieldErrorsOf(answer.body);
+    result.fieldErrors = fieldErrorsOf(answer, message);
     co_return Outcome<ResponseModel>::success(std::move(result));
 }
 

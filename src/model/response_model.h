@@ -28,7 +28,7 @@ struct ResponseModel {
     std::optional<QString> message;
     /// Failed sign-in and registration only: the answer's status (409 = already registered).
     std::optional<int> statusCode;
-    /// Failed registration only: the first complaint the backend made about each field, by the field's JSON key.
+    /// Failed registration only: the backend's complaint under the JSON key of the field it is about.
     QMap<QString, QString> fieldErrors;
 
     friend bool operator==(const ResponseModel&, const ResponseModel&) = default;
