@@ -34,7 +34,8 @@ ResponseModel refused(const ApiResponse& answer, QString message) {
 /// message; a validation answer (422) starts it with the field's name, "The display name is required.", so the
 /// field is read from there: its words joined by "_" are the field's key in the request.
 QMap<QString, QString> fieldErrorsOf(const ApiResponse& answer, const QString& message) {
-    static const QRegularExpression named(QStringLiteral("^The ([a-z]+(?: [a-z]+)?) (?:must|is|has|field|may|does)\\b"));
+    static const QRegularExpression named(
+        QStringLiteral("^The ([a-z]+(?: [a-z]+)?) (?:must|is|has|field|may|does)\\b"));
     const QRegularExpressionMatch match = named.match(message);
     if (answer.statusCode != 422 || !match.hasMatch())
         return {};

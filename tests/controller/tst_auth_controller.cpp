@@ -110,16 +110,16 @@ private slots:
         QFETCH(bool, accepted);
         AccountWorld world;
         AuthController auth(*world.api, world.preferences, world.device);
-        RegistrationForm form{QString(),      email,    QStringLiteral("password123"), QString(), QStringLiteral("Erin"),
-                              QString(),      QString(), QStringLiteral("erin")};
+        RegistrationForm form{QString(), email,     QStringLiteral("password123"), QString(), QStringLiteral("Erin"),
+                              QString(), QString(), QStringLiteral("erin")};
         const auto created = runTask(auth.registration(form));
         QVERIFY(created && created->succeeded());
         QCOMPARE(created->value().succeeded, accepted);
         // A refusal names the field it is about, for the page to show the complaint beside it.
         const QMap<QString, QString> expected =
             accepted ? QMap<QString, QString>()
-                     : QMap<QString, QString>{{QStringLiteral("email"),
-                                               QStringLiteral("The email must be a valid email address.")}};
+                     : QMap<QString, QString>{
+                           {QStringLiteral("email"), QStringLiteral("The email must be a valid email address.")}};
         QCOMPARE(created->value().fieldErrors, expected);
     }
 

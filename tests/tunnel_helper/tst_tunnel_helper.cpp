@@ -252,7 +252,8 @@ private slots:
         };
         raw("hook in the configuration", R"({"command":"up","interface":"@IFACE@","config":"@CONFIG@"})",
             QStringLiteral("key PostUp is not accepted"));
-        raw("other interface", R"({"command":"down","interface":"eth0"})", QStringLiteral("is not the interface this helper manages"));
+        raw("other interface", R"({"command":"down","interface":"eth0"})",
+            QStringLiteral("is not the interface this helper manages"));
         raw("no interface", R"({"command":"down"})", QStringLiteral("\"interface\" is required"));
         raw("unknown command", R"({"command":"exec","interface":"@IFACE@"})", QStringLiteral("unknown command"));
         raw("unknown field", R"({"command":"down","interface":"@IFACE@","script":"x"})",

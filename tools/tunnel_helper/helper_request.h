@@ -22,8 +22,8 @@ struct StatusRequest {};
 /// A client's first request: which interface this helper manages and what it can do.
 struct HelloRequest {};
 
-using HelperRequest = std::variant<BringUpRequest, SwitchPeerRequest, BringDownRequest, KillSwitchRequest,
-                                   StatusRequest, HelloRequest>;
+using HelperRequest =
+    std::variant<BringUpRequest, SwitchPeerRequest, BringDownRequest, KillSwitchRequest, StatusRequest, HelloRequest>;
 
 struct RequestError {
     QString message;

@@ -145,8 +145,7 @@ void HelperService::onRequest(quint64 connection, const QByteArray& line) {
     auto parsed = parseHelperRequest(line, m_options.interfaceName);
     if (auto* error = std::get_if<RequestError>(&parsed)) {
         qWarning().noquote() << "[Helper] Refused:" << error->message;
-        m_server->reply(connection,
-                        QJsonDocument(failure(error->message, error->kind)).toJson(QJsonDocument::Compact));
+        m_server->reply(connection, QJsonDocument(failure(error->message, error->kind)).toJson(QJsonDocument::Compact));
         return;
     }
     enqueue([this, connection, request = std::get<HelperRequest>(std::move(parsed))]() -> QCoro::Task<> {

@@ -118,15 +118,15 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("shown");
         const auto row = [](const char* platform, const char* setUp, StartFailureKind kind, const char* shown) {
-            QTest::addRow("%s: %s", platform, setUp)
-                << QString::fromLatin1(platform) << QString::fromLatin1(setUp) << static_cast<int>(kind)
-                << QString::fromLatin1(shown);
+            QTest::addRow("%s: %s", platform, setUp) << QString::fromLatin1(platform) << QString::fromLatin1(setUp)
+                                                     << static_cast<int>(kind) << QString::fromLatin1(shown);
         };
         row("linux", "helper absent", StartFailureKind::HelperUnreachable,
             "The VPN helper service is not running or cannot be reached.");
         row("linux", "client set to another interface", StartFailureKind::InterfaceMismatch,
             "set up for different network interfaces: this client is set to the interface \"korvane0\"");
-        row("linux", "configuration refused", StartFailureKind::ConfigUnusable, "This server's settings cannot be used.");
+        row("linux", "configuration refused", StartFailureKind::ConfigUnusable,
+            "This server's settings cannot be used.");
         row("linux", "server silent", StartFailureKind::ServerSilent, "The server does not answer.");
         row("windows", "no configuration", StartFailureKind::ConfigUnusable, "This server's settings cannot be used.");
         row("windows", "elevation declined", StartFailureKind::TunnelNotStarted,

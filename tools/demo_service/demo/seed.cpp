@@ -23,7 +23,8 @@ std::optional<Seed> Seed::fromJson(const QByteArray& json, QString* error) {
     for (auto it = images.constBegin(); it != images.constEnd(); ++it) {
         const QJsonObject image = it.value().toObject();
         if (image.value("picture").isString()) {
-            seed.pictures.insert(it.key(), QStringLiteral(":/demo_service/pictures/") + image.value("picture").toString());
+            seed.pictures.insert(it.key(),
+                                 QStringLiteral(":/demo_service/pictures/") + image.value("picture").toString());
             continue;
         }
         StripePattern stripes;

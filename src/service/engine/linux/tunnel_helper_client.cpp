@@ -96,8 +96,9 @@ QCoro::Task<HelperReply> TunnelHelperClient::openConnection() {
         }
     }
     if (m_socket.state() != QLocalSocket::ConnectedState) {
-        reply = failed(HelperFailure::Unreachable, QStringLiteral("the tunnel helper is not reachable at %1 (%2)")
-                                                       .arg(m_socketPath, m_socket.errorString()));
+        reply = failed(
+            HelperFailure::Unreachable,
+            QStringLiteral("the tunnel helper is not reachable at %1 (%2)").arg(m_socketPath, m_socket.errorString()));
         m_socket.abort();
         co_return reply;
     }

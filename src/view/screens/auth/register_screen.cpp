@@ -182,9 +182,8 @@ bool RegisterScreen::validateForm() {
 
 void RegisterScreen::showFieldErrors(const QMap<QString, QString>& errors) {
     const std::pair<const char*, FormField*> fields[] = {
-        {"first_name", m_firstName}, {"last_name", m_lastName}, {"display_name", m_displayName},
-        {"email", m_email},          {"phone", m_phone},        {"username", m_userName},
-        {"password", m_password},
+        {"first_name", m_firstName}, {"last_name", m_lastName}, {"display_name", m_displayName}, {"email", m_email},
+        {"phone", m_phone},          {"username", m_userName},  {"password", m_password},
     };
     for (const auto& [key, field] : fields) {
         const QString error = errors.value(QLatin1String(key));
