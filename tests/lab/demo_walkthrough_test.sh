@@ -74,7 +74,7 @@ wait_log() { # text seconds
 # Picking a server in the panel connects.
 xdotool windowfocus --sync "$window"
 wait_log "Main window ready" 30
-pause 2
+pause 3 # the splash, then the consent dialog
 keys Tab Tab Tab Tab Tab space Return # consent: past the two links to the box, tick it, agree
 pause 1.5
 keys Tab Tab Tab Tab Tab Return # sign-in page: username, password, eye, Sign In, Forgot, Sign Up

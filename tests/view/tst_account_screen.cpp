@@ -140,7 +140,7 @@ private slots:
     void signOutClearsOnlyTheTokenAndTheRecord() {
         ShellWorld world;
         world.signUp(QStringLiteral("dee"));
-        const QString token = world.preferences().textValue(PrefKey::bearerToken);
+        const QString token = world.preferences().readText(PrefKey::bearerToken);
         // The full sign-out would take the PIN hash too; this one leaves it.
         world.preferences().write(PrefKey::pinHashLocal, QStringLiteral("hash"));
         Page page(world);
