@@ -8,9 +8,8 @@
 #include <QCoreApplication>
 
 void ConnectionController::onStartFailed(const StartFailure& failure) {
-    logEvent("VPN", QStringLiteral("Connect failed (%1): %2")
-                        .arg(static_cast<int>(failure.kind))
-                        .arg(failure.detail.isEmpty() ? QStringLiteral("no detail") : failure.detail));
-    showSnackBar(QCoreApplication::translate("ConnectFailure", "Connection failed"), connectFailureText(failure),
-                 Millis(8000));
+    const QString shown = connectFailureText(failure);
+    logEvent("VPN", QStringLiteral("Connect failed: %1 (told the user: %2)")
+                        .arg(failure.detail.isEmpty() ? QStringLiteral("no detail") : failure.detail, shown));
+    showSnackBar(QCoreApplication::translate("ConnectFailure", "Connection failed"), shown, Millis(8000));
 }
