@@ -91,6 +91,10 @@ void ClientStartup::registerControllers() {
         auto home = std::make_unique<HomeController>(*context.apiClient, *context.preferences, *context.services->clock,
                                                      *context.services->device);
         home->connection().setUi(context.registry.find<ConnectionUi>());
+        // Where the public IP is looked up can differ per deployment (the demo's lab has its own echo): no rebuild.
+        const QString ipLookup = context.services->environment->variable(QStringLiteral("KORVANE_IP_LOOKUP_URL"));
+        if (!ipLookup.isEmpty())
+            home->connection().setIpLookupUrl(QUrl(ipLookup));
         return home;
     });
     registry.lazyPut<AppLifecycleActions>(

@@ -28,7 +28,19 @@ std::optional<QString> accessToken(const QString& body) {
 }
 
 ResponseModel refused(const ApiResponse& answer, QString message) {
-    return ResponseModel{false, std::move(message), answer.statusCode};
+    return ResponseModel{false, std::move(message), answer.statusCode, {}};
+}
+
+/// A refused registration's complaint, under the field it is about. The API client hands on only the answer's
+/// message; a validation answer (422) starts it with the field's name, "The display name is required.", so the
+/// field is read from there: its words joined by "_" are the field's key in the request.
+QMap<QString, QString> fieldErrorsOf(const ApiResponse& answer, const QString& message) {
+    static const QRegularExpression named(
+        QStringLiteral("^The ([a-z]+(?: [a-z]+)?) (?:must|is|has|field|may|does)\\b"));
+    const QRegularExpressionMatch match = named.match(message);
+    if (answer.statusCode != 422 || !match.hasMatch())
+        return {};
+    return {{match.captured(1).replace(QLatin1Char(' '), QLatin1Char('_')), message}};
 }
 
 } // namespace
@@ -73,7 +85,7 @@ QCoro::Task<ResponseModel> AuthController::login(QString userName, QString passw
     if (answer.isOk()) {
         if (const std::optional<QString> token = accessToken(answer.body))
             saveUserToken(*token);
-        result = ResponseModel{true, answer.body, std::nullopt};
+        result = ResponseModel{true, answer.body, std::nullopt, {}};
     }
     setLoading(false);
     co_return result;
@@ -114,7 +126,7 @@ QCoro::Task<Outcome<ResponseModel>> AuthController::registration(RegistrationFor
             co_return Outcome<ResponseModel>::failure(QStringLiteral("Unreadable registration answer"));
         saveUserToken(model->data ? model->data->accessToken.value_or(QString()) : QString());
         setLoading(false);
-        co_return Outcome<ResponseModel>::success(ResponseModel{true, answer.body, std::nullopt});
+        co_return Outcome<ResponseModel>::success(ResponseModel{true, answer.body, std::nullopt, {}});
     }
     QString message = answer.body;
     const QJsonValue bodyMessage =
@@ -122,7 +134,9 @@ QCoro::Task<Outcome<ResponseModel>> AuthController::registration(RegistrationFor
     if (bodyMessage.isString())
         message = bodyMessage.toString();
     setLoading(false);
-    co_return Outcome<ResponseModel>::success(refused(answer, message));
+    ResponseModel result = refused(answer, message);
+    result.fieldErrors = fieldErrorsOf(answer, message);
+    co_return Outcome<ResponseModel>::success(std::move(result));
 }
 
 QCoro::Task<Outcome<ResponseModel>> AuthController::changePasswordWithOld(QString currentPassword, QString newPassword,
@@ -137,13 +151,13 @@ QCoro::Task<Outcome<ResponseModel>> AuthController::changePasswordWithOld(QStrin
         co_return Outcome<ResponseModel>::success(ResponseModel{});
     if (!answer.isOk()) {
         setLoading(false);
-        co_return Outcome<ResponseModel>::success(ResponseModel{false, answer.body, std::nullopt});
+        co_return Outcome<ResponseModel>::success(ResponseModel{false, answer.body, std::nullopt, {}});
     }
     const std::optional<Response1Model> model = response1ModelFromJson(answer.body);
     if (!model)
         co_return Outcome<ResponseModel>::failure(QStringLiteral("Unreadable password change answer"));
     setLoading(false);
-    co_return Outcome<ResponseModel>::success(ResponseModel{true, model->message, std::nullopt});
+    co_return Outcome<ResponseModel>::success(ResponseModel{true, model->message, std::nullopt, {}});
 }
 
 std::optional<QString> AuthController::passwordChangeProblem(const QString& currentPassword, const QString& newPassword,

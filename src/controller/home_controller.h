@@ -63,7 +63,7 @@ public:
     void loadUserFromCache();
     /// Full local sign-out; the backend is told without waiting for it.
     void logOut();
-    /// The account page's lighter sign-out: only the token and the record go; the backend is not told.
+    /// The account page's lighter sign-out: only the token and the record go; the backend is told without waiting.
     void signOutOnThisDevice();
     /// Deletes the account on the backend; the error text is "Failed to delete account: {status}".
     QCoro::Task<Outcome<>> deleteAccount(QString duressPin);

@@ -123,6 +123,9 @@ void HomeController::logOut() {
 void HomeController::signOutOnThisDevice() {
     m_preferences.remove(PrefKey::bearerToken);
     setCurrentUser(std::nullopt);
+    // The session must end on the server too, or whoever holds the token could go on using it. The headers still
+    // carry that token; the call is not waited for and a failure is only logged.
+    tellBackendSignedOut(m_api);
 }
 
 QCoro::Task<Outcome<>> HomeController::deleteAccount(QString duressPin) {

@@ -1,6 +1,8 @@
 #pragma once
 // What the Linux engine and korvane-tunnel-helper say to each other over the helper's Unix socket: one JSON object
-// per line each way. Requests carry "command" and its arguments; replies carry "ok" and, on failure, "error".
+// per line each way. Requests carry "command" and its arguments; replies carry "ok" and, on failure, "error" and
+// "error_kind" (what the client tells the user). A client's first request on a connection is "hello": the answer
+// names the interface the helper manages and the commands it knows, so the two sides never each read a setting.
 
 #include <QLatin1StringView>
 
@@ -17,7 +19,20 @@ inline constexpr QLatin1StringView switchPeer{"switch"};
 inline constexpr QLatin1StringView down{"down"};
 inline constexpr QLatin1StringView killSwitch{"kill_switch"};
 inline constexpr QLatin1StringView status{"status"};
+inline constexpr QLatin1StringView hello{"hello"};
 } // namespace Command
+
+/// Values of "error_kind".
+namespace ErrorKind {
+/// The request itself was refused (unknown command or field, wrong interface).
+inline constexpr QLatin1StringView request{"request"};
+/// The WireGuard configuration cannot be used.
+inline constexpr QLatin1StringView config{"config"};
+/// The firewall rules could not be applied.
+inline constexpr QLatin1StringView firewall{"firewall"};
+/// The interface, its addresses, routes or DNS could not be set up.
+inline constexpr QLatin1StringView tunnel{"tunnel"};
+} // namespace ErrorKind
 
 namespace Field {
 inline constexpr QLatin1StringView command{"command"};
@@ -26,6 +41,8 @@ inline constexpr QLatin1StringView config{"config"};
 inline constexpr QLatin1StringView on{"on"};
 inline constexpr QLatin1StringView ok{"ok"};
 inline constexpr QLatin1StringView error{"error"};
+inline constexpr QLatin1StringView errorKind{"error_kind"};
+inline constexpr QLatin1StringView capabilities{"capabilities"};
 inline constexpr QLatin1StringView up{"up"};
 inline constexpr QLatin1StringView armed{"kill_switch_armed"};
 inline constexpr QLatin1StringView rxBytes{"rx_bytes"};

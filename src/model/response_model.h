@@ -5,6 +5,7 @@
 #include "model/ordered_json.h"
 
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -27,6 +28,8 @@ struct ResponseModel {
     std::optional<QString> message;
     /// Failed sign-in and registration only: the answer's status (409 = already registered).
     std::optional<int> statusCode;
+    /// Failed registration only: the backend's complaint under the JSON key of the field it is about.
+    QMap<QString, QString> fieldErrors;
 
     friend bool operator==(const ResponseModel&, const ResponseModel&) = default;
 };

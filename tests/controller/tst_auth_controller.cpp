@@ -65,7 +65,7 @@ private slots:
         const auto result = runTask(auth.login(QStringLiteral("carol"), QStringLiteral("wrong-password")));
 
         QVERIFY(result);
-        QCOMPARE(*result, (ResponseModel{false, QStringLiteral("Invalid username or password"), 401}));
+        QCOMPARE(*result, (ResponseModel{false, QStringLiteral("Invalid username or password"), 401, {}}));
         QCOMPARE(world.preferences.textValue(PrefKey::bearerToken), token);
         QVERIFY(!auth.isLoading());
     }
@@ -94,7 +94,33 @@ private slots:
 
         QVERIFY(again && again->succeeded());
         QCOMPARE(again->value(),
-                 (ResponseModel{false, QStringLiteral("The username or email has already been taken."), 409}));
+                 (ResponseModel{false, QStringLiteral("The username or email has already been taken."), 409, {}}));
+    }
+
+    void registrationEmailIsOptionalButAGivenOneIsChecked_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("an address") << QStringLiteral("erin@example.com") << true;
+        QTest::newRow("not an address") << QStringLiteral("erin.example.com") << false;
+    }
+
+    void registrationEmailIsOptionalButAGivenOneIsChecked() {
+        QFETCH(QString, email);
+        QFETCH(bool, accepted);
+        AccountWorld world;
+        AuthController auth(*world.api, world.preferences, world.device);
+        RegistrationForm form{QString(), email,     QStringLiteral("password123"), QString(), QStringLiteral("Erin"),
+                              QString(), QString(), QStringLiteral("erin")};
+        const auto created = runTask(auth.registration(form));
+        QVERIFY(created && created->succeeded());
+        QCOMPARE(created->value().succeeded, accepted);
+        // A refusal names the field it is about, for the page to show the complaint beside it.
+        const QMap<QString, QString> expected =
+            accepted ? QMap<QString, QString>()
+                     : QMap<QString, QString>{
+                           {QStringLiteral("email"), QStringLiteral("The email must be a valid email address.")}};
+        QCOMPARE(created->value().fieldErrors, expected);
     }
 
     void unreadableRegistrationAnswerFailsAndStaysBusy() {
@@ -120,13 +146,13 @@ private slots:
             QStringLiteral("not-it-at-all"), QStringLiteral("newpassword1"), QStringLiteral("newpassword1")));
         QVERIFY(refused && refused->succeeded());
         QCOMPARE(refused->value(),
-                 (ResponseModel{false, QStringLiteral("The current password is incorrect."), std::nullopt}));
+                 (ResponseModel{false, QStringLiteral("The current password is incorrect."), std::nullopt, {}}));
 
         const auto changed = runTask(auth.changePasswordWithOld(
             QStringLiteral("password123"), QStringLiteral("newpassword1"), QStringLiteral("newpassword1")));
         QVERIFY(changed && changed->succeeded());
         QCOMPARE(changed->value(),
-                 (ResponseModel{true, QStringLiteral("Password changed successfully"), std::nullopt}));
+                 (ResponseModel{true, QStringLiteral("Password changed successfully"), std::nullopt, {}}));
         QVERIFY(!auth.isLoading());
     }
 

@@ -84,9 +84,17 @@ void TestDemoServiceAnswers::refusals_data() {
     sameNameOtherMail.insert("email", "other@example.org");
     QTest::newRow("user name taken") << QByteArray("POST") << "api/user_registration" << sameNameOtherMail << false
                                      << 409 << error << QStringList();
+    // The email is optional; only one that is given is checked.
     QTest::newRow("registration fields missing")
         << QByteArray("POST") << "api/user_registration" << QJsonObject{{"username", "x"}} << false << 422 << error
-        << QStringList{"username", "email", "display_name", "device_id", "password"};
+        << QStringList{"username", "display_name", "device_id", "password"};
+    QTest::newRow("registration email not an address") << QByteArray("POST") << "api/user_registration"
+                                                       << QJsonObject{{"username", "xavier"},
+                                                                      {"email", "xavier.example.com"},
+                                                                      {"display_name", "X"},
+                                                                      {"device_id", "d"},
+                                                                      {"password", "password123"}}
+                                                       << false << 422 << error << QStringList{"email"};
     QTest::newRow("wrong password") << QByteArray("POST") << "api/login"
                                     << QJsonObject{{"username", "erin"}, {"password", "nope-nope"}, {"device_id", "d"}}
                                     << false << 401 << error << QStringList();

@@ -3,7 +3,7 @@
 // controllers, as the connection tests are, on the real clock. lab_end_to_end_test.sh runs it inside the lab.
 //
 // Arguments after the test functions' own: none. Environment: KORVANE_LAB_DIR (the lab's seed),
-// KORVANE_TUNNEL_HELPER_SOCKET and KORVANE_LAB_INTERFACE (the helper this test talks to).
+// KORVANE_TUNNEL_HELPER_SOCKET (the helper this test talks to; the client learns its interface from it).
 
 #include "controller/connection/connection_controller.h"
 #include "controller/home_controller.h"
@@ -123,8 +123,7 @@ private slots:
         m_preferences->open();
         VpnEngine::install(std::make_unique<LinuxWireguardEngine>(
             *m_clock,
-            std::make_unique<TunnelHelperClient>(*m_clock, qEnvironmentVariable("KORVANE_TUNNEL_HELPER_SOCKET"),
-                                                 qEnvironmentVariable("KORVANE_LAB_INTERFACE"))));
+            std::make_unique<TunnelHelperClient>(*m_clock, qEnvironmentVariable("KORVANE_TUNNEL_HELPER_SOCKET"))));
         m_api = std::make_unique<ApiClient>(*m_preferences, *m_clock, m_backend->baseUrl());
         const QJsonObject data = m_backend
                                      ->call("POST", QStringLiteral("api/user_registration"),

@@ -39,7 +39,7 @@ for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.1; done
 
 drive() { # test functions of the driver, run as the client inside the user's namespace
     ip netns exec "$LAB_USER_NS" env QT_QPA_PLATFORM=offscreen KORVANE_LAB_DIR="$KORVANE_LAB_DIR" \
-        KORVANE_LAB_PREFIX="$LAB_PREFIX" KORVANE_TUNNEL_HELPER_SOCKET="$socket" KORVANE_LAB_INTERFACE="$interface" "$driver" "$@"
+        KORVANE_LAB_PREFIX="$LAB_PREFIX" KORVANE_TUNNEL_HELPER_SOCKET="$socket" "$driver" "$@"
 }
 
 # Plain traffic the user's machine keeps trying meanwhile: the IP echo, the own resolver, IPv6 to the router.
@@ -83,7 +83,7 @@ capture "$work/on.pcap"
 drive killSwitchHoldsThroughSwitchDropAndDisconnect
 # A client killed outright: the helper sees its connection end, takes the tunnel down and keeps the block.
 ip netns exec "$LAB_USER_NS" env QT_QPA_PLATFORM=offscreen KORVANE_LAB_DIR="$KORVANE_LAB_DIR" \
-    KORVANE_TUNNEL_HELPER_SOCKET="$socket" KORVANE_LAB_INTERFACE="$interface" KORVANE_LAB_HOLD=1 \
+    KORVANE_TUNNEL_HELPER_SOCKET="$socket" KORVANE_LAB_HOLD=1 \
     "$driver" >"$work/holder.log" 2>&1 &
 holder=$!
 for _ in $(seq 300); do grep -q "^connected" "$work/holder.log" && break; sleep 0.1; done

@@ -99,7 +99,7 @@ private:
 
     HelperReply call(QCoro::Task<HelperReply> task) {
         const auto reply = runTask(std::move(task), 30000);
-        return reply.value_or(HelperReply{false, QStringLiteral("no answer in time"), {}});
+        return reply.value_or(HelperReply{false, HelperFailure::NoAnswer, QStringLiteral("no answer in time"), {}});
     }
 
     std::unique_ptr<TunnelHelperClient> newClient() {
@@ -262,7 +262,8 @@ private slots:
         };
         raw("hook in the configuration", R"({"command":"up","interface":"@IFACE@","config":"@CONFIG@"})",
             QStringLiteral("key PostUp is not accepted"));
-        raw("other interface", R"({"command":"down","interface":"eth0"})", QStringLiteral("is not the client's"));
+        raw("other interface", R"({"command":"down","interface":"eth0"})",
+            QStringLiteral("is not the interface this helper manages"));
         raw("no interface", R"({"command":"down"})", QStringLiteral("\"interface\" is required"));
         raw("unknown command", R"({"command":"exec","interface":"@IFACE@"})", QStringLiteral("unknown command"));
         raw("unknown field", R"({"command":"down","interface":"@IFACE@","script":"x"})",
@@ -307,6 +308,18 @@ private slots:
                  m_lab->serverUnderlay(0) + QStringLiteral(":51820"));
         QCOMPARE(readAll(m_lab->resolvConfPath()), resolvBefore);
         QVERIFY(m_lab->ping(m_lab->serverTunnelAddress(0)));
+    }
+
+    void aClientLearnsTheInterfaceFromTheHelper() {
+        // A client with no interface setting of its own asks the helper, then names that interface.
+        TunnelHelperClient learner(*m_clock, m_lab->socketPath());
+        const HelperReply status = call(learner.status());
+        QVERIFY2(status.ok, qPrintable(status.error));
+        QCOMPARE(learner.interfaceName(), m_lab->interfaceName());
+        const QJsonObject hello =
+            QJsonDocument::fromJson(rawRequest(m_lab->socketPath(), "{\"command\":\"hello\"}\n")).object();
+        QCOMPARE(hello.value(QStringLiteral("interface")).toString(), m_lab->interfaceName());
+        QVERIFY(hello.value(QStringLiteral("capabilities")).toArray().contains(QStringLiteral("switch")));
     }
 
     void groupMemberIsServed() {

@@ -13,26 +13,28 @@ namespace {
 RequestError unknownFields(const QJsonObject& object, const QSet<QString>& known) {
     for (auto it = object.begin(); it != object.end(); ++it)
         if (!known.contains(it.key()))
-            return RequestError{QStringLiteral("unknown field \"%1\"").arg(it.key())};
+            return RequestError{QStringLiteral("unknown field \"%1\"").arg(it.key()), Protocol::ErrorKind::request};
     return RequestError{};
 }
 
 std::optional<RequestError> checkInterface(const QJsonObject& object, const QString& interfaceName) {
     const QJsonValue value = object.value(Protocol::Field::interfaceName);
     if (!value.isString())
-        return RequestError{QStringLiteral("field \"interface\" is required")};
+        return RequestError{QStringLiteral("field \"interface\" is required"), Protocol::ErrorKind::request};
     if (value.toString() != interfaceName)
-        return RequestError{QStringLiteral("interface \"%1\" is not the client's interface").arg(value.toString())};
+        return RequestError{QStringLiteral("interface \"%1\" is not the interface this helper manages (\"%2\")")
+                                .arg(value.toString(), interfaceName),
+                            Protocol::ErrorKind::request};
     return std::nullopt;
 }
 
 std::variant<WireGuardConfig, RequestError> configOf(const QJsonObject& object) {
     const QJsonValue value = object.value(Protocol::Field::config);
     if (!value.isString())
-        return RequestError{QStringLiteral("field \"config\" is required")};
+        return RequestError{QStringLiteral("field \"config\" is required"), Protocol::ErrorKind::request};
     auto parsed = parseWireGuardConfig(value.toString());
     if (auto* error = std::get_if<ConfigError>(&parsed))
-        return RequestError{QStringLiteral("configuration refused: ") + error->message};
+        return RequestError{QStringLiteral("configuration refused: ") + error->message, Protocol::ErrorKind::config};
     return std::get<WireGuardConfig>(std::move(parsed));
 }
 
@@ -42,7 +44,7 @@ std::variant<HelperRequest, RequestError> parseHelperRequest(const QByteArray& l
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return RequestError{QStringLiteral("a request is one JSON object per line")};
+        return RequestError{QStringLiteral("a request is one JSON object per line"), Protocol::ErrorKind::request};
     const QJsonObject object = document.object();
     const QString command = object.value(Protocol::Field::command).toString();
 
@@ -55,16 +57,18 @@ std::variant<HelperRequest, RequestError> parseHelperRequest(const QByteArray& l
         known << fieldInterface;
     } else if (command == Protocol::Command::killSwitch) {
         known << QString(Protocol::Field::on);
-    } else {
-        return RequestError{QStringLiteral("unknown command \"%1\"").arg(command)};
+    } else if (command != Protocol::Command::hello) {
+        return RequestError{QStringLiteral("unknown command \"%1\"").arg(command), Protocol::ErrorKind::request};
     }
     if (RequestError unknown = unknownFields(object, known); !unknown.message.isEmpty())
         return unknown;
 
+    if (command == Protocol::Command::hello)
+        return HelperRequest{HelloRequest{}};
     if (command == Protocol::Command::killSwitch) {
         const QJsonValue on = object.value(Protocol::Field::on);
         if (!on.isBool())
-            return RequestError{QStringLiteral("field \"on\" must be true or false")};
+            return RequestError{QStringLiteral("field \"on\" must be true or false"), Protocol::ErrorKind::request};
         return HelperRequest{KillSwitchRequest{on.toBool()}};
     }
     if (auto error = checkInterface(object, interfaceName))

@@ -19,12 +19,16 @@ struct KillSwitchRequest {
     bool on = false;
 };
 struct StatusRequest {};
+/// A client's first request: which interface this helper manages and what it can do.
+struct HelloRequest {};
 
 using HelperRequest =
-    std::variant<BringUpRequest, SwitchPeerRequest, BringDownRequest, KillSwitchRequest, StatusRequest>;
+    std::variant<BringUpRequest, SwitchPeerRequest, BringDownRequest, KillSwitchRequest, StatusRequest, HelloRequest>;
 
 struct RequestError {
     QString message;
+    /// A value of TunnelHelperProtocol::ErrorKind.
+    QLatin1StringView kind;
 };
 
 /// Parses one request line; `interfaceName` is the only interface a request may name.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QtDebug>
@@ -20,8 +21,21 @@ QJsonObject okReply() {
     return QJsonObject{{QString(Protocol::Field::ok), true}};
 }
 
-QJsonObject failure(const QString& message) {
-    return QJsonObject{{QString(Protocol::Field::ok), false}, {QString(Protocol::Field::error), message}};
+QJsonObject failure(const QString& message, QLatin1StringView kind) {
+    return QJsonObject{{QString(Protocol::Field::ok), false},
+                       {QString(Protocol::Field::error), message},
+                       {QString(Protocol::Field::errorKind), QString(kind)}};
+}
+
+/// What a client learns first: the interface it is to name and the commands this helper knows.
+QJsonObject helloReply(const QString& interfaceName) {
+    const QJsonArray commands{QString(Protocol::Command::up), QString(Protocol::Command::switchPeer),
+                              QString(Protocol::Command::down), QString(Protocol::Command::status),
+                              QString(Protocol::Command::killSwitch)};
+    QJsonObject reply = okReply();
+    reply.insert(Protocol::Field::interfaceName, interfaceName);
+    reply.insert(Protocol::Field::capabilities, commands);
+    return reply;
 }
 
 QStringList nftFromStdin() {
@@ -137,7 +151,7 @@ void HelperService::onRequest(quint64 connection, const QByteArray& line) {
     auto parsed = parseHelperRequest(line, m_options.interfaceName);
     if (auto* error = std::get_if<RequestError>(&parsed)) {
         qWarning().noquote() << "[Helper] Refused:" << error->message;
-        m_server->reply(connection, QJsonDocument(failure(error->message)).toJson(QJsonDocument::Compact));
+        m_server->reply(connection, QJsonDocument(failure(error->message, error->kind)).toJson(QJsonDocument::Compact));
         return;
     }
     enqueue([this, connection, request = std::get<HelperRequest>(std::move(parsed))]() -> QCoro::Task<> {
@@ -163,11 +177,14 @@ QCoro::Task<QJsonObject> HelperService::bringUp(quint64 connection, WireGuardCon
     saveState();
     // With the kill switch armed the new endpoint must be let through before the handshake.
     QString error = co_await applyFirewall(&config);
-    if (error.isEmpty())
+    QLatin1StringView kind = Protocol::ErrorKind::firewall;
+    if (error.isEmpty()) {
         error = co_await m_tunnel.bringUp(config);
+        kind = Protocol::ErrorKind::tunnel;
+    }
     if (!error.isEmpty()) {
         co_await applyFirewall(nullptr);
-        co_return failure(error);
+        co_return failure(error, kind);
     }
     m_owner = connection;
     co_return okReply();
@@ -193,15 +210,18 @@ QCoro::Task<QJsonObject> HelperService::handle(quint64 connection, HelperRequest
         co_return co_await bringUp(connection, std::move(up->config));
     if (auto* change = std::get_if<SwitchPeerRequest>(&request)) {
         if (!m_tunnel.isUp())
-            co_return failure(QStringLiteral("no tunnel is up to switch"));
+            co_return failure(QStringLiteral("no tunnel is up to switch"), Protocol::ErrorKind::request);
         m_lastEndpoint = change->config.peer.endpoint;
         saveState();
         QString error = co_await applyFirewall(&change->config);
-        if (error.isEmpty())
+        QLatin1StringView kind = Protocol::ErrorKind::firewall;
+        if (error.isEmpty()) {
             error = co_await m_tunnel.switchPeer(change->config);
+            kind = Protocol::ErrorKind::tunnel;
+        }
         if (!error.isEmpty()) {
             co_await applyFirewall(nullptr);
-            co_return failure(error);
+            co_return failure(error, kind);
         }
         m_owner = connection;
         co_return okReply();
@@ -210,14 +230,16 @@ QCoro::Task<QJsonObject> HelperService::handle(quint64 connection, HelperRequest
         m_owner.reset();
         co_await m_tunnel.bringDown();
         const QString error = co_await applyFirewall(nullptr);
-        co_return error.isEmpty() ? okReply() : failure(error);
+        co_return error.isEmpty() ? okReply() : failure(error, Protocol::ErrorKind::firewall);
     }
     if (auto* killSwitch = std::get_if<KillSwitchRequest>(&request)) {
         m_armed = killSwitch->on;
         saveState();
         const QString error = co_await applyFirewall(m_tunnel.current() ? &*m_tunnel.current() : nullptr);
         qInfo().noquote() << "[Helper] Kill switch" << (m_armed ? "armed" : "off");
-        co_return error.isEmpty() ? okReply() : failure(error);
+        co_return error.isEmpty() ? okReply() : failure(error, Protocol::ErrorKind::firewall);
     }
+    if (std::holds_alternative<HelloRequest>(request))
+        co_return helloReply(m_options.interfaceName);
     co_return co_await status();
 }

@@ -45,6 +45,7 @@ void ConnectionController::subscribeToEngineStages() {
         m_serverResponding = responding;
         emit serverRespondingChanged(responding);
     });
+    connect(m_stageSubscription.get(), &StageSubscription::startFailed, this, &ConnectionController::onStartFailed);
 }
 
 QCoro::Task<> ConnectionController::updateVpnState() {

@@ -31,6 +31,7 @@ class DeviceInfo;
 class PreferenceStore;
 class SignalLatch;
 class StageSubscription;
+struct StartFailure;
 
 /// What the connection side is doing on its own account (the engine's stages say what the tunnel does).
 enum class ConnectionPhase {
@@ -114,6 +115,8 @@ public:
     static VpnConfig _vpnConfigForServer(const Server& server);
     /// One stage from the engine.
     void onStage(const QString& stage);
+    /// A start that failed: the user is told why, the log gets the detail.
+    void onStartFailed(const StartFailure& failure);
     void connectedTime();
     void signalVpnConnected();
     void _beginSkipPinForVpnConnect();

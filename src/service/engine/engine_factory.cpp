@@ -12,10 +12,9 @@ std::unique_ptr<VpnEngine> makePlatformEngine(EngineSeams seams) {
     QString socket = seams.environment.variable(QStringLiteral("KORVANE_TUNNEL_HELPER_SOCKET"));
     if (socket.isEmpty())
         socket = TunnelHelperProtocol::defaultSocketPath;
-    QString interfaceName = seams.environment.variable(QStringLiteral("KORVANE_TUNNEL_INTERFACE"));
-    if (interfaceName.isEmpty())
-        interfaceName = TunnelHelperProtocol::defaultInterface;
-    auto helper = std::make_unique<TunnelHelperClient>(seams.clock, socket, interfaceName);
+    // The interface is the helper's to name; a setting here only insists on one, and a mismatch is reported.
+    const QString requiredInterface = seams.environment.variable(QStringLiteral("KORVANE_TUNNEL_INTERFACE"));
+    auto helper = std::make_unique<TunnelHelperClient>(seams.clock, socket, requiredInterface);
     return std::make_unique<LinuxWireguardEngine>(seams.clock, std::move(helper));
 #endif
 }

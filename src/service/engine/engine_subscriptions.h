@@ -2,6 +2,7 @@
 // The two streams an engine publishes, as one listener's view each.
 
 #include "model/vpn_status.h"
+#include "service/engine/start_failure.h"
 
 #include <QObject>
 #include <QString>
@@ -12,6 +13,8 @@ class StageSubscription : public QObject {
     Q_OBJECT
 signals:
     void stage(const QString& stage);
+    /// A start that failed, delivered just before its "denied" (or "kill_switch_active") stage.
+    void startFailed(const StartFailure& failure);
 };
 
 /// One listener's view of the status stream (a status each second while connected), delivered queued.

@@ -38,6 +38,10 @@ std::unique_ptr<StageSubscription> VpnEngine::vpnStageSnapshot() {
     connect(
         this, &VpnEngine::stagePublished, target, [target](const QString& stage) { emit target->stage(stage); },
         Qt::QueuedConnection);
+    // Queued the same way, so a failure arrives just before the stage that ends its start.
+    connect(
+        this, &VpnEngine::startFailurePublished, target,
+        [target](const StartFailure& failure) { emit target->startFailed(failure); }, Qt::QueuedConnection);
     return subscription;
 }
 
@@ -67,8 +71,10 @@ QCoro::Task<> VpnEngine::startVpn(VpnConfig config, bool killSwitch) {
         } catch (const std::exception& error) {
             // No stack trace is portable here; the reason and the stage are what callers and logs rely on.
             logEvent("WG", QStringLiteral("startVpn error: ") + QString::fromLocal8Bit(error.what()));
-            if (self)
+            if (self) {
+                _reportStartFailure({StartFailureKind::TunnelNotStarted, QString::fromLocal8Bit(error.what())});
                 _updateStage(VpnStage::denied);
+            }
         }
     }
     if (self && m_startIntent == intent)
@@ -88,6 +94,7 @@ std::optional<QString> VpnEngine::_prepareStart(const VpnConfig& config) {
     const WgConfig wg = WgConfigBuilder::parseConfig(config);
     if (wg.text.isEmpty()) {
         logEvent("WG", QStringLiteral("No WireGuard config found"));
+        _reportStartFailure({StartFailureKind::ConfigUnusable, QStringLiteral("no WireGuard configuration")});
         _updateStage(VpnStage::denied);
         return std::nullopt;
     }
@@ -96,10 +103,11 @@ std::optional<QString> VpnEngine::_prepareStart(const VpnConfig& config) {
     return wg.text;
 }
 
-QCoro::Task<> VpnEngine::_finishStart(bool up, QString reason) {
+QCoro::Task<> VpnEngine::_finishStart(bool up, StartFailure failure) {
     if (!up) {
-        logEvent("WG", reason.isEmpty() ? QStringLiteral("Connection failed")
-                                        : QStringLiteral("Connection failed: ") + reason);
+        logEvent("WG", failure.detail.isEmpty() ? QStringLiteral("Connection failed")
+                                                : QStringLiteral("Connection failed: ") + failure.detail);
+        _reportStartFailure(failure);
         _updateStage(_holdAfterFailedStart() ? VpnStage::killSwitchActive : VpnStage::denied);
         co_return;
     }
@@ -107,6 +115,10 @@ QCoro::Task<> VpnEngine::_finishStart(bool up, QString reason) {
     co_await _runConnectedSequence();
     if (self && !_superseded())
         logEvent("WG", QStringLiteral("VPN connected successfully!"));
+}
+
+void VpnEngine::_reportStartFailure(const StartFailure& failure) {
+    emit startFailurePublished(failure);
 }
 
 bool VpnEngine::isConnected() const {

@@ -8,7 +8,7 @@
 // ends a start still running at that start's next step, and that start then publishes nothing more. A kill switch
 // change is not an intent: it runs after the operation under way, which already follows the new wish.
 // Failure: no operation throws in ordinary use; a failed start ends in "denied" (or "kill_switch_active" when the
-// kill switch holds), with the reason in the log.
+// kill switch holds), with the reason in the log and, just before that stage, a StartFailure saying why.
 
 #include "model/vpn_config.h"
 #include "model/vpn_status.h"
@@ -67,6 +67,8 @@ signals:
     /// Published at each poll while connected; listeners use vpnStatusSnapshot().
     void statusPublished(const VpnStatus& status);
     void serverRespondingChanged(bool responding);
+    /// Internal broadcast of a failed start; listeners use vpnStageSnapshot().
+    void startFailurePublished(const StartFailure& failure);
 
 protected:
     /// The start itself, run in its turn; it checks _superseded() after each wait and then ends without publishing.
@@ -78,8 +80,10 @@ protected:
     /// "denied", when the configuration holds no tunnel.
     std::optional<QString> _prepareStart(const VpnConfig& config);
     /// The last steps of a start once the tunnel came up (`up`) or did not: the connected sequence, or the failure
-    /// (with `reason`, when there is one) logged and "kill_switch_active" when the kill switch holds, else "denied".
-    QCoro::Task<> _finishStart(bool up, QString reason = {});
+    /// logged and published, then "kill_switch_active" when the kill switch holds, else "denied".
+    QCoro::Task<> _finishStart(bool up, StartFailure failure = {});
+    /// Logs and publishes why the start under way failed; the caller then publishes its stage.
+    void _reportStartFailure(const StartFailure& failure);
     /// Kill switch, stage and watching for a tunnel that just came up; ends early when superseded.
     virtual QCoro::Task<> _runConnectedSequence() = 0;
     /// After a failed start: whether the kill switch holds the machine now.

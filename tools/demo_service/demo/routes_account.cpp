@@ -69,7 +69,8 @@ HttpReply registration(ServiceContext& context, const HttpRequest& request) {
     if (!usernamePattern.match(username).hasMatch())
         errors.add("username",
                    QStringLiteral("The username must be 3 to 32 letters, digits, dots, dashes or underscores."));
-    if (!email.contains(QLatin1Char('@')))
+    // The email is optional; one that is given must be an address.
+    if (!email.isEmpty() && !email.contains(QLatin1Char('@')))
         errors.add("email", QStringLiteral("The email must be a valid email address."));
     if (textField(body, "display_name").trimmed().isEmpty())
         errors.add("display_name", QStringLiteral("The display name is required."));
@@ -78,7 +79,8 @@ HttpReply registration(ServiceContext& context, const HttpRequest& request) {
     checkNewPassword(body, errors);
     if (errors.any())
         return errors.reply();
-    if (context.state.accountByLogin(username) != nullptr || context.state.accountByLogin(email) != nullptr)
+    if (context.state.accountByLogin(username) != nullptr ||
+        (!email.isEmpty() && context.state.accountByLogin(email) != nullptr))
         return HttpReply::error(409, QStringLiteral("The username or email has already been taken."));
 
     Account account;

@@ -2,6 +2,14 @@
 
 #include "demo/service_context.h"
 
+#include <QFile>
+#include <QtDebug>
+
+// The flags are drawn into a resource at build time; in a static library its registration must be asked for.
+static void registerFlagPictures() {
+    Q_INIT_RESOURCE(flag_pictures);
+}
+
 namespace demo {
 namespace {
 
@@ -68,6 +76,17 @@ void addCatalogueRoutes(Router& router, ServiceContext& context) {
     });
     for (auto it = context.seed.images.constBegin(); it != context.seed.images.constEnd(); ++it) {
         const QByteArray png = stripedPng(it->colours, it->direction);
+        router.add("GET", it.key(),
+                   [png](const HttpRequest&, const QStringList&) { return HttpReply::bytes("image/png", png); });
+    }
+    registerFlagPictures();
+    for (auto it = context.seed.pictures.constBegin(); it != context.seed.pictures.constEnd(); ++it) {
+        QFile picture(it.value());
+        if (!picture.open(QIODevice::ReadOnly)) {
+            qWarning().noquote() << "[Demo] Picture missing from the build:" << it.value();
+            continue;
+        }
+        const QByteArray png = picture.readAll();
         router.add("GET", it.key(),
                    [png](const HttpRequest&, const QStringList&) { return HttpReply::bytes("image/png", png); });
     }

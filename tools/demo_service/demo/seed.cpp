@@ -22,6 +22,11 @@ std::optional<Seed> Seed::fromJson(const QByteArray& json, QString* error) {
     const QJsonObject images = root.value("images").toObject();
     for (auto it = images.constBegin(); it != images.constEnd(); ++it) {
         const QJsonObject image = it.value().toObject();
+        if (image.value("picture").isString()) {
+            seed.pictures.insert(it.key(),
+                                 QStringLiteral(":/demo_service/pictures/") + image.value("picture").toString());
+            continue;
+        }
         StripePattern stripes;
         for (const QJsonValue& colour : image.value("stripes").toArray())
             stripes.colours.append(parseColour(colour.toString()));

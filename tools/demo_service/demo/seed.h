@@ -28,8 +28,10 @@ struct Seed {
     QJsonObject appSettings;
     QJsonArray products;
     QJsonArray servers;
-    QHash<QString, StripePattern> images; // served path ("flags/de.png") -> picture
-    QHash<QString, Page> pages;           // slug of "page/{slug}" -> page
+    QHash<QString, StripePattern> images; // served path ("products/bolt.png") -> drawn stripes
+    /// Served path ("flags/de.png") -> a PNG the build drew from the vendored flag set (resource path).
+    QHash<QString, QString> pictures;
+    QHash<QString, Page> pages; // slug of "page/{slug}" -> page
 
     /// None, with `error` set, when `json` is not a seed object.
     static std::optional<Seed> fromJson(const QByteArray& json, QString* error = nullptr);

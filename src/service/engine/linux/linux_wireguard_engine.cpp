@@ -9,8 +9,36 @@
 
 using namespace std::chrono_literals;
 
-LinuxWireguardEngine::LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper, QObject* parent)
-    : VpnEngine(parent), m_clock(clock), m_helper(std::move(helper)) {}
+namespace {
+
+StartFailure startFailureOf(const HelperReply& reply) {
+    switch (reply.failure) {
+    case HelperFailure::Unreachable:
+    case HelperFailure::NoAnswer:
+        return {StartFailureKind::HelperUnreachable, reply.error};
+    case HelperFailure::Config:
+        return {StartFailureKind::ConfigUnusable, reply.error};
+    case HelperFailure::Firewall:
+        return {StartFailureKind::FirewallFailed, reply.error};
+    case HelperFailure::InterfaceMismatch:
+        return {StartFailureKind::InterfaceMismatch, reply.error};
+    case HelperFailure::Tunnel:
+        return {StartFailureKind::TunnelNotStarted, reply.error};
+    case HelperFailure::Refused:
+    case HelperFailure::None:
+        break;
+    }
+    return {StartFailureKind::HelperRefused, reply.error};
+}
+
+// Often enough that a connect is not held up noticeably; the first handshake usually takes well under a second.
+constexpr Millis kHandshakePoll{250};
+
+} // namespace
+
+LinuxWireguardEngine::LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper,
+                                           std::chrono::milliseconds handshakeLimit, QObject* parent)
+    : VpnEngine(parent), m_clock(clock), m_helper(std::move(helper)), m_handshakeLimit(handshakeLimit) {}
 
 LinuxWireguardEngine::~LinuxWireguardEngine() = default;
 
@@ -49,7 +77,48 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     // A newer intent decides what becomes of a tunnel that came up meanwhile.
     if (_superseded())
         co_return;
-    co_await _finishStart(reply.ok, reply.error);
+    if (!reply.ok) {
+        // Named: GCC 12 destroys a temporary handed straight into a coroutine twice.
+        const StartFailure failure = startFailureOf(reply);
+        co_await _finishStart(false, failure);
+        co_return;
+    }
+    // An interface that is up proves nothing about the server: only a handshake does.
+    const bool answered = co_await _awaitHandshake();
+    if (ended())
+        co_return;
+    if (!answered) {
+        const HelperReply down = co_await m_helper->bringDown();
+        if (!self)
+            co_return;
+        if (!down.ok)
+            logEvent("WG", QStringLiteral("Tunnel down failed: ") + down.error);
+        _tunnelUp = false;
+        if (_superseded())
+            co_return;
+        const StartFailure silent{StartFailureKind::ServerSilent,
+                                  QStringLiteral("no WireGuard handshake within %1 ms").arg(m_handshakeLimit.count())};
+        co_await _finishStart(false, silent);
+        co_return;
+    }
+    co_await _finishStart(true);
+}
+
+QCoro::Task<bool> LinuxWireguardEngine::_awaitHandshake() {
+    QPointer<LinuxWireguardEngine> self(this);
+    const qint64 deadline = m_clock.elapsedMs() + m_handshakeLimit.count();
+    while (true) {
+        const HelperReply status = co_await m_helper->status();
+        if (!self || _superseded())
+            co_return false;
+        if (status.ok && status.body.value(QStringLiteral("latest_handshake")).toString().toLongLong() > 0)
+            co_return true;
+        if (m_clock.elapsedMs() >= deadline)
+            co_return false;
+        co_await m_clock.sleep(kHandshakePoll);
+        if (!self || _superseded())
+            co_return false;
+    }
 }
 
 bool LinuxWireguardEngine::_holdAfterFailedStart() {

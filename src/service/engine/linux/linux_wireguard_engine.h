@@ -29,7 +29,11 @@ public:
     /// gone, and the 5 s poll still tells the user within three minutes.
     static constexpr std::chrono::seconds silenceLimit{170};
 
-    LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper, QObject* parent = nullptr);
+    /// How long a tunnel that came up may wait for the server's first WireGuard handshake before the start fails.
+    static constexpr std::chrono::milliseconds defaultHandshakeLimit{15000};
+
+    LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper,
+                         std::chrono::milliseconds handshakeLimit = defaultHandshakeLimit, QObject* parent = nullptr);
     ~LinuxWireguardEngine() override;
 
     QCoro::Task<> updateKillSwitch(bool on) override;
@@ -43,6 +47,9 @@ private:
     bool _holdAfterFailedStart() override;
     QCoro::Task<> _stopTunnel(bool keepKillSwitch) override;
     QCoro::Task<bool> _applyKillSwitch(bool on);
+    /// True once the server answered a handshake; false when the limit passed, the helper failed or the start
+    /// was superseded.
+    QCoro::Task<bool> _awaitHandshake();
 
     void _startMonitor();
     /// Ends the poll and the connection's clock.
@@ -54,6 +61,7 @@ private:
 
     Clock& m_clock;
     std::unique_ptr<TunnelHelperClient> m_helper;
+    std::chrono::milliseconds m_handshakeLimit;
     bool _blocking = false;
     bool _tunnelUp = false;
     std::optional<QDateTime> _connectedAt;

@@ -16,8 +16,28 @@
 class Clock;
 class SignalLatch;
 
+/// Why a request failed, as far as the user is concerned.
+enum class HelperFailure {
+    None,
+    /// No helper listens on the socket (not running, or not reachable for this user).
+    Unreachable,
+    /// The helper took the request but gave no answer in time.
+    NoAnswer,
+    /// The helper refused the request; its reason is in the error text.
+    Refused,
+    /// The helper refused the WireGuard configuration.
+    Config,
+    /// The helper could not apply the firewall rules.
+    Firewall,
+    /// The helper could not set the tunnel up.
+    Tunnel,
+    /// The client is set to an interface other than the one the helper manages.
+    InterfaceMismatch,
+};
+
 struct HelperReply {
     bool ok = false;
+    HelperFailure failure = HelperFailure::None;
     /// The helper's reason, or why no answer came.
     QString error;
     /// The whole reply, for the status fields.
@@ -27,7 +47,9 @@ struct HelperReply {
 class TunnelHelperClient : public QObject {
     Q_OBJECT
 public:
-    TunnelHelperClient(Clock& clock, QString socketPath, QString interfaceName, QObject* parent = nullptr);
+    /// `requiredInterface` is an explicit setting of the client: empty takes the interface the helper names, anything
+    /// else must be that interface or every request fails with InterfaceMismatch.
+    TunnelHelperClient(Clock& clock, QString socketPath, QString requiredInterface = {}, QObject* parent = nullptr);
     ~TunnelHelperClient() override;
 
     QCoro::Task<HelperReply> bringUp(QString config);
@@ -40,17 +62,23 @@ public:
     /// Ends the connection; the helper then takes down a tunnel this client brought up.
     void disconnectFromHelper();
 
+    /// The interface the helper named in its last greeting; empty before the first answer.
     const QString& interfaceName() const { return m_interfaceName; }
 
 private:
-    QCoro::Task<HelperReply> send(QJsonObject request);
-    QCoro::Task<HelperReply> exchange(QByteArray line);
+    /// `namesInterface`: the request carries the helper's interface, filled in once it is known.
+    QCoro::Task<HelperReply> send(QJsonObject request, bool namesInterface);
+    QCoro::Task<HelperReply> exchange(QJsonObject request, bool namesInterface);
+    /// Connects and greets the helper; a failed reply when either does not work out.
+    QCoro::Task<HelperReply> openConnection();
+    QCoro::Task<HelperReply> roundTrip(const QJsonObject& request);
     QCoro::Task<std::optional<QByteArray>> readLine();
     /// Ends when the socket connects, has data, closes or fails, or when `limit` of clock time passed.
     QCoro::Task<> socketEvent(std::chrono::milliseconds limit);
 
     Clock& m_clock;
     QString m_socketPath;
+    QString m_requiredInterface;
     QString m_interfaceName;
     QLocalSocket m_socket;
     /// Released when the request before the newest one has its answer.

@@ -26,6 +26,7 @@ QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
             co_return;
         if (!installed) {
             logEvent("WG", QStringLiteral("WireGuard install failed"));
+            _reportStartFailure({StartFailureKind::WireGuardMissing, QStringLiteral("WireGuard install failed")});
             _updateStage(VpnStage::denied);
             co_return;
         }
@@ -39,7 +40,8 @@ QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
         co_return;
     if (!up)
         m_watchdog.stop();
-    co_await _finishStart(up);
+    const StartFailure failure{StartFailureKind::TunnelNotStarted, QStringLiteral("no way to start the tunnel worked")};
+    co_await _finishStart(up, failure);
 }
 
 bool WindowsWireguardEngine::_holdAfterFailedStart() {

@@ -180,6 +180,18 @@ bool RegisterScreen::validateForm() {
     return valid;
 }
 
+void RegisterScreen::showFieldErrors(const QMap<QString, QString>& errors) {
+    const std::pair<const char*, FormField*> fields[] = {
+        {"first_name", m_firstName}, {"last_name", m_lastName}, {"display_name", m_displayName}, {"email", m_email},
+        {"phone", m_phone},          {"username", m_userName},  {"password", m_password},
+    };
+    for (const auto& [key, field] : fields) {
+        const QString error = errors.value(QLatin1String(key));
+        if (!error.isEmpty())
+            field->setError(error);
+    }
+}
+
 QString RegisterScreen::firstFailedCheck() const {
     const QString email = m_email->text();
     const QString password = m_password->text();
@@ -248,6 +260,7 @@ QCoro::Task<> RegisterScreen::createAccount() {
     }
     const ResponseModel& result = outcome.value();
     if (!result.succeeded) {
+        showFieldErrors(result.fieldErrors);
         const QString text = result.message.value_or(tr("Registration failed"));
         if (result.statusCode == 409)
             SnackBar::showSnakeBar(this, tr("Already Registered"), text + tr(" Please login instead."));
@@ -262,6 +275,7 @@ QCoro::Task<> RegisterScreen::createAccount() {
     co_await m_clock.sleep(beforePinSetup);
     if (!self || !isOnStack())
         co_return;
+    // The account exists: this page is done and is replaced, so "Back" can never send the registration again.
     if (Navigator* navigator = Navigator::of(this))
-        navigator->open(PinRoutes::pinSetup(recoveryPhrase), FadeScreenTransition(false));
+        navigator->open(PinRoutes::pinSetup(recoveryPhrase), FadeScreenTransition(true));
 }

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCoroTask>
+#include <QMap>
 
 class AuthController;
 class ConsentPrompt;
@@ -41,6 +42,8 @@ protected:
     void applyTheme(const Theme& theme) override;
 
 private:
+    /// The backend's complaints, each under the field it names.
+    void showFieldErrors(const QMap<QString, QString>& errors);
     FormField* addField(const QString& objectName, const QString& label, const QString& hint, bool required,
                         bool password = false);
     /// The field rules, shown under the fields; false when one fails.

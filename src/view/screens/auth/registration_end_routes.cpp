@@ -46,5 +46,6 @@ QWidget* AuthRoutes::setup2fa() {
 }
 
 void AuthRoutes::continueRegistrationAfterDuressPin(Navigator& navigator, const std::optional<QString>& phrase) {
-    navigator.open(phrase ? recoveryPhrase(*phrase) : setup2fa(), FadeScreenTransition(false));
+    // The duress PIN is saved: its page is replaced, so "Back" cannot send it again with the PIN still typed in.
+    navigator.open(phrase ? recoveryPhrase(*phrase) : setup2fa(), FadeScreenTransition(true));
 }

@@ -24,6 +24,14 @@
 namespace {
 enum StateIndex { loadingState = 0, errorState = 1, setupState = 2 };
 
+/// "JBSWY3DPEHPK3PXP" as "JBSW Y3DP EHPK 3PXP": how authenticator apps show a key, and easy to copy by eye.
+QString groupsOfFour(const QString& secret) {
+    QStringList groups;
+    for (qsizetype at = 0; at < secret.size(); at += 4)
+        groups << secret.mid(at, 4);
+    return groups.join(QLatin1Char(' '));
+}
+
 QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent, const char* kind = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setFont(font);
@@ -114,6 +122,8 @@ QWidget* Setup2FAScreen::buildSetup() {
     m_secretText = textLabel(QString(), TextStyles::outfitBold(15), secretBox);
     m_secretText->setObjectName(QStringLiteral("secretKey"));
     m_secretText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The whole key must be readable for typing it into an authenticator: it wraps between groups of four.
+    m_secretText->setWordWrap(true);
     secretColumn->addWidget(m_secretText);
     secretLayout->addLayout(secretColumn, 1);
     m_copy = new FilledButton(
@@ -164,7 +174,7 @@ QCoro::Task<> Setup2FAScreen::_setup2fa() {
 
 void Setup2FAScreen::showSetup(const QString& secret, const QString& keyUri) {
     m_secret = secret;
-    m_secretText->setText(secret);
+    m_secretText->setText(groupsOfFour(secret));
     m_qrCode->setText(keyUri);
     m_qrCode->setVisible(m_qrCode->hasCode());
     placeQrCode();

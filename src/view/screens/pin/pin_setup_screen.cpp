@@ -120,8 +120,9 @@ QCoro::Task<bool> PinSetupScreen::request(QString pin) {
 void PinSetupScreen::leadOn() {
     m_home.markPinSet();
     m_home.setSkipPinCheck(true);
+    // The PIN is saved: this page is replaced, so "Back" cannot send it again.
     if (Navigator* navigator = Navigator::of(this))
-        navigator->open(PinRoutes::duressPinSetup(m_recoveryPhrase), FadeScreenTransition(false));
+        navigator->open(PinRoutes::duressPinSetup(m_recoveryPhrase), FadeScreenTransition(true));
 }
 
 DuressPinSetupScreen::DuressPinSetupScreen(HomeController& home, std::optional<QString> recoveryPhrase, QWidget* parent)

@@ -38,6 +38,12 @@ MultiHopScreen::MultiHopScreen(ConnectionController& connection, HopSelection se
     m_previewFrame->setWidgetResizable(false);
     m_previewFrame->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_previewFrame->setFocusPolicy(Qt::NoFocus);
+    // The chain's place is kept while it is empty and its height never changes, so the list below does not move
+    // under the pointer when the first hop is picked.
+    QSizePolicy keepPlace = m_previewFrame->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_previewFrame->setSizePolicy(keepPlace);
+    m_previewFrame->setFixedHeight(m_preview->sizeHint().height() + 4);
     column()->addWidget(m_previewFrame);
 
     auto* hint = new QLabel(tr("Select up to 3 servers. Your traffic will route through them in order."), content());
@@ -91,7 +97,6 @@ void MultiHopScreen::showState() {
     m_previewFrame->setVisible(m_selection.count() > 0);
     m_preview->setHops(m_selection.shownHops(m_connection.servers()));
     m_preview->resize(m_preview->sizeHint());
-    m_previewFrame->setFixedHeight(m_preview->sizeHint().height() + 4);
     m_listState->setCurrentIndex(m_connection.servers().empty() ? 0 : 1);
 }
 

@@ -140,6 +140,7 @@ private slots:
     void signOutClearsOnlyTheTokenAndTheRecord() {
         ShellWorld world;
         world.signUp(QStringLiteral("dee"));
+        const QString token = world.preferences().readText(PrefKey::bearerToken);
         // The full sign-out would take the PIN hash too; this one leaves it.
         world.preferences().write(PrefKey::pinHashLocal, QStringLiteral("hash"));
         Page page(world);
@@ -153,7 +154,11 @@ private slots:
         QVERIFY(!world.preferences().contains(PrefKey::bearerToken));
         QVERIFY(!world.home().currentUser());
         QCOMPARE(world.preferences().textValue(PrefKey::pinHashLocal), QStringLiteral("hash"));
-        QCOMPARE(world.requestsTo(QStringLiteral("api/logout")), 0);
+        // The server ends the session too: one logout with the old token, which it refuses from then on.
+        QTRY_COMPARE(world.requestsTo(QStringLiteral("api/logout")), 1);
+        const QList<demo::RecordedRequest> logouts = world.backend.requestsTo(QStringLiteral("api/logout"));
+        QCOMPARE(logouts.first().headers.value("authorization"), "Bearer " + token.toUtf8());
+        QCOMPARE(world.backend.call("GET", QStringLiteral("api/user"), {}, token).status, 401);
     }
 };
 

@@ -152,7 +152,10 @@ private slots:
         QVERIFY(world.waitReal([&] { return secretLabel->isVisible() && !secretLabel->text().isEmpty(); }));
         if (secret == "<from service>")
             secret = world.backend.service().totpSecret("alice");
-        QCOMPARE(secretLabel->text(), secret);
+        // Shown whole, in groups of four.
+        QCOMPARE(secretLabel->text().remove(QLatin1Char(' ')), secret);
+        QVERIFY(secretLabel->wordWrap());
+        QCOMPARE(secretLabel->text().section(QLatin1Char(' '), 0, 0), secret.left(4));
         auto* qr = page->findChild<QrCodeView*>("qrCode");
         QCOMPARE(qr->isVisible(), qrShown);
         if (qrShown)

@@ -213,6 +213,23 @@ private slots:
             QCOMPARE(world.snackMessage(), outcome.section(QLatin1Char(':'), 1));
     }
 
+    void theServicesComplaintShowsUnderItsField() {
+        SignInWorld world;
+        world.openRegistration();
+        world.type(QStringLiteral("displayName"), QStringLiteral("Al"));
+        // Passes the page's own rules; the service wants at least three characters.
+        world.type(QStringLiteral("userName"), QStringLiteral("al"));
+        world.type(QStringLiteral("userNameAgain"), QStringLiteral("al"));
+        world.type(QStringLiteral("password"), QStringLiteral("password123"));
+        world.type(QStringLiteral("passwordAgain"), QStringLiteral("password123"));
+        world.child<QAbstractButton>(QStringLiteral("acknowledge"))->click();
+        world.pressEnter();
+        QTRY_COMPARE(world.fieldError(QStringLiteral("userName")),
+                     QStringLiteral("The username must be 3 to 32 letters, digits, dots, dashes or underscores."));
+        QCOMPARE(world.fieldError(QStringLiteral("email")), QString());
+        QCOMPARE(world.topName(), QStringLiteral("registerScreen"));
+    }
+
     void aTakenNameAsksToSignIn() {
         SignInWorld world;
         world.signUp(QStringLiteral("taken"));

@@ -93,6 +93,26 @@ private slots:
         QCOMPARE(world.preferences.boolValue(PrefKey::multiHop), std::optional(true));
     }
 
+    void theListStaysUnderThePointerWhenTheFirstHopIsPicked() {
+        HopWorld world;
+        world.signIn();
+        world.start();
+        world.server(101);
+        world.open();
+        QVERIFY(QTest::qWaitForWindowExposed(world.page.get()));
+        const auto rowOnPage = [&](int row) {
+            QApplication::processEvents();
+            const QRect tile = world.list()->visualRect(world.list()->model()->index(row, 0));
+            return world.list()->viewport()->mapTo(world.page.get(), tile.topLeft());
+        };
+        const QPoint before = rowOnPage(1);
+        world.tapRow(0);
+        QCOMPARE(world.previewLabels(), (QStringList{"You", "Hop 1", "Internet"}));
+        QCOMPARE(rowOnPage(1), before);
+        world.tapRow(1);
+        QCOMPARE(world.marks().mid(0, 2), (QStringList{"Hop 1", "Hop 2"}));
+    }
+
     void vanishedServerCountsButIsNotPreviewed() {
         HopWorld world;
         world.signIn();

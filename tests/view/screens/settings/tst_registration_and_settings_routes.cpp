@@ -59,11 +59,13 @@ private slots:
                                                        registered.value("recovery_phrase").toString());
         auto* recovery = qobject_cast<RecoveryPhraseScreen*>(world.top());
         QVERIFY(recovery);
-        QCOMPARE(world.navigator->pages().first(), duressPage);
+        // The duress page did its work: it is gone, so nothing can send it again.
+        QVERIFY(world.waitReal([&] { return !world.navigator->pages().contains(duressPage); }));
+        QCOMPARE(world.navigator->depth(), 1);
         recovery->findChild<QAbstractButton*>("copyPhraseButton")->click();
         recovery->findChild<QAbstractButton*>("continueButton")->click();
         QVERIFY(qobject_cast<Setup2FAScreen*>(world.top()));
-        QCOMPARE(world.navigator->depth(), 3);
+        QCOMPARE(world.navigator->depth(), 2);
 
         // Back returns to the phrase, with the app lock allowed again.
         world.top()->findChild<QToolButton*>("backButton")->click();
