@@ -37,3 +37,11 @@ set_tests_properties(windows_client_pe PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60
 # that uses it.
 set_tests_properties(windows_client_start PROPERTIES FIXTURES_REQUIRED windows_client_wine SKIP_RETURN_CODE 77
                      TIMEOUT 300 RESOURCE_LOCK korvane_demo_port LABELS windows_client)
+
+add_test(NAME windows_client_install
+    COMMAND sh -c "${KORVANE_NEEDS_WINDOWS_BUILD}; sh '${KORVANE_REPO_ROOT}/tests/windows_client/install_under_wine.sh' \
+'${KORVANE_WINE64}' '${KORVANE_CLIENT_WINE_PREFIX}' '${KORVANE_WINDOWS_OUT}/installer' \
+'$<TARGET_FILE:korvane-demo-service>' ${KORVANE_DEMO_PORT} '${PROJECT_VERSION}'")
+# After the start check: both use the one Wine session of the prefix.
+set_tests_properties(windows_client_install PROPERTIES FIXTURES_REQUIRED windows_client_wine SKIP_RETURN_CODE 77
+                     TIMEOUT 300 RESOURCE_LOCK korvane_demo_port DEPENDS windows_client_start LABELS windows_client)

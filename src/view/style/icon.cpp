@@ -103,9 +103,14 @@ QPixmap Icon::logo(const QString& name, int height, qreal devicePixelRatio) {
 }
 
 QIcon Icon::appIcon() {
+    // Window systems ask for every size an icon has, so it holds only the title bar's and the task switcher's;
+    // the executable's own icon (Windows) carries the large ones.
     QIcon icon;
-    for (const int side : PreparedArt::logoHeights)
+    for (const int side : PreparedArt::logoHeights) {
+        if (side > 64)
+            break;
         icon.addPixmap(QPixmap::fromImage(prepared(Kind::logo, QStringLiteral("korvane_window"), side)));
+    }
     return icon;
 }
 
