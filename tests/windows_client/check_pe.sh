@@ -14,7 +14,7 @@ echo "$dlls" | grep -qi svg && fail "$exe loads an SVG module: $dlls"
 echo "loads: $(echo "$dlls" | tr '\n' ' ')"
 
 # The version block's strings are UTF-16; every other byte is dropped to read them.
-strings_of_version=$(wrestool -x -t 16 "$exe" | tr -d '\000')
+strings_of_version=$(wrestool -x --raw -t 16 "$exe" | tr -d '\000')
 for field in "ProductName" "FileDescription" "OriginalFilename"; do
     echo "$strings_of_version" | grep -q "$field" || fail "the version block has no $field"
 done
