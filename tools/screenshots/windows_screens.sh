@@ -31,6 +31,10 @@ export DISPLAY=$display
 if [ ! -f "$WINEPREFIX/.korvane-ready" ]; then
     rm -rf "$WINEPREFIX"
     "$wine" wineboot -i
+    # A bare prefix has no Windows UI font and falls back to a serif; a sans face stands in, as on Windows.
+    for face in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Segoe UI"; do
+        "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "DejaVu Sans" /f >/dev/null
+    done
     "$wineserver" -w
     touch "$WINEPREFIX/.korvane-ready"
 fi
@@ -47,7 +51,9 @@ for _ in $(seq 60); do
 done
 sleep 4
 shoot consent
-# Accepting consent with the keyboard, as a user may: the dialog's default button.
-xdotool key Return
-sleep 3
-shoot after_consent
+# Consent given as a user gives it: the box ticked, then "Agree & Continue" (where the centred window puts them).
+xdotool mousemove 416 583 click 1
+sleep 1
+xdotool mousemove 791 644 click 1
+sleep 4
+shoot sign_in
