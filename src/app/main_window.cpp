@@ -104,7 +104,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             this,
             [this, shown] {
                 logEvent("App", QStringLiteral("First frame drawn: %1").arg(shown));
-                // Not on the first frame: the icon brings the SVG icon engine with it.
+                // Not on the first frame: the icon reads its pictures.
                 setWindowIcon(Icon::appIcon());
                 emit firstFrameDrawn();
             },

@@ -3,14 +3,13 @@
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
 #include "data/api/endpoints.h"
+#include "data/api/reply_finished.h"
 #include "model/settings_model.h"
 #include "core/log.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-
-#include <QCoroNetworkReply>
 
 #include <memory>
 
@@ -39,7 +38,7 @@ QCoro::Task<> AppSettingsController::getSettingsData() {
     QNetworkAccessManager network;
     const QUrl address(m_apiBaseUrl + Endpoint::appSettings);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.get(QNetworkRequest(address)));
-    co_await qCoro(reply.get()).waitForFinished();
+    co_await replyFinished(reply.get());
     if (!self)
         co_return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

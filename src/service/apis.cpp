@@ -1,8 +1,8 @@
 #include "service/apis.h"
 
 #include "build_settings.h"
+#include "data/api/reply_finished.h"
 
-#include <QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -16,7 +16,7 @@ QCoro::Task<QString> APIs::getPublicIpAddress(QUrl lookupUrl) {
     try {
         auto network = std::make_unique<QNetworkAccessManager>();
         std::unique_ptr<QNetworkReply> reply(network->get(QNetworkRequest(lookupUrl)));
-        co_await reply.get();
+        co_await replyFinished(reply.get());
         if (reply->error() != QNetworkReply::NoError ||
             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
             co_return QString();

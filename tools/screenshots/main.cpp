@@ -10,6 +10,8 @@
 #include "controller/home_controller.h"
 #include "view/theme/theme_controller.h"
 #include "data/api/api_client.h"
+#include "data/api/reply_finished.h"
+#include "core/event_loop_sleep.h"
 #include "gallery_page.h"
 #include "app/main_window.h"
 #include "view/transition/animation_policy.h"
@@ -31,8 +33,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -109,7 +109,7 @@ private:
         m_theme->setDarkMode(dark);
         Navigator& navigator = *m_window->navigator();
         navigator.replaceAll(makeGalleryPage(dark));
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await sleepOnEventLoop(std::chrono::milliseconds(100));
         save(QStringLiteral("elements"));
 
         auto* dialog = new MessageDialog(QStringLiteral("Sign out"),
@@ -117,7 +117,7 @@ private:
         dialog->addButton(QStringLiteral("Cancel"), false);
         dialog->addButton(QStringLiteral("Sign out"), true, true);
         QCoro::Task<QVariant> answer = navigator.showDialog(dialog);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await sleepOnEventLoop(std::chrono::milliseconds(100));
         save(QStringLiteral("dialog"));
         dialog->dismiss();
         co_await std::move(answer);
@@ -150,14 +150,14 @@ private:
         for (const auto& [entry, name] : entries) {
             QWidget* page = RouteTable::build(QStringLiteral("account"));
             m_window->navigator()->replaceAll(page);
-            co_await QCoro::sleepFor(pageSettle);
+            co_await sleepOnEventLoop(pageSettle);
             if (auto* button = page->findChild<QAbstractButton*>(QLatin1StringView(entry)))
                 button->click();
             co_await shootOpenDialog(QString::fromLatin1(name));
         }
         QWidget* deletion = RouteTable::build(QStringLiteral("delete_account"));
         m_window->navigator()->replaceAll(deletion);
-        co_await QCoro::sleepFor(pageSettle);
+        co_await sleepOnEventLoop(pageSettle);
         if (QWidget* field = deletion->findChild<QWidget*>(QStringLiteral("duressPinField"))) {
             for (const char digit : {'1', '2', '3', '4', '5', '6'}) {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier, QString(QChar(digit)));
@@ -168,13 +168,13 @@ private:
     }
 
     QCoro::Task<> shootOpenDialog(QString name) {
-        co_await QCoro::sleepFor(pageSettle);
+        co_await sleepOnEventLoop(pageSettle);
         const QList<ModalDialog*> open = m_window->navigator()->dialogs();
         if (open.isEmpty())
             co_return;
         save(name);
         open.last()->dismiss();
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await sleepOnEventLoop(std::chrono::milliseconds(100));
     }
 
     // The consent dialog over the main shell, with its box ticked and not.
@@ -184,7 +184,7 @@ private:
         navigator.replaceAll(DesktopRoutes::mainScreen());
         auto* dialog = new ConsentDialog(*m_context.preferences, UrlLauncher::current());
         QCoro::Task<QVariant> answer = navigator.showDialog(dialog);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await sleepOnEventLoop(std::chrono::milliseconds(100));
         save(QStringLiteral("consent_dialog"));
         dialog->dismiss();
         co_await std::move(answer);
@@ -193,10 +193,10 @@ private:
     QCoro::Task<> shootMainShell() {
         auto* shell = static_cast<DesktopMainScreen*>(DesktopRoutes::mainScreen());
         m_window->navigator()->replaceAll(shell);
-        co_await QCoro::sleepFor(pageSettle);
+        co_await sleepOnEventLoop(pageSettle);
         save(QStringLiteral("main_shell"));
         shell->selectTab(MainPage::Notifications);
-        co_await QCoro::sleepFor(pageSettle);
+        co_await sleepOnEventLoop(pageSettle);
         save(QStringLiteral("main_shell_notifications"));
     }
 
@@ -225,18 +225,18 @@ private:
                                                               {"kill_switch_active", "home_kill_switch"}};
         for (const auto& [stage, name] : states) {
             connection.onStage(QString::fromLatin1(stage));
-            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+            co_await sleepOnEventLoop(std::chrono::milliseconds(300));
             save(QString::fromLatin1(name));
         }
         connection.onStage(QStringLiteral("connected"));
         if (homePage) {
             homePage->openPanel();
-            co_await QCoro::sleepFor(pageSettle);
+            co_await sleepOnEventLoop(pageSettle);
             save(QStringLiteral("server_panel"));
             homePage->dismissPanel();
         }
         shell->selectTab(MainPage::Servers);
-        co_await QCoro::sleepFor(pageSettle);
+        co_await sleepOnEventLoop(pageSettle);
         save(QStringLiteral("servers"));
         connection.onStage(QStringLiteral("disconnected"));
     }
@@ -246,7 +246,7 @@ private:
         if (!page)
             co_return;
         m_window->navigator()->replaceAll(page);
-        co_await QCoro::sleepFor(settle);
+        co_await sleepOnEventLoop(settle);
         // A snack bar left by an earlier page would cover this one.
         if (SnackBar* bar = SnackBar::current(m_window); bar && route != QStringLiteral("change_pin_selection"))
             bar->dismiss();
@@ -287,10 +287,10 @@ private:
     QCoro::Task<> shootScrolledToEnd(QString route) {
         QWidget* page = RouteTable::build(route);
         m_window->navigator()->replaceAll(page);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await sleepOnEventLoop(std::chrono::milliseconds(100));
         if (auto* body = page->findChild<QScrollArea*>())
             body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await sleepOnEventLoop(std::chrono::milliseconds(100));
         save(route + QStringLiteral("_end"));
     }
 
@@ -298,14 +298,14 @@ private:
     QCoro::Task<> shootConfirmStep(QString route) {
         QWidget* page = RouteTable::build(route);
         m_window->navigator()->replaceAll(page);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await sleepOnEventLoop(std::chrono::milliseconds(100));
         if (QWidget* field = page->findChild<QWidget*>(QStringLiteral("pinField"))) {
             for (const char digit : {'1', '2', '3', '4', '5', '6'}) {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier, QString(QChar(digit)));
                 QCoreApplication::sendEvent(field, &press);
             }
         }
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await sleepOnEventLoop(std::chrono::milliseconds(100));
         save(route + QStringLiteral("_confirm"));
     }
 
@@ -319,8 +319,8 @@ private:
                                {"display_name", "Screenshots"},
                                {"password", "password123"},
                                {"device_id", m_context.services->device->machineId().value_or(QString())}};
-        std::unique_ptr<QNetworkReply> reply(
-            co_await network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        co_await replyFinished(reply.get());
         const QString token = QJsonDocument::fromJson(reply->readAll())
                                   .object()
                                   .value("data")

@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QtDebug>
 
-#include <QCoroProcess>
+#include <QCoroSignal>
 
 #include <chrono>
 #include <csignal>
@@ -27,7 +27,10 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringLis
         sigprocmask(SIG_SETMASK, &none, nullptr);
     });
     CommandResult result;
-    if (!co_await qCoro(process).start()) {
+    process.start();
+    while (process.state() == QProcess::Starting)
+        co_await qCoro(&process, &QProcess::stateChanged);
+    if (process.state() != QProcess::Running) {
         result.err = QStringLiteral("%1 could not be started").arg(program).toUtf8();
         qWarning().noquote() << "[Helper]" << program << arguments.join(QLatin1Char(' ')) << "->" << result.reason();
         co_return result;
@@ -35,9 +38,11 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringLis
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    if (!co_await qCoro(process).waitForFinished(std::chrono::seconds(20))) {
+    if (process.state() != QProcess::NotRunning &&
+        !co_await qCoro(&process, &QProcess::finished, std::chrono::seconds(20))) {
         process.kill();
-        co_await qCoro(process).waitForFinished(std::chrono::seconds(2));
+        if (process.state() != QProcess::NotRunning)
+            co_await qCoro(&process, &QProcess::finished, std::chrono::seconds(2));
         result.err = QStringLiteral("%1 did not finish in time").arg(program).toUtf8();
         co_return result;
     }

@@ -5,10 +5,11 @@
 #include "host_platform.h"
 
 #include "app/main_window.h"
+#include "core/event_loop_sleep.h"
 #include "core/log.h"
 
-#include <QCoroLocalSocket>
-#include <QCoroTimer>
+#include <QCoroSignal>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -124,17 +125,22 @@ private:
         // The running copy may be between taking the lock and listening.
         for (int attempt = 0; attempt < connectAttempts; ++attempt) {
             socket.connectToServer(m_socketPath);
-            if (co_await qCoro(socket).waitForConnected(connectLimit))
+            if (socket.state() == QLocalSocket::ConnectedState ||
+                co_await qCoro(&socket, &QLocalSocket::connected, connectLimit))
                 break;
             socket.abort();
-            co_await QCoro::sleepFor(retryGap);
+            co_await sleepOnEventLoop(retryGap);
         }
         if (socket.state() != QLocalSocket::ConnectedState)
             co_return QByteArray();
         socket.write(raiseRequest);
         socket.flush();
-        const QByteArray reply = co_await qCoro(socket).readLine(0, answerLimit);
-        co_return reply.trimmed();
+        const QDeadlineTimer deadline(answerLimit);
+        while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
+            if (!co_await qCoro(&socket, &QLocalSocket::readyRead, std::chrono::milliseconds(deadline.remainingTime())))
+                break;
+        }
+        co_return socket.readLine().trimmed();
     }
 
     QString m_folder;

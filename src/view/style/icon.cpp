@@ -1,16 +1,17 @@
 #include "view/style/icon.h"
 
+#include "view/style/prepared_art.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
-#include <QSvgRenderer>
 
-// The resources live in the client library; a static library needs them registered by hand.
-static void registerAssets() {
+// The pictures are compiled into the client library; a static library needs them registered by hand.
+static void registerArt() {
     static const bool done = [] {
-        Q_INIT_RESOURCE(korvane);
+        Q_INIT_RESOURCE(icon_art);
         return true;
     }();
     Q_UNUSED(done);
@@ -18,23 +19,29 @@ static void registerAssets() {
 
 namespace {
 
-QString iconPath(const QString& name) {
-    return QStringLiteral(":/icons/%1.svg").arg(name);
-}
+using PreparedArt::Kind;
 
-QImage render(const QString& path, const QSize& pixels) {
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid() || pixels.isEmpty())
-        return QImage();
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
+// A prepared picture is read once; pages repaint their icons often.
+QImage prepared(Kind kind, const QString& name, int pixels) {
+    static QHash<QString, QImage> cache;
+    registerArt();
+    const QString path = PreparedArt::resourcePath(kind, name, PreparedArt::nearestLarger(kind, pixels));
+    const auto found = cache.constFind(path);
+    if (found != cache.constEnd())
+        return *found;
+    QFile file(path);
+    const QImage image = file.open(QIODevice::ReadOnly) ? PreparedArt::fromStored(file.readAll()) : QImage();
+    cache.insert(path, image);
     return image;
 }
 
-// Renders on demand for whatever size and state a view asks.
+QImage scaledTo(const QImage& image, const QSize& pixels) {
+    if (image.size() == pixels)
+        return image;
+    return image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Draws on demand for whatever size and state a view asks.
 class TintedIconEngine : public QIconEngine {
 public:
     TintedIconEngine(QString name, QColor colour) : m_name(std::move(name)), m_colour(colour) {}
@@ -70,12 +77,12 @@ QPixmap Icon::pixmap(const QString& name, int size, const QColor& colour, qreal 
     const QString key = QStringLiteral("%1 %2 %3@%4").arg(name).arg(size).arg(colour.rgba()).arg(devicePixelRatio);
     if (const auto found = drawn.constFind(key); found != drawn.constEnd())
         return *found;
-    registerAssets();
     const int pixels = qRound(size * devicePixelRatio);
-    QImage image = render(iconPath(name), QSize(pixels, pixels));
-    if (image.isNull())
+    const QImage coverage = prepared(Kind::icon, name, pixels);
+    if (coverage.isNull() || pixels <= 0)
         return QPixmap();
-    // The drawing's own colour is replaced, its coverage kept.
+    // The coverage is kept, the colour is the one asked for.
+    QImage image = scaledTo(coverage, QSize(pixels, pixels)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), colour);
@@ -91,34 +98,36 @@ QIcon Icon::icon(const QString& name, const QColor& colour) {
 }
 
 QPixmap Icon::logo(const QString& name, int height, qreal devicePixelRatio) {
-    registerAssets();
-    const QString path = QStringLiteral(":/images/%1.svg").arg(name);
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
-        return QPixmap();
-    const QSizeF natural = renderer.defaultSize();
     const int pixelHeight = qRound(height * devicePixelRatio);
-    const int pixelWidth = qRound(pixelHeight * natural.width() / natural.height());
-    QPixmap result = QPixmap::fromImage(render(path, QSize(pixelWidth, pixelHeight)));
+    const QImage picture = prepared(Kind::logo, name, pixelHeight);
+    if (picture.isNull() || pixelHeight <= 0)
+        return QPixmap();
+    const int pixelWidth = qRound(qreal(pixelHeight) * picture.width() / picture.height());
+    QPixmap result = QPixmap::fromImage(scaledTo(picture, QSize(pixelWidth, pixelHeight)));
     result.setDevicePixelRatio(devicePixelRatio);
     return result;
 }
 
 QIcon Icon::appIcon() {
-    registerAssets();
-    return QIcon(QStringLiteral(":/images/korvane_window.svg"));
+    // Window systems ask for every size an icon has, so it holds only the title bar's and the task switcher's;
+    // the executable's own icon (Windows) carries the large ones.
+    QIcon icon;
+    for (const int side : PreparedArt::logoHeights) {
+        if (side > 64)
+            break;
+        icon.addPixmap(QPixmap::fromImage(prepared(Kind::logo, QStringLiteral("korvane_window"), side)));
+    }
+    return icon;
 }
 
 bool Icon::exists(const QString& name) {
-    registerAssets();
-    return QFile::exists(iconPath(name));
+    registerArt();
+    return QFile::exists(PreparedArt::resourcePath(Kind::icon, name, PreparedArt::iconSides.front()));
 }
 
 QStringList Icon::names() {
-    registerAssets();
-    QStringList result;
-    for (const QString& file : QDir(QStringLiteral(":/icons")).entryList({QStringLiteral("*.svg")}, QDir::Files))
-        result.append(file.chopped(4));
+    registerArt();
+    QStringList result = QDir(PreparedArt::resourceFolder(Kind::icon)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     result.sort();
     return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The client's own SVG icons and logos (assets/korvane.qrc), drawn at any size. Icons are single-colour
-// outlines on a 24 px grid and are painted in the colour asked for; logos keep their own colours.
-// Icon names are the file names under :/icons without ".svg" ("shield", "shield_filled", "bell_off", ...).
+// The client's own icons and logos (assets/icons, assets/images), at any size, from the pictures the build drew of
+// them (view/style/prepared_art.h). Icons are single-colour outlines on a 24 px grid and are painted in the colour
+// asked for; logos keep their own colours. Icon names are the SVG file names without ".svg" ("shield", "bell_off").
 
 #include <QColor>
 #include <QIcon>

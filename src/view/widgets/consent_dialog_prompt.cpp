@@ -1,5 +1,7 @@
 #include "view/widgets/consent_dialog_prompt.h"
 
+#include "core/log.h"
+
 #include "controller/app_context.h"
 #include "platform/url_launcher.h"
 #include "view/widgets/consent_dialog.h"
@@ -12,6 +14,7 @@ ConsentDialogPrompt::ConsentDialogPrompt(PreferenceStore& preferences, UrlLaunch
 QCoro::Task<bool> ConsentDialogPrompt::ensureConsent() {
     if (VpnDataConsent::hasConsent(m_preferences))
         co_return true;
+    logEvent("Consent", QStringLiteral("Asking for consent to the VPN data use"));
     const QVariant answer = co_await DialogService::instance().show(new ConsentDialog(m_preferences, m_links));
     co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
 }
