@@ -54,7 +54,7 @@ std::variant<HelperRequest, RequestError> parseHelperRequest(const QByteArray& l
     } else if (command == Protocol::Command::down || command == Protocol::Command::status) {
         known << fieldInterface;
     } else if (command == Protocol::Command::killSwitch) {
-        known << QString(Protocol::Field::on);
+        known << QString(Protocol::Field::on) << QString(Protocol::Field::allowLocalNetwork);
     } else {
         return RequestError{QStringLiteral("unknown command \"%1\"").arg(command)};
     }
@@ -65,7 +65,10 @@ std::variant<HelperRequest, RequestError> parseHelperRequest(const QByteArray& l
         const QJsonValue on = object.value(Protocol::Field::on);
         if (!on.isBool())
             return RequestError{QStringLiteral("field \"on\" must be true or false")};
-        return HelperRequest{KillSwitchRequest{on.toBool()}};
+        const QJsonValue allowLocal = object.value(Protocol::Field::allowLocalNetwork);
+        if (!allowLocal.isUndefined() && !allowLocal.isBool())
+            return RequestError{QStringLiteral("field \"allow_local_network\" must be true or false")};
+        return HelperRequest{KillSwitchRequest{on.toBool(), allowLocal.toBool(false)}};
     }
     if (auto error = checkInterface(object, interfaceName))
         return *error;

@@ -42,6 +42,20 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     if (!text)
         co_return;
 
+    if (_killSwitchEnabled) {
+        // The block is in force before any tunnel can come up: a client that ends in between leaves the machine
+        // blocked (the helper keeps an armed block when its client goes), never open.
+        const HelperReply armed = co_await m_helper->setKillSwitch(true);
+        if (!self)
+            co_return;
+        _blocking = armed.ok;
+        if (_superseded())
+            co_return;
+        if (!armed.ok) {
+            co_await _finishStart(false, QStringLiteral("the kill switch could not be armed: ") + armed.error);
+            co_return;
+        }
+    }
     const HelperReply reply = co_await m_helper->bringUp(*text);
     if (!self)
         co_return;

@@ -37,9 +37,10 @@ QCoro::Task<HelperReply> TunnelHelperClient::bringDown() {
                             {QString(Protocol::Field::interfaceName), m_interfaceName}});
 }
 
-QCoro::Task<HelperReply> TunnelHelperClient::setKillSwitch(bool on) {
+QCoro::Task<HelperReply> TunnelHelperClient::setKillSwitch(bool on, bool allowLocalNetwork) {
     return send(QJsonObject{{QString(Protocol::Field::command), QString(Protocol::Command::killSwitch)},
-                            {QString(Protocol::Field::on), on}});
+                            {QString(Protocol::Field::on), on},
+                            {QString(Protocol::Field::allowLocalNetwork), allowLocalNetwork}});
 }
 
 QCoro::Task<HelperReply> TunnelHelperClient::status() {
