@@ -16,6 +16,6 @@ std::unique_ptr<VpnEngine> makePlatformEngine(EngineSeams seams) {
     if (interfaceName.isEmpty())
         interfaceName = TunnelHelperProtocol::defaultInterface;
     auto helper = std::make_unique<TunnelHelperClient>(seams.clock, socket, interfaceName);
-    return std::make_unique<LinuxWireguardEngine>(seams.clock, std::move(helper));
+    return std::make_unique<LinuxWireguardEngine>(seams.clock, std::move(helper), &seams.preferences);
 #endif
 }

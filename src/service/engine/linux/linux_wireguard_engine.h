@@ -15,12 +15,15 @@
 #include <optional>
 
 class Clock;
+class PreferenceStore;
 class ClockTimer;
 
 class LinuxWireguardEngine : public VpnEngine {
     Q_OBJECT
 public:
-    LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper, QObject* parent = nullptr);
+    /// `preferences`, when given, says whether the armed block keeps the local network reachable.
+    LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper,
+                         PreferenceStore* preferences = nullptr, QObject* parent = nullptr);
     ~LinuxWireguardEngine() override;
 
     QCoro::Task<> updateKillSwitch(bool on) override;
@@ -34,6 +37,7 @@ private:
     bool _holdAfterFailedStart() override;
     QCoro::Task<> _stopTunnel(bool keepKillSwitch) override;
     QCoro::Task<bool> _applyKillSwitch(bool on);
+    bool _allowLocalNetwork() const;
 
     void _startMonitor();
     /// Ends the poll and the connection's clock.
@@ -44,6 +48,7 @@ private:
 
     Clock& m_clock;
     std::unique_ptr<TunnelHelperClient> m_helper;
+    PreferenceStore* m_preferences = nullptr;
     bool _blocking = false;
     bool _tunnelUp = false;
     std::optional<QDateTime> _connectedAt;
