@@ -202,12 +202,23 @@ void UnixSocketServer::reply(quint64 connection, const QByteArray& line) {
     flush(connection);
     if (!m_connections.contains(connection))
         return;
-    if (!target->reader->isEnabled() && target->unanswered < m_limits.maxUnansweredRequests) {
-        // Lines already read come first; the notifier brings the rest.
-        takeLines(connection);
-        if (m_connections.contains(connection) && target->unanswered < m_limits.maxUnansweredRequests)
-            target->reader->setEnabled(true);
+    if (!target->reader->isEnabled() && target->unanswered < m_limits.maxUnansweredRequests && !target->resumeQueued) {
+        // Queued, never from here: an answer given at once to a line taken in resume() would recurse once per
+        // line already read.
+        target->resumeQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this, connection] { resume(connection); }, Qt::QueuedConnection);
     }
+}
+
+void UnixSocketServer::resume(quint64 id) {
+    const auto connection = m_connections.value(id);
+    if (!connection)
+        return;
+    connection->resumeQueued = false;
+    takeLines(id);
+    if (m_connections.contains(id) && connection->unanswered < m_limits.maxUnansweredRequests)
+        connection->reader->setEnabled(true);
 }
 
 void UnixSocketServer::flush(quint64 id) {

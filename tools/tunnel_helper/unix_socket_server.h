@@ -56,6 +56,7 @@ private:
         QByteArray buffer;
         QByteArray unsent;
         int unanswered = 0;
+        bool resumeQueued = false;
         std::unique_ptr<QSocketNotifier> reader;
         std::unique_ptr<QSocketNotifier> writer;
     };
@@ -65,6 +66,8 @@ private:
     void readFrom(quint64 id);
     /// Hands out the complete lines already read, as far as the connection's allowance goes.
     void takeLines(quint64 id);
+    /// After an answer freed the allowance: the lines already read, then reading again.
+    void resume(quint64 id);
     void flush(quint64 id);
     void refuse(int fd, const QString& reason);
     void refuseOversized(quint64 id);
