@@ -244,21 +244,13 @@ QString NetnsLab::clientConfig(int index) const {
 QStringList NetnsLab::helperCommand(const QStringList& options) const {
     // A mount namespace of its own, so the helper's resolv.conf is the lab's file and never the machine's. The
     // helper runs under its service unit's limits (tools/tunnel_helper/korvane-tunnel-helper.service): no new
-    // privileges, only CAP_NET_ADMIN and CAP_NET_RAW, a member of its group, /usr and /etc read-only but for
-    // resolv.conf, 1024 descriptors.
-    QString group;
-    for (int i = 0; i + 1 < options.size(); ++i)
-        if (options[i] == QLatin1String("--group"))
-            group = options[i + 1];
-    bool numeric = false;
-    group.toUInt(&numeric);
-    const QString groups = numeric ? QStringLiteral("--groups ") + group : QStringLiteral("--clear-groups");
+    // privileges, only CAP_NET_ADMIN, CAP_NET_RAW and CAP_CHOWN, /usr and /etc read-only but for resolv.conf, 1024
+    // descriptors.
     const QString limits = QStringLiteral("mount --bind /usr /usr && mount -o remount,bind,ro /usr && "
                                           "mount --bind /etc /etc && mount -o remount,bind,ro /etc && "
                                           "mount --bind \"$1\" /etc/resolv.conf && shift && "
-                                          "exec prlimit --nofile=1024 setpriv --no-new-privs %1 "
-                                          "--inh-caps=-all --bounding-set=-all,+net_admin,+net_raw \"$@\"")
-                               .arg(groups);
+                                          "exec prlimit --nofile=1024 setpriv --no-new-privs --clear-groups "
+                                          "--inh-caps=-all --bounding-set=-all,+net_admin,+net_raw,+chown \"$@\"");
     return QStringList{QStringLiteral("netns"),
                        QStringLiteral("exec"),
                        m_clientNamespace,
