@@ -39,6 +39,8 @@ inline constexpr QLatin1StringView command{"command"};
 inline constexpr QLatin1StringView interfaceName{"interface"};
 inline constexpr QLatin1StringView config{"config"};
 inline constexpr QLatin1StringView on{"on"};
+/// With "kill_switch": the private ranges stay reachable while the block is armed (default false).
+inline constexpr QLatin1StringView allowLocalNetwork{"allow_local_network"};
 inline constexpr QLatin1StringView ok{"ok"};
 inline constexpr QLatin1StringView error{"error"};
 inline constexpr QLatin1StringView errorKind{"error_kind"};

@@ -20,6 +20,8 @@ inline constexpr QLatin1StringView selectedServer{"selected_server"};
 inline constexpr QLatin1StringView saveLastServer{"save_last_server"};
 inline constexpr QLatin1StringView autoConnect{"auto_connect"};
 inline constexpr QLatin1StringView killSwitch{"kill_switch"};
+/// With the kill switch armed, the private ranges stay reachable (Linux; off unless the user turns it on).
+inline constexpr QLatin1StringView allowLocalNetwork{"allow_local_network"};
 inline constexpr QLatin1StringView vpnConnectedStartTime{"vpnConnectedStartTime"};
 inline constexpr QLatin1StringView vpnCleanShutdown{"vpn_clean_shutdown"};
 inline constexpr QLatin1StringView vpnDataConsentGiven{"vpn_data_consent_given"};

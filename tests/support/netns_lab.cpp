@@ -48,7 +48,7 @@ bool NetnsLab::skipRequested() {
 }
 
 QString NetnsLab::unavailableReason() {
-    for (const char* tool : {"ip", "wg", "wireguard-go", "nft", "unshare", "ping"})
+    for (const char* tool : {"ip", "wg", "wireguard-go", "nft", "unshare", "ping", "setpriv", "prlimit"})
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             return QStringLiteral("%1 is missing (scripts/setup installs it)").arg(QLatin1String(tool));
     if (QString(QLatin1String(kHelperPath)).isEmpty())
@@ -67,8 +67,8 @@ QByteArray NetnsLab::originalResolvConf() {
     return QByteArrayLiteral("# lab resolver\nnameserver 192.0.2.53\noptions edns0 trust-ad\n");
 }
 
-NetnsLab::NetnsLab(int servers)
-    : m_servers(servers), m_prefix(QStringLiteral("kvt%1").arg(QCoreApplication::applicationPid() % 100000)),
+NetnsLab::NetnsLab(int servers, const QString& prefix)
+    : m_servers(servers), m_prefix(prefix + QString::number(QCoreApplication::applicationPid() % 100000)),
       m_clientNamespace(m_prefix + QStringLiteral("c")) {}
 
 NetnsLab::~NetnsLab() {
@@ -170,6 +170,63 @@ bool NetnsLab::setUp() {
     return m_error.isEmpty();
 }
 
+bool NetnsLab::addNetworkBehind() {
+    const QString ip = QStringLiteral("ip");
+    const QString behind = behindNamespace();
+    const QString clientSide = m_prefix + QStringLiteral("fc");
+    const QString behindSide = m_prefix + QStringLiteral("fb");
+    m_behind = true;
+    step(ip, {QStringLiteral("netns"), QStringLiteral("add"), behind});
+    step(ip, {QStringLiteral("link"), QStringLiteral("add"), clientSide, QStringLiteral("netns"), m_clientNamespace,
+              QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"),
+              behindSide, QStringLiteral("netns"), behind});
+    const QList<QStringList> steps{
+        {QStringLiteral("-n"), m_clientNamespace, QStringLiteral("address"), QStringLiteral("add"),
+         QStringLiteral("203.0.113.1/30"), QStringLiteral("dev"), clientSide},
+        {QStringLiteral("-n"), m_clientNamespace, QStringLiteral("-6"), QStringLiteral("address"),
+         QStringLiteral("add"), QStringLiteral("2001:db8:ff::1/64"), QStringLiteral("dev"), clientSide,
+         QStringLiteral("nodad")},
+        {QStringLiteral("-n"), m_clientNamespace, QStringLiteral("link"), QStringLiteral("set"), clientSide,
+         QStringLiteral("up")},
+        {QStringLiteral("-n"), behind, QStringLiteral("address"), QStringLiteral("add"),
+         QStringLiteral("203.0.113.2/30"), QStringLiteral("dev"), behindSide},
+        {QStringLiteral("-n"), behind, QStringLiteral("-6"), QStringLiteral("address"), QStringLiteral("add"),
+         QStringLiteral("2001:db8:ff::2/64"), QStringLiteral("dev"), behindSide, QStringLiteral("nodad")},
+        {QStringLiteral("-n"), behind, QStringLiteral("link"), QStringLiteral("set"), behindSide, QStringLiteral("up")},
+        {QStringLiteral("-n"), behind, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+         QStringLiteral("up")},
+        {QStringLiteral("-n"), behind, QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
+         QStringLiteral("via"), QStringLiteral("203.0.113.1")},
+        {QStringLiteral("-n"), behind, QStringLiteral("-6"), QStringLiteral("route"), QStringLiteral("add"),
+         QStringLiteral("default"), QStringLiteral("via"), QStringLiteral("2001:db8:ff::1")},
+        {QStringLiteral("netns"), QStringLiteral("exec"), m_clientNamespace, QStringLiteral("sysctl"),
+         QStringLiteral("-qw"), QStringLiteral("net.ipv4.ip_forward=1"),
+         QStringLiteral("net.ipv6.conf.all.forwarding=1")}};
+    for (const QStringList& arguments : steps)
+        step(ip, arguments);
+    for (int i = 0; i < m_servers; ++i) {
+        step(ip,
+             {QStringLiteral("-n"), serverNamespace(i), QStringLiteral("route"), QStringLiteral("add"),
+              QStringLiteral("203.0.113.0/30"), QStringLiteral("via"), QStringLiteral("198.51.100.%1").arg(i * 4 + 1)});
+        step(ip, {QStringLiteral("-n"), serverNamespace(i), QStringLiteral("-6"), QStringLiteral("route"),
+                  QStringLiteral("add"), QStringLiteral("2001:db8:ff::/64"), QStringLiteral("via"),
+                  QStringLiteral("2001:db8:%1::1").arg(i + 1)});
+    }
+    return m_error.isEmpty();
+}
+
+bool NetnsLab::pingFromBehind(const QString& address) const {
+    return run(QStringLiteral("ip"),
+               {QStringLiteral("netns"), QStringLiteral("exec"), behindNamespace(), QStringLiteral("ping"),
+                QStringLiteral("-c1"), QStringLiteral("-W1"), QStringLiteral("-n"), address})
+        .ok();
+}
+
+LabRun NetnsLab::inServer(int index, const QStringList& command) const {
+    return run(QStringLiteral("ip"),
+               QStringList{QStringLiteral("netns"), QStringLiteral("exec"), serverNamespace(index)} + command);
+}
+
 QString NetnsLab::clientConfig(int index) const {
     return QStringLiteral("[Interface]\n"
                           "PrivateKey = %1\n"
@@ -185,7 +242,15 @@ QString NetnsLab::clientConfig(int index) const {
 }
 
 QStringList NetnsLab::helperCommand(const QStringList& options) const {
-    // A mount namespace of its own, so the helper's resolv.conf is the lab's file and never the machine's.
+    // A mount namespace of its own, so the helper's resolv.conf is the lab's file and never the machine's. The
+    // helper runs under its service unit's limits (tools/tunnel_helper/korvane-tunnel-helper.service): no new
+    // privileges, only CAP_NET_ADMIN, CAP_NET_RAW and CAP_CHOWN, /usr and /etc read-only but for resolv.conf, 1024
+    // descriptors.
+    const QString limits = QStringLiteral("mount --bind /usr /usr && mount -o remount,bind,ro /usr && "
+                                          "mount --bind /etc /etc && mount -o remount,bind,ro /etc && "
+                                          "mount --bind \"$1\" /etc/resolv.conf && shift && "
+                                          "exec prlimit --nofile=1024 setpriv --no-new-privs --clear-groups "
+                                          "--inh-caps=-all --bounding-set=-all,+net_admin,+net_raw,+chown \"$@\"");
     return QStringList{QStringLiteral("netns"),
                        QStringLiteral("exec"),
                        m_clientNamespace,
@@ -195,7 +260,7 @@ QStringList NetnsLab::helperCommand(const QStringList& options) const {
                        QStringLiteral("private"),
                        QStringLiteral("sh"),
                        QStringLiteral("-c"),
-                       QStringLiteral("mount --bind \"$1\" /etc/resolv.conf && shift && exec \"$@\""),
+                       limits,
                        QStringLiteral("sh"),
                        resolvConfPath(),
                        QLatin1String(kHelperPath),
@@ -286,6 +351,8 @@ void NetnsLab::tearDown() {
     run(QStringLiteral("ip"),
         {QStringLiteral("-n"), m_clientNamespace, QStringLiteral("link"), QStringLiteral("delete"), m_prefix});
     QStringList namespaces{m_clientNamespace};
+    if (m_behind)
+        namespaces << behindNamespace();
     for (int i = 0; i < m_servers; ++i) {
         namespaces << serverNamespace(i);
         run(QStringLiteral("ip"), {QStringLiteral("-n"), serverNamespace(i), QStringLiteral("link"),

@@ -25,13 +25,21 @@ public:
     /// True when the caller asked to skip namespace tests (KORVANE_SKIP_NETNS=1).
     static bool skipRequested();
 
-    explicit NetnsLab(int servers = 2);
+    /// `prefix` starts every namespace and interface name (at most 5 characters; the process id follows).
+    explicit NetnsLab(int servers = 2, const QString& prefix = QStringLiteral("kvt"));
     ~NetnsLab();
     NetnsLab(const NetnsLab&) = delete;
     NetnsLab& operator=(const NetnsLab&) = delete;
 
     /// Builds the namespaces and servers; false with error() set when a step failed.
     bool setUp();
+    /// A namespace "behind" the client (a container or VM it routes for, forwarding on), reachable back from every
+    /// server; call after setUp().
+    bool addNetworkBehind();
+    /// One ping from the namespace behind the client.
+    bool pingFromBehind(const QString& address) const;
+    /// Runs a command inside server `index`'s namespace.
+    LabRun inServer(int index, const QStringList& command) const;
     QString error() const { return m_error; }
 
     /// Starts the helper (the group it accepts besides root is `group`); false when it does not listen in time.
@@ -71,6 +79,7 @@ private:
     bool step(const QString& program, const QStringList& arguments, const QByteArray& input = {});
     QStringList helperCommand(const QStringList& options) const;
     QString serverNamespace(int index) const;
+    QString behindNamespace() const { return m_prefix + QStringLiteral("b"); }
     void tearDown();
 
     int m_servers;
@@ -82,4 +91,5 @@ private:
     std::unique_ptr<QProcess> m_helper;
     QString m_error;
     bool m_made = false;
+    bool m_behind = false;
 };

@@ -100,9 +100,20 @@ void SimulatedWindowsHost::endProcess(qint64 pid) {
             ++it;
             continue;
         }
-        runTool(QStringLiteral("net"), {QStringLiteral("stop"), it->service}, false);
+        stopAsWatchdog(*it);
         m_runningPids.remove(it.key());
         it = m_watchdogs.erase(it);
+    }
+}
+
+QCoro::Task<> SimulatedWindowsHost::stopAsWatchdog(Watchdog watchdog) {
+    // "WireGuardTunnel$<name>": the tunnel's name follows the dollar sign.
+    const QString tunnel = watchdog.service.section(QLatin1Char('$'), 1);
+    for (int attempt = 0; attempt < watchdog.attempts; ++attempt) {
+        runTool(QStringLiteral("net"), {QStringLiteral("stop"), watchdog.service}, false);
+        if (!tunnels.value(tunnel).running)
+            co_return;
+        co_await m_clock.sleep(Millis(1000));
     }
 }
 
@@ -307,7 +318,9 @@ QCoro::Task<ProcessResult> SimulatedWindowsHost::run(QString program, QStringLis
 std::optional<qint64> SimulatedWindowsHost::startDetached(const QString& program, const QStringList& arguments) {
     commandLog.append(QStringList{program} + arguments);
     static const QRegularExpression watchdog(QRegularExpression::anchoredPattern(QStringLiteral(
-        R"(try \{ Wait-Process -Id (\d+) -ErrorAction Stop \} catch \{\} ; net stop '([^']+)' 2>\$null)")));
+        R"(try \{ Wait-Process -Id (\d+) -ErrorAction Stop \} catch \{\} ; for \(\$i = 0; \$i -lt (\d+); \$i\+\+\) )"
+        R"(\{ net stop '([^']+)' 2>\$null ; if \(\(Get-Service '\3' -ErrorAction SilentlyContinue\)\.Status -ne )"
+        R"('Running'\) \{ break \} ; Start-Sleep -Seconds 1 \})")));
     const QStringList expectedPrefix{QStringLiteral("-NoProfile"),       QStringLiteral("-NonInteractive"),
                                      QStringLiteral("-WindowStyle"),     QStringLiteral("Hidden"),
                                      QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
@@ -320,13 +333,14 @@ std::optional<qint64> SimulatedWindowsHost::startDetached(const QString& program
     }
     const qint64 pid = m_nextPid++;
     const qint64 watched = match.captured(1).toLongLong();
+    const Watchdog entry{watched, match.captured(3), match.captured(2).toInt()};
     if (!m_runningPids.contains(watched)) {
-        // Wait-Process fails at once for a process that is already gone, and the stop follows.
-        runTool(QStringLiteral("net"), {QStringLiteral("stop"), match.captured(2)}, false);
+        // Wait-Process fails at once for a process that is already gone, and the stops follow.
+        stopAsWatchdog(entry);
         return pid;
     }
     m_runningPids.insert(pid);
-    m_watchdogs.insert(pid, {watched, match.captured(2)});
+    m_watchdogs.insert(pid, entry);
     return pid;
 }
 

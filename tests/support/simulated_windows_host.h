@@ -160,7 +160,10 @@ private:
     struct Watchdog {
         qint64 watchedPid = 0;
         QString service;
+        int attempts = 1;
     };
+    /// The watchdog's loop once its client is gone: a stop as the user each second until the service no longer runs.
+    QCoro::Task<> stopAsWatchdog(Watchdog watchdog);
     struct BatchState;
 
     static QString key(const QString& path);

@@ -1,8 +1,12 @@
 // The helper's reading of a WireGuard configuration: only the keys the client writes, each value checked, so a
 // server's configuration can never make the root helper run or route anything else.
 
+#include "caller_check.h"
 #include "helper_request.h"
+#include "log_limiter.h"
 #include "wireguard_config.h"
+
+#include <cerrno>
 
 #include <QTest>
 
@@ -88,6 +92,19 @@ private slots:
         QTest::newRow("keepalive") << withLine(peer, QStringLiteral("PersistentKeepalive = -1"))
                                    << QStringLiteral("PersistentKeepalive must be");
         QTest::newRow("no peer") << kValid.left(kValid.indexOf(peer)) << QStringLiteral("[Peer] with PublicKey");
+        // Each route and address is a step of the bring-up: a long list would keep every other client waiting.
+        QStringList prefixes;
+        for (int i = 0; i <= kMaxAllowedIps; ++i)
+            prefixes << QStringLiteral("10.%1.%2.0/24").arg(i / 256).arg(i % 256);
+        QTest::newRow("too many AllowedIPs")
+            << withLine(peer, QStringLiteral("AllowedIPs = ") + prefixes.join(QStringLiteral(", ")))
+            << QStringLiteral("at most 64 AllowedIPs");
+        QStringList addresses;
+        for (int i = 0; i < kMaxAddresses; ++i)
+            addresses << QStringLiteral("10.67.0.%1/32").arg(i + 1);
+        QTest::newRow("too many addresses")
+            << withLine(iface, QStringLiteral("Address = ") + addresses.join(QStringLiteral(", ")))
+            << QStringLiteral("at most 8 addresses");
     }
 
     void refusedConfigurations() {
@@ -117,6 +134,60 @@ private slots:
         QVERIFY(!rendered.contains(QLatin1String("Address")));
         QVERIFY(!rendered.contains(QLatin1String("DNS")));
         QVERIFY(rendered.contains(QLatin1String("FwMark = 51820")));
+    }
+
+    void peerGroups_data() {
+        // What SO_PEERGROUPS answers: the result of each call (0, or the errno of a failure) and the groups the
+        // kernel fills in (all of them, or as many as fit).
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("groupsOfCaller");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("fits at once") << QList<int>{0} << 3 << 3;
+        QTest::newRow("grows once on ERANGE") << QList<int>{ERANGE, 0} << 100 << 100;
+        // A failure that fills nothing must give no groups, never the untouched buffer (64 times group 0 = root).
+        QTest::newRow("other failure") << QList<int>{EINVAL} << 3 << 0;
+        QTest::newRow("not supported") << QList<int>{ENOPROTOOPT} << 3 << 0;
+        QTest::newRow("second call fails") << QList<int>{ERANGE, EFAULT} << 100 << 0;
+    }
+
+    void peerGroups() {
+        QFETCH(QList<int>, answers);
+        QFETCH(int, groupsOfCaller);
+        QFETCH(int, expected);
+        int call = 0;
+        const std::vector<gid_t> groups = readPeerGroups([&](gid_t* list, socklen_t* size) {
+            const int answer = answers.value(call++, EINVAL);
+            const socklen_t needed = static_cast<socklen_t>(groupsOfCaller * sizeof(gid_t));
+            if (answer == ERANGE || (answer == 0 && *size < needed)) {
+                *size = needed;
+                errno = ERANGE;
+                return -1;
+            }
+            if (answer != 0) {
+                errno = answer;
+                return -1;
+            }
+            for (int i = 0; i < groupsOfCaller; ++i)
+                list[i] = static_cast<gid_t>(1000 + i);
+            *size = needed;
+            return 0;
+        });
+        QCOMPARE(int(groups.size()), expected);
+        for (const gid_t gid : groups)
+            QVERIFY(gid >= 1000);
+    }
+
+    void refusalLogIsLimited() {
+        LogLimiter limiter(10, 10000);
+        int logged = 0;
+        for (int i = 0; i < 1000; ++i)
+            logged += limiter.admit(i).log ? 1 : 0;
+        QCOMPARE(logged, 10);
+        // The next window logs again and first says how many were left out.
+        const LogLimiter::Verdict next = limiter.admit(10000);
+        QVERIFY(next.log);
+        QCOMPARE(next.suppressedBefore, 990);
+        QCOMPARE(limiter.admit(10001).suppressedBefore, 0);
     }
 };
 

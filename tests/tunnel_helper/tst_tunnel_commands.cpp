@@ -69,9 +69,18 @@ const QStringList kUserspaceUp{QStringLiteral("wireguard-go korvane0"),
                                QStringLiteral("wg setconf korvane0 /dev/stdin"),
                                QStringLiteral("ip -4 address add 10.66.0.2/32 dev korvane0"),
                                QStringLiteral("ip link set dev korvane0 mtu 1420 up"),
-                               QStringLiteral("ip -4 route replace default dev korvane0 table 51820"),
-                               QStringLiteral("ip -4 rule add not fwmark 51820 table 51820"),
-                               QStringLiteral("ip -4 rule add table main suppress_prefixlength 0")};
+                               QStringLiteral("ip -4 route add 0.0.0.0/0 dev korvane0 table 19286"),
+                               QStringLiteral("ip -4 rule add priority 19286 table main suppress_prefixlength 0"),
+                               QStringLiteral("ip -4 rule add priority 19287 not fwmark 19286 table 19286")};
+
+/// The helper's own rules and table only, in both families.
+const QStringList kOwnRoutesRemoved{
+    QStringLiteral("ip -4 rule delete priority 19286 table main suppress_prefixlength 0"),
+    QStringLiteral("ip -4 rule delete priority 19287 not fwmark 19286 table 19286"),
+    QStringLiteral("ip -4 route flush table 19286"),
+    QStringLiteral("ip -6 rule delete priority 19286 table main suppress_prefixlength 0"),
+    QStringLiteral("ip -6 rule delete priority 19287 not fwmark 19286 table 19286"),
+    QStringLiteral("ip -6 route flush table 19286")};
 
 } // namespace
 
@@ -96,13 +105,7 @@ private slots:
 
         QStringList kernelUp = kUserspaceUp;
         kernelUp[0] = QStringLiteral("ip link add dev korvane0 type wireguard");
-        const QStringList down{QStringLiteral("ip link delete dev korvane0"),
-                               QStringLiteral("ip -4 rule delete table 51820"),
-                               QStringLiteral("ip -4 rule delete table main suppress_prefixlength 0"),
-                               QStringLiteral("ip -4 route flush table 51820"),
-                               QStringLiteral("ip -6 rule delete table 51820"),
-                               QStringLiteral("ip -6 rule delete table main suppress_prefixlength 0"),
-                               QStringLiteral("ip -6 route flush table 51820")};
+        const QStringList down = QStringList{QStringLiteral("ip link delete dev korvane0")} + kOwnRoutesRemoved;
         // Kernel WireGuard is tried once per run: later connects go to wireguard-go at once.
         QTest::newRow("no kernel WireGuard")
             << false << (QStringList{QStringLiteral("ip link add dev korvane0 type wireguard")} + kUserspaceUp)
@@ -141,14 +144,10 @@ private slots:
                                                     QStringLiteral("ip -4 address del 10.66.0.2/32 dev korvane0")};
         QTest::newRow("new allowed addresses")
             << configText("198.51.100.20", "10.66.0.0/24")
-            << QStringList{sync,
-                           QStringLiteral("ip -4 rule delete table 51820"),
-                           QStringLiteral("ip -4 rule delete table main suppress_prefixlength 0"),
-                           QStringLiteral("ip -4 route flush table 51820"),
-                           QStringLiteral("ip -6 rule delete table 51820"),
-                           QStringLiteral("ip -6 rule delete table main suppress_prefixlength 0"),
-                           QStringLiteral("ip -6 route flush table 51820"),
-                           QStringLiteral("ip -4 route replace 10.66.0.0/24 dev korvane0")};
+            << QStringList{sync} + kOwnRoutesRemoved +
+                   QStringList{QStringLiteral("ip -4 route add 10.66.0.0/24 dev korvane0 table 19286"),
+                               QStringLiteral("ip -4 rule add priority 19286 table main suppress_prefixlength 0"),
+                               QStringLiteral("ip -4 rule add priority 19287 not fwmark 19286 table 19286")};
     }
     void switchInPlace() {
         QFETCH(QString, next);
@@ -170,8 +169,7 @@ private slots:
         QVERIFY(runTask(tunnel.clearLeftovers(), 5000));
         const QStringList cleared = system.take();
         QCOMPARE(cleared.first(), QStringLiteral("ip link delete dev korvane0"));
-        QVERIFY(cleared.contains(QStringLiteral("ip -4 rule delete table 51820")));
-        QVERIFY(cleared.contains(QStringLiteral("ip -6 route flush table 51820")));
+        QCOMPARE(cleared.mid(1), kOwnRoutesRemoved);
         QVERIFY(runTask(tunnel.bringUp(parsed(configText("198.51.100.10", "0.0.0.0/0"))), 5000));
         QCOMPARE(system.take(), QStringList{QStringLiteral("ip link add dev korvane0 type wireguard")} + kUserspaceUp);
     }

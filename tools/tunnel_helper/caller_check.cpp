@@ -1,5 +1,7 @@
 #include "caller_check.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <grp.h>
 #include <sys/socket.h>
 
@@ -16,6 +18,21 @@ std::optional<gid_t> resolveGroup(const QString& group) {
     return std::nullopt;
 }
 
+std::vector<gid_t> readPeerGroups(const std::function<int(gid_t* groups, socklen_t* size)>& get) {
+    std::vector<gid_t> groups(64);
+    socklen_t size = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
+    if (get(groups.data(), &size) != 0) {
+        if (errno != ERANGE)
+            return {};
+        groups.resize(size / sizeof(gid_t));
+        size = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
+        if (get(groups.data(), &size) != 0)
+            return {};
+    }
+    groups.resize(std::min<size_t>(groups.size(), size / sizeof(gid_t)));
+    return groups;
+}
+
 QString checkCaller(int fd, std::optional<gid_t> allowed, const QString& groupName) {
     struct ucred credentials {};
     socklen_t length = sizeof(credentials);
@@ -26,15 +43,8 @@ QString checkCaller(int fd, std::optional<gid_t> allowed, const QString& groupNa
     if (allowed) {
         if (credentials.gid == *allowed)
             return QString();
-        std::vector<gid_t> groups(64);
-        socklen_t size = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &size) != 0 && errno == ERANGE) {
-            groups.resize(size / sizeof(gid_t));
-            size = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
-            if (getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &size) != 0)
-                size = 0;
-        }
-        groups.resize(size / sizeof(gid_t));
+        const std::vector<gid_t> groups = readPeerGroups(
+            [fd](gid_t* list, socklen_t* size) { return getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, list, size); });
         for (const gid_t gid : groups)
             if (gid == *allowed)
                 return QString();

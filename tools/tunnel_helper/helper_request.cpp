@@ -56,7 +56,7 @@ std::variant<HelperRequest, RequestError> parseHelperRequest(const QByteArray& l
     } else if (command == Protocol::Command::down || command == Protocol::Command::status) {
         known << fieldInterface;
     } else if (command == Protocol::Command::killSwitch) {
-        known << QString(Protocol::Field::on);
+        known << QString(Protocol::Field::on) << QString(Protocol::Field::allowLocalNetwork);
     } else if (command != Protocol::Command::hello) {
         return RequestError{QStringLiteral("unknown command \"%1\"").arg(command), Protocol::ErrorKind::request};
     }
@@ -69,7 +69,11 @@ std::variant<HelperRequest, RequestError> parseHelperRequest(const QByteArray& l
         const QJsonValue on = object.value(Protocol::Field::on);
         if (!on.isBool())
             return RequestError{QStringLiteral("field \"on\" must be true or false"), Protocol::ErrorKind::request};
-        return HelperRequest{KillSwitchRequest{on.toBool()}};
+        const QJsonValue allowLocal = object.value(Protocol::Field::allowLocalNetwork);
+        if (!allowLocal.isUndefined() && !allowLocal.isBool())
+            return RequestError{QStringLiteral("field \"allow_local_network\" must be true or false"),
+                                Protocol::ErrorKind::request};
+        return HelperRequest{KillSwitchRequest{on.toBool(), allowLocal.toBool(false)}};
     }
     if (auto error = checkInterface(object, interfaceName))
         return *error;

@@ -17,6 +17,7 @@ struct SwitchPeerRequest {
 struct BringDownRequest {};
 struct KillSwitchRequest {
     bool on = false;
+    bool allowLocalNetwork = false;
 };
 struct StatusRequest {};
 /// A client's first request: which interface this helper manages and what it can do.

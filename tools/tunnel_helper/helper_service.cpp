@@ -10,8 +10,14 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QTimer>
 #include <QtDebug>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace Protocol = TunnelHelperProtocol;
 
@@ -42,10 +48,6 @@ QStringList nftFromStdin() {
     return {QStringLiteral("-f"), QStringLiteral("-")};
 }
 
-QString statePath(const HelperOptions& options) {
-    return options.stateDir + QStringLiteral("/state.json");
-}
-
 } // namespace
 
 HelperService::HelperService(HelperOptions options, CommandRunner& runner, QObject* parent)
@@ -53,30 +55,14 @@ HelperService::HelperService(HelperOptions options, CommandRunner& runner, QObje
 
 HelperService::~HelperService() = default;
 
-void HelperService::loadState() {
-    QFile file(statePath(m_options));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
-    m_armed = state.value(Protocol::Field::armed).toBool();
-    m_lastEndpoint = parseEndpoint(state.value(Protocol::Field::endpoint).toString());
-}
-
-void HelperService::saveState() {
-    QJsonObject state{{QString(Protocol::Field::armed), m_armed}};
-    if (m_lastEndpoint)
-        state.insert(Protocol::Field::endpoint, m_lastEndpoint->toString());
-    QSaveFile file(statePath(m_options));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(state).toJson()) < 0 || !file.commit())
-        qWarning().noquote() << "[Helper] Kill switch state could not be saved in" << m_options.stateDir;
-}
-
 QCoro::Task<QString> HelperService::applyFirewall(const WireGuardConfig* active) {
     FirewallPlan plan;
-    plan.armed = m_armed;
+    plan.armed = m_state.armed;
+    plan.allowLocalNetwork = m_state.allowLocalNetwork;
     plan.interfaceName = m_options.interfaceName;
+    plan.tunnelMark = TunnelControl::kFwmark;
     plan.blockIpv6 = active && !active->tunnelsIpv6();
-    plan.endpoint = active ? std::optional(active->peer.endpoint) : m_lastEndpoint;
+    plan.endpoint = active ? std::optional(active->peer.endpoint) : m_state.endpoint;
     const QByteArray rules = renderFirewall(plan).toUtf8();
     // The table is replaced whole, so the same rules again change nothing: a connect's bring-up and the kill
     // switch wish that follows it are one firewall change, not two.
@@ -96,13 +82,16 @@ QCoro::Task<QString> HelperService::start() {
     if (!QDir().mkpath(m_options.stateDir) ||
         !QFile::setPermissions(m_options.stateDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         co_return QStringLiteral("state folder %1 cannot be used").arg(m_options.stateDir);
-    loadState();
+    const LoadedState loaded = loadHelperState(m_options.stateDir);
+    m_state = loaded.state;
+    if (!loaded.problem.isEmpty())
+        qWarning().noquote() << "[Helper]" << loaded.problem << "- the kill switch is taken as armed";
     // No client is connected yet, so no tunnel may be up; the block comes back if it was armed.
     co_await m_tunnel.clearLeftovers();
     const QString firewallError = co_await applyFirewall(nullptr);
     if (!firewallError.isEmpty())
         co_return firewallError;
-    if (m_armed)
+    if (m_state.armed)
         qInfo().noquote() << "[Helper] Kill switch armed from the last run: blocking";
 
     const std::optional<gid_t> group = resolveGroup(m_options.group);
@@ -123,12 +112,35 @@ QCoro::Task<> HelperService::shutDown() {
     co_await applyFirewall(nullptr);
 }
 
-QCoro::Task<> HelperService::restoreInternet() {
+bool HelperService::serviceIsRunning() const {
+    const QByteArray path = QFile::encodeName(m_options.socketPath);
+    sockaddr_un address{};
+    if (path.size() >= static_cast<qsizetype>(sizeof(address.sun_path)))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // A Unix connect is answered at once: refused for a stale file, accepted (or EAGAIN, backlog full) when served.
+    const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    const bool served = connected == 0 || errno == EAGAIN;
+    ::close(fd);
+    return served;
+}
+
+QCoro::Task<QString> HelperService::restoreInternet() {
+    if (serviceIsRunning())
+        co_return QStringLiteral("the tunnel helper is running on %1 and would put its block back: stop it first "
+                                 "(systemctl stop korvane-tunnel-helper), then run --restore-internet again, or turn "
+                                 "the kill switch off in the client")
+            .arg(m_options.socketPath);
     co_await m_tunnel.clearLeftovers();
     const QByteArray removal = renderFirewallRemoval().toUtf8();
     co_await m_runner.run(QStringLiteral("nft"), nftFromStdin(), removal);
-    QFile::remove(statePath(m_options));
+    QFile::remove(helperStatePath(m_options.stateDir));
     qInfo().noquote() << "[Helper] Internet restored: tunnel, routes, DNS change and firewall table removed";
+    co_return QString();
 }
 
 void HelperService::enqueue(Job job) {
@@ -150,7 +162,7 @@ QCoro::Task<> HelperService::drain() {
 void HelperService::onRequest(quint64 connection, const QByteArray& line) {
     auto parsed = parseHelperRequest(line, m_options.interfaceName);
     if (auto* error = std::get_if<RequestError>(&parsed)) {
-        qWarning().noquote() << "[Helper] Refused:" << error->message;
+        m_server->logRefusal(error->message);
         m_server->reply(connection, QJsonDocument(failure(error->message, error->kind)).toJson(QJsonDocument::Compact));
         return;
     }
@@ -166,15 +178,31 @@ void HelperService::onConnectionClosed(quint64 connection) {
         if (m_owner != connection)
             co_return;
         m_owner.reset();
-        qInfo().noquote() << "[Helper] Client gone: taking the tunnel down" << (m_armed ? "(block stays)" : "");
-        co_await m_tunnel.bringDown();
-        co_await applyFirewall(nullptr);
+        qInfo().noquote() << "[Helper] Client gone: taking the tunnel down" << (m_state.armed ? "(block stays)" : "");
+        co_await takeDownAfterOwnerLeft();
+    });
+}
+
+QCoro::Task<> HelperService::takeDownAfterOwnerLeft() {
+    co_await m_tunnel.bringDown();
+    const QString firewallError = co_await applyFirewall(nullptr);
+    const QString left = co_await m_tunnel.leftovers();
+    if (left.isEmpty() && firewallError.isEmpty())
+        co_return;
+    // Nobody owns what is left and nobody will ask again: keep at it until the kernel shows it gone.
+    qWarning().noquote() << "[Helper] Tear-down not complete (" << left << firewallError << "); retrying in 1 s";
+    QTimer::singleShot(1000, this, [this] {
+        enqueue([this]() -> QCoro::Task<> {
+            if (!m_owner)
+                co_await takeDownAfterOwnerLeft();
+        });
     });
 }
 
 QCoro::Task<QJsonObject> HelperService::bringUp(quint64 connection, WireGuardConfig config) {
-    m_lastEndpoint = config.peer.endpoint;
-    saveState();
+    m_state.endpoint = config.peer.endpoint;
+    if (const QString saveError = saveHelperState(m_options.stateDir, m_state); !saveError.isEmpty())
+        qWarning().noquote() << "[Helper]" << saveError; // only the endpoint for a next start: not a reason to fail
     // With the kill switch armed the new endpoint must be let through before the handshake.
     QString error = co_await applyFirewall(&config);
     QLatin1StringView kind = Protocol::ErrorKind::firewall;
@@ -194,7 +222,7 @@ QCoro::Task<QJsonObject> HelperService::status() {
     const TunnelStatus tunnel = co_await m_tunnel.status();
     QJsonObject reply = okReply();
     reply.insert(Protocol::Field::up, tunnel.up);
-    reply.insert(Protocol::Field::armed, m_armed);
+    reply.insert(Protocol::Field::armed, m_state.armed);
     reply.insert(Protocol::Field::rxBytes, QString::number(tunnel.rxBytes));
     reply.insert(Protocol::Field::txBytes, QString::number(tunnel.txBytes));
     // Empty when unreadable: the client must not take that for a silent server.
@@ -211,8 +239,9 @@ QCoro::Task<QJsonObject> HelperService::handle(quint64 connection, HelperRequest
     if (auto* change = std::get_if<SwitchPeerRequest>(&request)) {
         if (!m_tunnel.isUp())
             co_return failure(QStringLiteral("no tunnel is up to switch"), Protocol::ErrorKind::request);
-        m_lastEndpoint = change->config.peer.endpoint;
-        saveState();
+        m_state.endpoint = change->config.peer.endpoint;
+        if (const QString saveError = saveHelperState(m_options.stateDir, m_state); !saveError.isEmpty())
+            qWarning().noquote() << "[Helper]" << saveError;
         QString error = co_await applyFirewall(&change->config);
         QLatin1StringView kind = Protocol::ErrorKind::firewall;
         if (error.isEmpty()) {
@@ -229,17 +258,35 @@ QCoro::Task<QJsonObject> HelperService::handle(quint64 connection, HelperRequest
     if (std::holds_alternative<BringDownRequest>(request)) {
         m_owner.reset();
         co_await m_tunnel.bringDown();
-        const QString error = co_await applyFirewall(nullptr);
-        co_return error.isEmpty() ? okReply() : failure(error, Protocol::ErrorKind::firewall);
+        QString error = co_await applyFirewall(nullptr);
+        if (!error.isEmpty())
+            co_return failure(error, Protocol::ErrorKind::firewall);
+        error = co_await m_tunnel.leftovers();
+        co_return error.isEmpty() ? okReply() : failure(error, Protocol::ErrorKind::tunnel);
     }
-    if (auto* killSwitch = std::get_if<KillSwitchRequest>(&request)) {
-        m_armed = killSwitch->on;
-        saveState();
-        const QString error = co_await applyFirewall(m_tunnel.current() ? &*m_tunnel.current() : nullptr);
-        qInfo().noquote() << "[Helper] Kill switch" << (m_armed ? "armed" : "off");
-        co_return error.isEmpty() ? okReply() : failure(error, Protocol::ErrorKind::firewall);
-    }
+    if (auto* killSwitch = std::get_if<KillSwitchRequest>(&request))
+        co_return co_await setKillSwitch(*killSwitch);
     if (std::holds_alternative<HelloRequest>(request))
         co_return helloReply(m_options.interfaceName);
     co_return co_await status();
+}
+
+QCoro::Task<QJsonObject> HelperService::setKillSwitch(KillSwitchRequest request) {
+    HelperState wanted = m_state;
+    wanted.armed = request.on;
+    wanted.allowLocalNetwork = request.allowLocalNetwork;
+    const QString saveError = saveHelperState(m_options.stateDir, wanted);
+    if (saveError.isEmpty()) {
+        m_state = wanted;
+    } else {
+        qWarning().noquote() << "[Helper]" << saveError;
+        // What cannot be kept across a restart is not granted: the block holds (armed now if asked) either way.
+        m_state.armed = m_state.armed || wanted.armed;
+    }
+    const QString error = co_await applyFirewall(m_tunnel.current() ? &*m_tunnel.current() : nullptr);
+    qInfo().noquote() << "[Helper] Kill switch" << (m_state.armed ? "armed" : "off")
+                      << (m_state.allowLocalNetwork ? "(local network allowed)" : "");
+    if (!saveError.isEmpty())
+        co_return failure(saveError, Protocol::ErrorKind::firewall);
+    co_return error.isEmpty() ? okReply() : failure(error, Protocol::ErrorKind::firewall);
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The helper itself: takes checked requests from the socket and runs them one at a time, in arrival order, so two
 // clients (or a client and its own disconnect) never interleave on the interface or the firewall.
-// The kill switch wish is kept on disk and enforced again at every start. The connection that brought the tunnel
-// up owns it: when that connection ends, the tunnel goes down (the block stays if the kill switch is armed).
+// The kill switch wish is kept on disk and enforced again at every start; a wish that cannot be kept is refused,
+// and a state that cannot be read counts as armed. The connection that brought the tunnel up owns it: when that
+// connection ends, the tunnel goes down (the block stays if the kill switch is armed), and the tear-down is
+// retried until the kernel shows nothing of the tunnel left.
 
 #include "command_runner.h"
 #include "helper_options.h"
+#include "helper_state.h"
 #include "helper_request.h"
 #include "tunnel_control.h"
 
@@ -31,7 +34,8 @@ public:
     /// Tunnel down; the block stays when armed. For a clean stop of the service.
     QCoro::Task<> shutDown();
     /// Removes the interface, the routes, the DNS change and the firewall table, and forgets the armed wish.
-    QCoro::Task<> restoreInternet();
+    /// Refused (error text) while a helper serves the socket: it would put its block back from memory.
+    QCoro::Task<QString> restoreInternet();
 
 private:
     using Job = std::function<QCoro::Task<>()>;
@@ -42,17 +46,18 @@ private:
     QCoro::Task<QJsonObject> bringUp(quint64 connection, WireGuardConfig config);
     QCoro::Task<QJsonObject> status();
     QCoro::Task<QString> applyFirewall(const WireGuardConfig* active);
+    QCoro::Task<QJsonObject> setKillSwitch(KillSwitchRequest request);
+    /// Tunnel down and the firewall as the wish says; retried while anything of the tunnel is left.
+    QCoro::Task<> takeDownAfterOwnerLeft();
     void onRequest(quint64 connection, const QByteArray& line);
     void onConnectionClosed(quint64 connection);
-    void loadState();
-    void saveState();
+    bool serviceIsRunning() const;
 
     HelperOptions m_options;
     CommandRunner& m_runner;
     TunnelControl m_tunnel;
     std::unique_ptr<UnixSocketServer> m_server;
-    bool m_armed = false;
-    std::optional<WireGuardEndpoint> m_lastEndpoint;
+    HelperState m_state;
     /// The ruleset last put in place, so an unchanged one is not loaded again.
     QByteArray m_appliedRules;
     std::optional<quint64> m_owner;

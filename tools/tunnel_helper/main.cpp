@@ -15,22 +15,30 @@
 
 namespace {
 
+/// Ends the event loop also when called before it runs (an answer that needed no waiting).
+void exitWith(int code) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+
 QCoro::Task<> run(HelperService& service, const HelperOptions& options) {
     if (options.restoreInternet) {
-        co_await service.restoreInternet();
-        QCoreApplication::exit(0);
+        const QString refusal = co_await service.restoreInternet();
+        if (!refusal.isEmpty())
+            qCritical().noquote() << "[Helper] Not restored:" << refusal;
+        exitWith(refusal.isEmpty() ? 0 : 1);
         co_return;
     }
     const QString error = co_await service.start();
     if (!error.isEmpty()) {
         qCritical().noquote() << "[Helper]" << error;
-        QCoreApplication::exit(1);
+        exitWith(1);
     }
 }
 
 QCoro::Task<> stop(HelperService& service) {
     co_await service.shutDown();
-    QCoreApplication::exit(0);
+    exitWith(0);
 }
 
 } // namespace

@@ -95,27 +95,35 @@ QCoro::Task<QString> TunnelControl::replaceAddresses(QList<CidrAddress> old, Wir
 QCoro::Task<QString> TunnelControl::addRoutes(const WireGuardConfig& config) {
     const QString table = QString::number(kFwmark);
     m_routesInstalled = true;
-    for (const CidrAddress& allowed : config.peer.allowedIps) {
-        const QString fam = family(allowed.isIpv6());
-        if (!allowed.isDefaultRoute()) {
-            const QString error = co_await ip(
-                QStringLiteral("%1 route replace %2 dev %3").arg(fam, allowed.toString(), m_options.interfaceName));
+    for (const bool v6 : {false, true}) {
+        bool any = false;
+        for (const CidrAddress& allowed : config.peer.allowedIps) {
+            if (allowed.isIpv6() != v6)
+                continue;
+            any = true;
+            // `add`, never `replace`: the table is the helper's own and empty before.
+            const QString error = co_await ip(QStringLiteral("%1 route add %2 dev %3 table %4")
+                                                  .arg(family(v6), allowed.toString(), m_options.interfaceName, table));
             if (!error.isEmpty())
                 co_return error;
+        }
+        if (!any)
             continue;
-        }
-        // Everything unmarked goes to the tunnel's table; the main table still answers for its more specific
-        // routes (the local networks), and the tunnel's own marked packets use it for the endpoint.
-        const QStringList steps{
-            QStringLiteral("%1 route replace default dev %2 table %3").arg(fam, m_options.interfaceName, table),
-            QStringLiteral("%1 rule add not fwmark %2 table %2").arg(fam, table),
-            QStringLiteral("%1 rule add table main suppress_prefixlength 0").arg(fam)};
-        for (const QString& step : steps) {
-            const QString error = co_await ip(step);
+        // Unmarked traffic asks the main table first without its default route (so the local networks and every
+        // more specific route there win), then the tunnel's table; the tunnel's own marked packets skip both.
+        const QStringList rules{QStringLiteral("%1 rule add priority %2 table main suppress_prefixlength 0")
+                                    .arg(family(v6))
+                                    .arg(kSuppressRulePriority),
+                                QStringLiteral("%1 rule add priority %2 not fwmark %3 table %3")
+                                    .arg(family(v6))
+                                    .arg(kTunnelRulePriority)
+                                    .arg(table)};
+        for (const QString& rule : rules) {
+            const QString error = co_await ip(rule);
             if (!error.isEmpty())
                 co_return error;
         }
-        if (!allowed.isIpv6()) {
+        if (!v6) {
             // Replies to marked packets must pass reverse-path checks.
             QFile validMark(QStringLiteral("/proc/sys/net/ipv4/conf/all/src_valid_mark"));
             if (validMark.open(QIODevice::WriteOnly))
@@ -125,17 +133,25 @@ QCoro::Task<QString> TunnelControl::addRoutes(const WireGuardConfig& config) {
     co_return QString();
 }
 
+QStringList TunnelControl::ownRules(bool v6) {
+    const QString table = QString::number(kFwmark);
+    return {QStringLiteral("%1 rule delete priority %2 table main suppress_prefixlength 0")
+                .arg(family(v6))
+                .arg(kSuppressRulePriority),
+            QStringLiteral("%1 rule delete priority %2 not fwmark %3 table %3")
+                .arg(family(v6))
+                .arg(kTunnelRulePriority)
+                .arg(table)};
+}
+
 QCoro::Task<> TunnelControl::removeRoutes() {
     if (!m_routesInstalled)
         co_return;
     m_routesInstalled = false;
     const QString table = QString::number(kFwmark);
     for (const bool v6 : {false, true}) {
-        const QString fam = family(v6);
-        // Each rule is deleted until none is left, also those of a helper that crashed.
-        const QStringList rules{QStringLiteral("%1 rule delete table %2").arg(fam, table),
-                                QStringLiteral("%1 rule delete table main suppress_prefixlength 0").arg(fam)};
-        for (const QString& rule : rules) {
+        // Only the helper's own rules, by priority and selector; each until none is left (also a crashed run's).
+        for (const QString& rule : ownRules(v6)) {
             const QStringList arguments = words(rule);
             for (int guard = 0; guard < 16; ++guard) {
                 const CommandResult result = co_await m_runner.run(QStringLiteral("ip"), arguments);
@@ -143,9 +159,30 @@ QCoro::Task<> TunnelControl::removeRoutes() {
                     break;
             }
         }
-        const QStringList flush = words(QStringLiteral("%1 route flush table %2").arg(fam, table));
+        const QStringList flush = words(QStringLiteral("%1 route flush table %2").arg(family(v6), table));
         co_await m_runner.run(QStringLiteral("ip"), flush);
     }
+}
+
+QCoro::Task<QString> TunnelControl::leftovers() {
+    QStringList left;
+    if (interfaceExists())
+        left << QStringLiteral("interface %1").arg(m_options.interfaceName);
+    for (const bool v6 : {false, true}) {
+        for (const int priority : {kSuppressRulePriority, kTunnelRulePriority}) {
+            const QStringList arguments =
+                words(QStringLiteral("%1 rule list priority %2").arg(family(v6)).arg(priority));
+            const CommandResult shown = co_await m_runner.run(QStringLiteral("ip"), arguments);
+            if (!shown.ok())
+                left << QStringLiteral("rules unreadable (%1)").arg(shown.reason());
+            else if (!shown.out.trimmed().isEmpty())
+                left << QStringLiteral("%1 rule at priority %2")
+                            .arg(v6 ? QStringLiteral("IPv6") : QStringLiteral("IPv4"))
+                            .arg(priority);
+        }
+    }
+    co_return left.isEmpty() ? QString()
+                             : QStringLiteral("still there after the tear-down: ") + left.join(QStringLiteral(", "));
 }
 
 QCoro::Task<QString> TunnelControl::setPeer(const char* verb, const WireGuardConfig& config) {
@@ -226,7 +263,7 @@ QCoro::Task<> TunnelControl::clearLeftovers() {
 
 QCoro::Task<TunnelStatus> TunnelControl::status() {
     TunnelStatus status;
-    status.up = m_current.has_value() && interfaceExists();
+    status.up = interfaceExists();
     if (!status.up)
         co_return status;
     status.rxBytes = m_probe.counter(m_options.interfaceName, "rx_bytes");

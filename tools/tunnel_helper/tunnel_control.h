@@ -1,9 +1,11 @@
 #pragma once
 // Brings the one WireGuard interface up and down with `ip` and `wg`, kernel WireGuard first and wireguard-go when
-// the kernel has none (found out once per run). It runs only what a connect needs: nothing is taken down that it did
-// not make (or that an earlier run may have left, cleared once at start). All traffic goes into the tunnel through a
-// routing table of its own that the tunnel's own packets (marked) skip, so the endpoint stays reachable without a host
-// route.
+// the kernel has none (found out once per run). It runs only what a connect needs: nothing is taken down that it
+// did not make (or that an earlier run may have left, cleared once at start). The tunnel's routes live in a routing
+// table of its own, reached by two rules at priorities of its own that the tunnel's own packets (marked) skip, so
+// the endpoint stays reachable without a host route.
+// Nothing else is touched: the main table keeps every route (a connected subnet listed in AllowedIPs still wins
+// over the tunnel), and other tools' tables and rules (such as wg-quick's 51820) are left alone.
 
 #include "dns_control.h"
 #include "helper_options.h"
@@ -27,8 +29,11 @@ struct TunnelStatus {
 
 class TunnelControl {
 public:
-    /// Mark on the tunnel's own packets and the number of its routing table.
-    static constexpr int kFwmark = 51820;
+    /// Mark on the tunnel's own packets and the number of its routing table ("KV").
+    static constexpr int kFwmark = 0x4b56;
+    /// Priorities of the helper's two rules: the main table without its default route, then the tunnel's table.
+    static constexpr int kSuppressRulePriority = 0x4b56;
+    static constexpr int kTunnelRulePriority = 0x4b57;
 
     /// `probe` reads the interface without processes; the system's own when none is given.
     TunnelControl(CommandRunner& runner, const HelperOptions& options, LinkProbe* probe = nullptr);
@@ -41,6 +46,9 @@ public:
     QCoro::Task<> bringDown();
     /// Also clears the routes and rules a helper that crashed may have left; once, before the first client.
     QCoro::Task<> clearLeftovers();
+    /// What the kernel still shows of the tunnel (the interface, the helper's rules), or empty when nothing.
+    QCoro::Task<QString> leftovers();
+    /// `up` is whether the interface exists, whatever the helper believes.
     QCoro::Task<TunnelStatus> status();
 
     bool isUp() const { return m_current.has_value(); }
@@ -52,6 +60,8 @@ private:
     QCoro::Task<QString> replaceAddresses(QList<CidrAddress> old, WireGuardConfig config);
     QCoro::Task<QString> addRoutes(const WireGuardConfig& config);
     QCoro::Task<> removeRoutes();
+    /// The `ip rule delete` lines for the helper's own rules of one family.
+    static QStringList ownRules(bool v6);
     /// `wg setconf` or `wg syncconf` with the configuration on standard input.
     QCoro::Task<QString> setPeer(const char* verb, const WireGuardConfig& config);
     QCoro::Task<QString> ip(QString line);

@@ -25,8 +25,16 @@ QByteArray errorReply(const QString& message) {
            '\n';
 }
 
-UnixSocketServer::UnixSocketServer(QString path, std::optional<gid_t> group, QString groupName, QObject* parent)
-    : QObject(parent), m_path(std::move(path)), m_group(group), m_groupName(std::move(groupName)) {}
+UnixSocketServer::UnixSocketServer(QString path, std::optional<gid_t> group, QString groupName, QObject* parent,
+                                   SocketServerLimits limits)
+    : QObject(parent), m_path(std::move(path)), m_group(group), m_groupName(std::move(groupName)), m_limits(limits) {
+    m_uptime.start();
+    m_acceptPause.setSingleShot(true);
+    connect(&m_acceptPause, &QTimer::timeout, this, [this] {
+        m_listenNotifier->setEnabled(true);
+        acceptPending();
+    });
+}
 
 UnixSocketServer::~UnixSocketServer() {
     for (const auto& connection : std::as_const(m_connections))
@@ -53,7 +61,7 @@ QString UnixSocketServer::listen() {
     const mode_t previous = ::umask(0177);
     const int bound = ::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     ::umask(previous);
-    if (bound != 0 || ::listen(m_listenFd, 16) != 0)
+    if (bound != 0 || ::listen(m_listenFd, 64) != 0)
         return QStringLiteral("cannot listen on %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
     if (m_group && (::chown(path.constData(), 0, *m_group) != 0 || ::chmod(path.constData(), 0660) != 0))
         qWarning().noquote() << "[Helper] Socket group could not be set; only root can connect";
@@ -63,28 +71,66 @@ QString UnixSocketServer::listen() {
     return QString();
 }
 
+void UnixSocketServer::logRefusal(const QString& reason) {
+    const LogLimiter::Verdict verdict = m_refusalLog.admit(m_uptime.elapsed());
+    if (verdict.suppressedBefore > 0)
+        qWarning().noquote() << "[Helper]" << verdict.suppressedBefore << "more refusals were not logged";
+    if (verdict.log)
+        qWarning().noquote() << "[Helper] Refused:" << reason;
+}
+
 void UnixSocketServer::refuse(int fd, const QString& reason) {
-    qWarning().noquote() << "[Helper] Refused:" << reason;
+    logRefusal(reason);
     const QByteArray line = errorReply(reason);
-    (void)::send(fd, line.constData(), static_cast<size_t>(line.size()), MSG_NOSIGNAL);
+    (void)::send(fd, line.constData(), static_cast<size_t>(line.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(fd);
+}
+
+int UnixSocketServer::connectionsOf(uid_t uid) const {
+    int count = 0;
+    for (const auto& connection : m_connections)
+        count += connection->uid == uid ? 1 : 0;
+    return count;
+}
+
+void UnixSocketServer::pauseAccepting() {
+    // Out of descriptors: the listening socket stays readable, so waiting on it again at once would spin.
+    qWarning().noquote() << "[Helper] Out of descriptors; accepting paused for" << m_limits.acceptPauseMs << "ms";
+    m_listenNotifier->setEnabled(false);
+    m_acceptPause.start(m_limits.acceptPauseMs);
 }
 
 void UnixSocketServer::acceptPending() {
     for (;;) {
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                pauseAccepting();
             return;
+        }
         const QString refusal = checkCaller(fd, m_group, m_groupName);
         if (!refusal.isEmpty()) {
             refuse(fd, refusal);
             continue;
         }
+        struct ucred credentials {};
+        socklen_t length = sizeof(credentials);
+        (void)getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length);
+        // Root is not capped per user: the owner's own tools always get in while the total allows.
+        if (m_connections.size() >= m_limits.maxConnections ||
+            (credentials.uid != 0 && connectionsOf(credentials.uid) >= m_limits.maxConnectionsPerUser)) {
+            refuse(fd, QStringLiteral("too many connections from uid %1").arg(credentials.uid));
+            continue;
+        }
         const quint64 id = m_nextId++;
         auto connection = std::make_shared<Connection>();
         connection->fd = fd;
-        connection->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        connect(connection->notifier.get(), &QSocketNotifier::activated, this, [this, id] { readFrom(id); });
+        connection->uid = credentials.uid;
+        connection->reader = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connection->writer = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+        connection->writer->setEnabled(false);
+        connect(connection->reader.get(), &QSocketNotifier::activated, this, [this, id] { readFrom(id); });
+        connect(connection->writer.get(), &QSocketNotifier::activated, this, [this, id] { flush(id); });
         m_connections.insert(id, connection);
     }
 }
@@ -94,38 +140,55 @@ void UnixSocketServer::readFrom(quint64 id) {
     if (!connection)
         return;
     char chunk[4096];
-    for (;;) {
+    // Reads only while the connection may hand out more requests and has no oversized line pending.
+    while (connection->unanswered < m_limits.maxUnansweredRequests &&
+           connection->buffer.size() <= Protocol::maxMessageBytes) {
         const ssize_t count = ::recv(connection->fd, chunk, sizeof(chunk), 0);
-        if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
+        if (count == 0 || (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             close(id);
             return;
         }
-        if (count < 0)
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
             break;
-        connection->buffer.append(chunk, count);
-        qsizetype newline;
-        while ((newline = connection->buffer.indexOf('\n')) >= 0) {
-            const QByteArray line = connection->buffer.left(newline);
-            connection->buffer.remove(0, newline + 1);
-            if (line.size() > Protocol::maxMessageBytes) {
-                refuseOversized(id);
-                return;
-            }
-            emit requestReceived(id, line);
-            if (!m_connections.contains(id))
-                return;
         }
-        if (connection->buffer.size() > Protocol::maxMessageBytes) {
+        connection->buffer.append(chunk, count);
+        takeLines(id);
+        if (!m_connections.contains(id))
+            return;
+    }
+    if (connection->buffer.size() > Protocol::maxMessageBytes && connection->buffer.indexOf('\n') < 0) {
+        refuseOversized(id);
+        return;
+    }
+    connection->reader->setEnabled(connection->unanswered < m_limits.maxUnansweredRequests);
+}
+
+void UnixSocketServer::takeLines(quint64 id) {
+    const auto connection = m_connections.value(id);
+    qsizetype newline;
+    while (connection->unanswered < m_limits.maxUnansweredRequests &&
+           (newline = connection->buffer.indexOf('\n')) >= 0) {
+        const QByteArray line = connection->buffer.left(newline);
+        connection->buffer.remove(0, newline + 1);
+        if (line.size() > Protocol::maxMessageBytes) {
             refuseOversized(id);
             return;
         }
+        ++connection->unanswered;
+        emit requestReceived(id, line);
+        if (!m_connections.contains(id))
+            return;
     }
 }
 
 void UnixSocketServer::refuseOversized(quint64 id) {
-    reply(id,
-          errorReply(QStringLiteral("message larger than %1 bytes refused").arg(Protocol::maxMessageBytes)).trimmed());
-    qWarning().noquote() << "[Helper] Refused an oversized message";
+    const auto connection = m_connections.value(id);
+    const QByteArray line =
+        errorReply(QStringLiteral("message larger than %1 bytes refused").arg(Protocol::maxMessageBytes));
+    (void)::send(connection->fd, line.constData(), static_cast<size_t>(line.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    logRefusal(QStringLiteral("an oversized message"));
     close(id);
 }
 
@@ -133,26 +196,62 @@ void UnixSocketServer::reply(quint64 connection, const QByteArray& line) {
     const auto target = m_connections.value(connection);
     if (!target)
         return;
-    QByteArray data = line;
-    data.append('\n');
-    qsizetype sent = 0;
-    while (sent < data.size()) {
-        const ssize_t count =
-            ::send(target->fd, data.constData() + sent, static_cast<size_t>(data.size() - sent), MSG_NOSIGNAL);
+    target->unsent.append(line);
+    target->unsent.append('\n');
+    target->unanswered = std::max(0, target->unanswered - 1);
+    flush(connection);
+    if (!m_connections.contains(connection))
+        return;
+    if (!target->reader->isEnabled() && target->unanswered < m_limits.maxUnansweredRequests && !target->resumeQueued) {
+        // Queued, never from here: an answer given at once to a line taken in resume() would recurse once per
+        // line already read.
+        target->resumeQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this, connection] { resume(connection); }, Qt::QueuedConnection);
+    }
+}
+
+void UnixSocketServer::resume(quint64 id) {
+    const auto connection = m_connections.value(id);
+    if (!connection)
+        return;
+    connection->resumeQueued = false;
+    takeLines(id);
+    if (m_connections.contains(id) && connection->unanswered < m_limits.maxUnansweredRequests)
+        connection->reader->setEnabled(true);
+}
+
+void UnixSocketServer::flush(quint64 id) {
+    const auto connection = m_connections.value(id);
+    if (!connection)
+        return;
+    while (!connection->unsent.isEmpty()) {
+        const ssize_t count = ::send(connection->fd, connection->unsent.constData(),
+                                     static_cast<size_t>(connection->unsent.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
         if (count <= 0) {
-            if (count < 0 && errno == EAGAIN)
-                continue;
+            close(id);
             return;
         }
-        sent += count;
+        connection->unsent.remove(0, count);
     }
+    if (connection->unsent.size() > m_limits.maxUnreadReplyBytes) {
+        logRefusal(QStringLiteral("a client that does not read its replies (uid %1); dropped").arg(connection->uid));
+        close(id);
+        return;
+    }
+    connection->writer->setEnabled(!connection->unsent.isEmpty());
 }
 
 void UnixSocketServer::close(quint64 id) {
     const auto connection = m_connections.take(id);
     if (!connection)
         return;
-    connection->notifier->setEnabled(false);
+    connection->reader->setEnabled(false);
+    connection->writer->setEnabled(false);
     ::close(connection->fd);
     emit connectionClosed(id);
 }

@@ -59,6 +59,8 @@ struct Parser {
                 const auto cidr = parseCidr(item, false);
                 if (!cidr)
                     return fail(line, QStringLiteral("Address \"%1\" is not an address or CIDR").arg(item));
+                if (config.addresses.size() >= kMaxAddresses)
+                    return fail(line, QStringLiteral("at most %1 addresses are accepted").arg(kMaxAddresses));
                 config.addresses << *cidr;
             }
         } else if (key == QLatin1String("DNS")) {
@@ -66,6 +68,8 @@ struct Parser {
                 const auto address = parseIpAddress(item);
                 if (!address)
                     return fail(line, QStringLiteral("DNS \"%1\" is not an IP address").arg(item));
+                if (config.dns.size() >= kMaxDnsServers)
+                    return fail(line, QStringLiteral("at most %1 DNS servers are accepted").arg(kMaxDnsServers));
                 config.dns << *address;
             }
         } else if (key == QLatin1String("MTU")) {
@@ -93,6 +97,8 @@ struct Parser {
                 const auto cidr = parseCidr(item, true);
                 if (!cidr)
                     return fail(line, QStringLiteral("AllowedIPs \"%1\" is not a CIDR").arg(item));
+                if (peer.allowedIps.size() >= kMaxAllowedIps)
+                    return fail(line, QStringLiteral("at most %1 AllowedIPs are accepted").arg(kMaxAllowedIps));
                 peer.allowedIps << *cidr;
             }
         } else if (key == QLatin1String("Endpoint")) {

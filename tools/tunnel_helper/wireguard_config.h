@@ -57,6 +57,12 @@ struct WireGuardConfig {
     QString renderForWg(int fwmark) const;
 };
 
+// Every address and route is a step of the bring-up: the lists are bounded, so no request keeps the helper (and
+// every other client waiting behind it) busy for long.
+inline constexpr qsizetype kMaxAddresses = 8;
+inline constexpr qsizetype kMaxDnsServers = 8;
+inline constexpr qsizetype kMaxAllowedIps = 64;
+
 struct ConfigError {
     QString message;
 };

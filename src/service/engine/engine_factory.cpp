@@ -15,6 +15,6 @@ std::unique_ptr<VpnEngine> makePlatformEngine(EngineSeams seams) {
     // The interface is the helper's to name; a setting here only insists on one, and a mismatch is reported.
     const QString requiredInterface = seams.environment.variable(QStringLiteral("KORVANE_TUNNEL_INTERFACE"));
     auto helper = std::make_unique<TunnelHelperClient>(seams.clock, socket, requiredInterface);
-    return std::make_unique<LinuxWireguardEngine>(seams.clock, std::move(helper));
+    return std::make_unique<LinuxWireguardEngine>(seams.clock, std::move(helper), &seams.preferences);
 #endif
 }

@@ -57,9 +57,15 @@ QString runKillSwitchScriptElevated(const QString& script) {
 }
 
 QString watchdog(qint64 pid, const QString& service) {
-    return QStringLiteral("try { Wait-Process -Id %1 -ErrorAction Stop } catch {} ; net stop '%2' 2>$null")
+    // The elevated set-up opens the service to interactive users only after it started it: a client that ends in
+    // between must not leave it running, so the stop is tried each second until the service no longer runs.
+    return QStringLiteral("try { Wait-Process -Id %1 -ErrorAction Stop } catch {} ; "
+                          "for ($i = 0; $i -lt %3; $i++) { net stop '%2' 2>$null ; "
+                          "if ((Get-Service '%2' -ErrorAction SilentlyContinue).Status -ne 'Running') { break } ; "
+                          "Start-Sleep -Seconds 1 }")
         .arg(pid)
-        .arg(service);
+        .arg(service)
+        .arg(kWatchdogStopAttempts);
 }
 
 QString pipeClient(const QString& command) {

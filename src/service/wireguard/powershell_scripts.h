@@ -13,6 +13,8 @@ QString signatureCheck(const QString& file);
 QString runInstallerElevated(const QString& file);
 QString runBatchElevated(const QString& batchFile);
 QString runKillSwitchScriptElevated(const QString& script);
+/// Stops of the tunnel service the watchdog tries, one a second, once the client is gone.
+inline constexpr int kWatchdogStopAttempts = 120;
 QString watchdog(qint64 pid, const QString& service);
 /// Sends one line to the privileged service's pipe and prints its one-line answer ("PIPE_ERROR" on failure).
 QString pipeClient(const QString& command);

@@ -91,7 +91,7 @@ StartOutcome startOnLinux(const QString& setUp, QString* labError) {
         config = kServerConfig; // no helper to take it anyway
 
     LinuxWireguardEngine engine(*clock, std::make_unique<TunnelHelperClient>(*clock, socket, requiredInterface),
-                                std::chrono::milliseconds(3000));
+                                nullptr, std::chrono::milliseconds(3000));
     StartOutcome outcome;
     std::unique_ptr<StageSubscription> subscription;
     listen(engine, subscription, outcome);

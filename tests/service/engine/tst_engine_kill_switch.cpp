@@ -1,4 +1,6 @@
 #include "engine_fixture.h"
+
+#include "service/wireguard/powershell_scripts.h"
 #include "log_capture.h"
 
 #include "storage/pref_keys.h"
@@ -164,8 +166,7 @@ void EngineKillSwitchTest::watchdogStopsTheTunnelWhenTheClientEnds() {
                                QStringLiteral("-ExecutionPolicy"),
                                QStringLiteral("Bypass"),
                                QStringLiteral("-Command"),
-                               QStringLiteral("try { Wait-Process -Id 4242 -ErrorAction Stop } catch {} ; "
-                                              "net stop 'WireGuardTunnel$KorvaneVPN' 2>$null")};
+                               PowerShellScripts::watchdog(4242, QStringLiteral("WireGuardTunnel$KorvaneVPN"))};
     QCOMPARE(f.countCommands(watchdog), 1);
     QCOMPARE(f.host.watchdogPids().size(), 1);
 

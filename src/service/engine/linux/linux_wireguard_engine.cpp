@@ -1,6 +1,8 @@
 #include "service/engine/linux/linux_wireguard_engine.h"
 
 #include "service/vpn_stage.h"
+#include "storage/pref_keys.h"
+#include "storage/preference_store.h"
 #include "service/wireguard/config_builder.h"
 #include "service/wireguard/traffic_format.h"
 #include "core/clock.h"
@@ -37,8 +39,10 @@ constexpr Millis kHandshakePoll{250};
 } // namespace
 
 LinuxWireguardEngine::LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper,
-                                           std::chrono::milliseconds handshakeLimit, QObject* parent)
-    : VpnEngine(parent), m_clock(clock), m_helper(std::move(helper)), m_handshakeLimit(handshakeLimit) {}
+                                           PreferenceStore* preferences, std::chrono::milliseconds handshakeLimit,
+                                           QObject* parent)
+    : VpnEngine(parent), m_clock(clock), m_helper(std::move(helper)), m_preferences(preferences),
+      m_handshakeLimit(handshakeLimit) {}
 
 LinuxWireguardEngine::~LinuxWireguardEngine() = default;
 
@@ -70,6 +74,20 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     if (!text)
         co_return;
 
+    if (_killSwitchEnabled) {
+        // The block is in force before any tunnel can come up: a client that ends in between leaves the machine
+        // blocked (the helper keeps an armed block when its client goes), never open.
+        const HelperReply armed = co_await m_helper->setKillSwitch(true, _allowLocalNetwork());
+        if (!self)
+            co_return;
+        _blocking = armed.ok;
+        if (_superseded())
+            co_return;
+        if (!armed.ok) {
+            co_await _finishStart(false, startFailureOf(armed));
+            co_return;
+        }
+    }
     const HelperReply reply = co_await m_helper->bringUp(*text);
     if (!self)
         co_return;
@@ -170,10 +188,14 @@ QCoro::Task<> LinuxWireguardEngine::_stopTunnel(bool keepKillSwitch) {
 }
 
 QCoro::Task<bool> LinuxWireguardEngine::_applyKillSwitch(bool on) {
-    const HelperReply reply = co_await m_helper->setKillSwitch(on);
+    const HelperReply reply = co_await m_helper->setKillSwitch(on, _allowLocalNetwork());
     if (!reply.ok)
         logEvent("WG", QStringLiteral("Kill switch error: ") + reply.error);
     co_return reply.ok;
+}
+
+bool LinuxWireguardEngine::_allowLocalNetwork() const {
+    return m_preferences && m_preferences->readBool(PrefKey::allowLocalNetwork);
 }
 
 QCoro::Task<> LinuxWireguardEngine::updateKillSwitch(bool on) {

@@ -18,6 +18,7 @@
 #include <optional>
 
 class Clock;
+class PreferenceStore;
 class ClockTimer;
 
 class LinuxWireguardEngine : public VpnEngine {
@@ -32,7 +33,9 @@ public:
     /// How long a tunnel that came up may wait for the server's first WireGuard handshake before the start fails.
     static constexpr std::chrono::milliseconds defaultHandshakeLimit{15000};
 
+    /// `preferences`, when given, says whether the armed block keeps the local network reachable.
     LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper,
+                         PreferenceStore* preferences = nullptr,
                          std::chrono::milliseconds handshakeLimit = defaultHandshakeLimit, QObject* parent = nullptr);
     ~LinuxWireguardEngine() override;
 
@@ -50,6 +53,7 @@ private:
     /// True once the server answered a handshake; false when the limit passed, the helper failed or the start
     /// was superseded.
     QCoro::Task<bool> _awaitHandshake();
+    bool _allowLocalNetwork() const;
 
     void _startMonitor();
     /// Ends the poll and the connection's clock.
@@ -61,6 +65,7 @@ private:
 
     Clock& m_clock;
     std::unique_ptr<TunnelHelperClient> m_helper;
+    PreferenceStore* m_preferences = nullptr;
     std::chrono::milliseconds m_handshakeLimit;
     bool _blocking = false;
     bool _tunnelUp = false;

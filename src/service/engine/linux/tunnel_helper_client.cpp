@@ -44,9 +44,10 @@ QCoro::Task<HelperReply> TunnelHelperClient::bringDown() {
     return send(QJsonObject{{QString(Protocol::Field::command), QString(Protocol::Command::down)}}, true);
 }
 
-QCoro::Task<HelperReply> TunnelHelperClient::setKillSwitch(bool on) {
+QCoro::Task<HelperReply> TunnelHelperClient::setKillSwitch(bool on, bool allowLocalNetwork) {
     return send(QJsonObject{{QString(Protocol::Field::command), QString(Protocol::Command::killSwitch)},
-                            {QString(Protocol::Field::on), on}},
+                            {QString(Protocol::Field::on), on},
+                            {QString(Protocol::Field::allowLocalNetwork), allowLocalNetwork}},
                 false);
 }
 

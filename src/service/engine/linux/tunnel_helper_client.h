@@ -56,7 +56,8 @@ public:
     /// Changes the peer of the running tunnel in place.
     QCoro::Task<HelperReply> switchPeer(QString config);
     QCoro::Task<HelperReply> bringDown();
-    QCoro::Task<HelperReply> setKillSwitch(bool on);
+    /// `allowLocalNetwork`: the private ranges stay reachable while the block is armed.
+    QCoro::Task<HelperReply> setKillSwitch(bool on, bool allowLocalNetwork = false);
     /// "up", "kill_switch_armed", "rx_bytes", "tx_bytes", "latest_handshake", "endpoint".
     QCoro::Task<HelperReply> status();
     /// Ends the connection; the helper then takes down a tunnel this client brought up.

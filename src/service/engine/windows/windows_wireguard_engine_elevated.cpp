@@ -10,6 +10,8 @@ using namespace std::chrono_literals;
 
 QCoro::Task<bool> WindowsWireguardEngine::_connectElevated(QString text) {
     QPointer<WindowsWireguardEngine> self(this);
+    // With a tunnel that could not be stopped still up, the adapter below proves nothing: only the script's run does.
+    const bool replacing = _isTunnelActive();
     FileSystem& files = m_seams.files;
     const QString pending = m_paths.pendingConfigFile();
     const QString batch = m_paths.elevatedScriptFile();
@@ -41,10 +43,16 @@ QCoro::Task<bool> WindowsWireguardEngine::_connectElevated(QString text) {
     co_await m_tools.runPowerShell(PowerShellScripts::runBatchElevated(batch), 90s);
     if (!self)
         co_return false;
-    if (const std::optional<QByteArray> content = files.readFile(log))
+    const std::optional<QByteArray> content = files.readFile(log);
+    if (content)
         logEvent("WG", QStringLiteral("Elevated bat log:\n") + QString::fromLocal8Bit(*content));
     else
         logEvent("WG", QStringLiteral("Could not read elevated bat log"));
+    if (!content && replacing) {
+        logEvent("WG", QStringLiteral("The elevated connect did not run: the previous tunnel is still the one up"));
+        cleanUp();
+        co_return false;
+    }
     co_await m_seams.clock.sleep(2s);
     if (!self)
         co_return false;

@@ -38,7 +38,8 @@ QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
     const bool up = co_await _bringTunnelUp(*text);
     if (ended())
         co_return;
-    if (!up)
+    // A tunnel that could not be stopped still runs: it keeps its watchdog.
+    if (!up && !_isTunnelActive())
         m_watchdog.stop();
     const StartFailure failure{StartFailureKind::TunnelNotStarted, QStringLiteral("no way to start the tunnel worked")};
     co_await _finishStart(up, failure);
@@ -82,11 +83,12 @@ QCoro::Task<bool> WindowsWireguardEngine::_reuseOrClear(VpnConfig config) {
 QCoro::Task<bool> WindowsWireguardEngine::_bringTunnelUp(QString text) {
     QPointer<WindowsWireguardEngine> self(this);
     const auto ended = [&self, this] { return !self || _superseded(); };
-    if (_isTunnelActive()) {
-        logEvent("WG", QStringLiteral("Tunnel already active!"));
-        co_return true;
-    }
-    if (co_await _canUserControlService()) {
+    // A tunnel still running here was not started with this configuration (a stop failed): "already started" from
+    // net would only be that old tunnel, so only the rungs that replace the service may bring this one up.
+    const bool oldTunnelRunning = _isTunnelActive();
+    if (oldTunnelRunning)
+        logEvent("WG", QStringLiteral("The previous tunnel could not be stopped; replacing it"));
+    if (!oldTunnelRunning && co_await _canUserControlService()) {
         if (ended())
             co_return false;
         logEvent("WG", QStringLiteral("Service exists, trying non-admin start..."));

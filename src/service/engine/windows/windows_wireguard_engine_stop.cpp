@@ -15,6 +15,15 @@ QCoro::Task<> WindowsWireguardEngine::_stopTunnel(bool keepKillSwitch) {
     co_await _disconnectTunnelOnly();
     if (!self)
         co_return;
+    if (_isTunnelActive()) {
+        // The service did not stop: "disconnected" would be false, and the running tunnel keeps its watchdog.
+        logEvent("WG", QStringLiteral("VPN stop failed: the tunnel service is still running"));
+        if (_currentStage == VpnStage::connected)
+            m_monitor.start();
+        if (!m_watchdog.isRunning())
+            m_watchdog.start();
+        co_return;
+    }
     const QStringList flush{QStringLiteral("/flushdns")};
     co_await m_tools.run(QStringLiteral("ipconfig"), flush);
     if (!self)

@@ -26,10 +26,12 @@ using Kind = SettingsRow::Kind;
 
 // The switches that only store their value.
 const QHash<QString, QLatin1StringView>& plainSwitches() {
-    static const QHash<QString, QLatin1StringView> keys = {{QStringLiteral("autoConnect"), PrefKey::autoConnect},
-                                                           {QStringLiteral("saveLastServer"), PrefKey::saveLastServer},
-                                                           {QStringLiteral("multiHop"), PrefKey::multiHop},
-                                                           {QStringLiteral("rotatingVpn"), PrefKey::rotatingVpn}};
+    static const QHash<QString, QLatin1StringView> keys = {
+        {QStringLiteral("autoConnect"), PrefKey::autoConnect},
+        {QStringLiteral("saveLastServer"), PrefKey::saveLastServer},
+        {QStringLiteral("allowLocalNetwork"), PrefKey::allowLocalNetwork},
+        {QStringLiteral("multiHop"), PrefKey::multiHop},
+        {QStringLiteral("rotatingVpn"), PrefKey::rotatingVpn}};
     return keys;
 }
 } // namespace
@@ -54,6 +56,12 @@ DesktopSettingsScreen::DesktopSettingsScreen(SettingsActions actions, HomeContro
            tr("Remember your last used server"));
     addRow(vpn, "killSwitch", int(Kind::toggle), "block", tr("Kill Switch"),
            tr("Blocks internet if VPN drops or you disconnect. Reconnect, or turn this off to restore access."));
+#ifndef Q_OS_WIN
+    // The Windows kill switch keeps the local network open in any case; on Linux it is the user's choice.
+    addRow(vpn, "allowLocalNetwork", int(Kind::toggle), "server", tr("Allow Local Network"),
+           tr("While the kill switch blocks, printers, file shares and other devices on your home or office network "
+              "stay reachable. Off: everything outside the VPN is blocked. Applies the next time the block is set."));
+#endif
     addRow(vpn, "multiHop", int(Kind::toggle), "globe", tr("Multi-Hop"), tr("Route through multiple servers"));
     addRow(vpn, "selectHops", int(Kind::link), "server_filled", tr("Select Hop Servers"),
            tr("Choose up to 3 servers for hop chain"));
@@ -137,7 +145,8 @@ std::optional<User> DesktopSettingsScreen::currentUser() const {
 
 void DesktopSettingsScreen::refresh() {
     for (auto it = plainSwitches().begin(); it != plainSwitches().end(); ++it)
-        m_rows.value(it.key())->toggle()->setChecked(m_actions.switchValue(it.value()));
+        if (SettingsRow* row = m_rows.value(it.key()))
+            row->toggle()->setChecked(m_actions.switchValue(it.value()));
     m_rows.value("pinProtection")->toggle()->setChecked(m_actions.switchValue(PrefKey::isPinEnabled));
     m_rows.value("killSwitch")->toggle()->setChecked(m_actions.switchValue(PrefKey::killSwitch));
     m_rows.value("darkMode")->toggle()->setChecked(m_theme.isDarkMode());

@@ -55,6 +55,8 @@ private:
         const QString command = request.value(Protocol::Field::command).toString();
         commands << command;
         QJsonObject reply{{QString(Protocol::Field::ok), true}};
+        if (command == Protocol::Command::hello)
+            reply.insert(Protocol::Field::interfaceName, QStringLiteral("korvane0"));
         if (command == Protocol::Command::status) {
             reply.insert(Protocol::Field::up, true);
             reply.insert(Protocol::Field::rxBytes, QStringLiteral("0"));
@@ -80,9 +82,12 @@ private slots:
         ManualClock clock;
         LinuxWireguardEngine engine(clock,
                                     std::make_unique<TunnelHelperClient>(clock, path, QStringLiteral("korvane0")));
+        // The connect waits for the server's first handshake.
+        helper.latestHandshake = clock.now().toSecsSinceEpoch();
         QVERIFY(runTask(engine.startVpn(VpnConfig{kConfig}, true), 10000));
         QCOMPARE(engine.stage(), VpnStage::connected);
         QVERIFY(engine.serverResponding());
+        const qsizetype killSwitchCallsAtConnect = helper.commands.count(QString(Protocol::Command::killSwitch));
 
         // One poll: the clock reaches the next tick and the engine has taken in the helper's answer.
         QSignalSpy published(&engine, &VpnEngine::statusPublished);
@@ -114,7 +119,7 @@ private slots:
         // Nothing is taken down and the kill switch is not touched: the block and the tunnel stay as they were.
         QCOMPARE(engine.stage(), VpnStage::connected);
         QVERIFY(!helper.commands.contains(QString(Protocol::Command::down)));
-        QCOMPARE(helper.commands.count(QString(Protocol::Command::killSwitch)), 1);
+        QCOMPARE(helper.commands.count(QString(Protocol::Command::killSwitch)), killSwitchCallsAtConnect);
 
         // The server comes back: the next poll says so.
         helper.latestHandshake = clock.now().toSecsSinceEpoch();

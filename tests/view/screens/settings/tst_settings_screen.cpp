@@ -61,9 +61,10 @@ private slots:
     void freshInstall() {
         SettingsWorld world;
         world.open();
-        const QMap<QString, bool> switches = {{"pinProtection", false}, {"twoFactor", false},  {"autoConnect", false},
-                                              {"saveLastServer", true}, {"killSwitch", false}, {"multiHop", false},
-                                              {"rotatingVpn", false},   {"darkMode", false}};
+        const QMap<QString, bool> switches = {
+            {"pinProtection", false}, {"twoFactor", false},   {"autoConnect", false},
+            {"saveLastServer", true}, {"killSwitch", false},  {"allowLocalNetwork", false},
+            {"multiHop", false},      {"rotatingVpn", false}, {"darkMode", false}};
         for (auto it = switches.begin(); it != switches.end(); ++it)
             QVERIFY2(world.toggle(it.key())->isChecked() == it.value(), qPrintable(it.key()));
         QCOMPARE(world.row("twoFactor")->subtitle(), QStringLiteral("Not set up"));
