@@ -2,7 +2,8 @@
 // The home page's power button: a circle 180 across with the power icon in a 220 x 220 area. Up, it is the
 // accent colour with a soft glow and three rings that keep expanding outwards; connecting, it is the faded accent
 // and the whole button breathes between 95 % and 105 %; idle, it is grey. The rings and the breathing run only
-// while the button is visible and its look needs them, so a hidden or idle page costs no CPU.
+// while the button is visible and its look needs them, so a hidden or idle page costs no CPU. Its accessible name
+// is what pressing it does: "Connect", "Cancel connecting" or "Disconnect".
 
 #include "view/screens/home/home_button.h"
 
@@ -35,6 +36,7 @@ protected:
 
 private:
     void updateAnimations();
+    void updateAccessibleName();
     qreal pulseScale() const;
 
     Look m_look = Look::Idle;
