@@ -131,7 +131,8 @@ private slots:
         // One line each: QtTest would cut a long message short.
         for (const QString& fault : faults)
             std::printf("FAULT %s\n", qPrintable(fault));
-        QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + QStringLiteral(" faults, listed above")));
+        QVERIFY2(faults.isEmpty(),
+                 qPrintable(QString::number(faults.size()) + QStringLiteral(" faults, listed above")));
     }
 };
 

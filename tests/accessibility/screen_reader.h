@@ -18,8 +18,7 @@ public:
 
     /// Starts the reader and waits until it found this process on the bus; false (with why()) when it did not.
     bool start(Mode mode) {
-        QStringList arguments{QStringLiteral(KORVANE_A11Y_READER),
-                              QString::number(QCoreApplication::applicationPid())};
+        QStringList arguments{QStringLiteral(KORVANE_A11Y_READER), QString::number(QCoreApplication::applicationPid())};
         if (mode == Mode::load)
             arguments << QStringLiteral("--load");
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -36,8 +35,7 @@ public:
 
     /// The faults the reader finds in what shows now, one line each; a missing answer is a fault too.
     QStringList check(const QString& label, const QJsonObject& request) {
-        m_process.write("check " + label.toUtf8() + ' ' + QJsonDocument(request).toJson(QJsonDocument::Compact) +
-                        '\n');
+        m_process.write("check " + label.toUtf8() + ' ' + QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
         QStringList faults;
         for (;;) {
             const QString line = nextLine(60000);
