@@ -86,6 +86,24 @@ private slots:
         };
         for (const QString& route : RouteTable::names())
             checkRoute(route, route);
+        // The two-entry PIN pages at their confirm step, with the warning to acknowledge; the first PIN is a secret
+        // too.
+        for (const char* route : {"pin_setup", "duress_pin_setup"}) {
+            QWidget* page = RouteTable::build(QString::fromLatin1(route));
+            world.navigator->replaceAll(page);
+            settle();
+            auto* field = page->findChild<PinField*>();
+            QVERIFY(field);
+            field->setFocus();
+            QTest::keyClicks(field, QStringLiteral("274916"));
+            settle();
+            QJsonObject request = requestFor(page, {role("check box")});
+            QJsonArray secrets = request.value("secrets").toArray();
+            secrets.append(QStringLiteral("274916"));
+            request.insert("secrets", secrets);
+            faults << reader.check(QString::fromLatin1(route) + QStringLiteral("_confirm"), request);
+        }
+
         // The pages whose content comes from the account, again with one.
         world.signUp(QStringLiteral("reader"));
         for (const char* route : {"settings", "multi_hop", "setup_2fa", "account", "delete_account", "notifications"})
