@@ -53,6 +53,7 @@ protected:
 AcknowledgeCheck::AcknowledgeCheck(const QString& text, QWidget* parent)
     : QWidget(parent), m_box(new CheckMark(this)), m_text(new QLabel(text, this)) {
     m_box->setObjectName(QStringLiteral("acknowledgeBox"));
+    m_box->setAccessibleName(text);
     m_text->setObjectName(QStringLiteral("acknowledgeText"));
     m_text->setWordWrap(true);
     m_text->setFont(TextStyles::outfitRegular(14));

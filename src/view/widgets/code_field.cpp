@@ -10,6 +10,7 @@
 
 CodeField::CodeField(QWidget* parent) : QLineEdit(parent) {
     setObjectName(QStringLiteral("codeField"));
+    setAccessibleName(tr("Six-digit code"));
     setMaxLength(digits);
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), this));
     setInputMethodHints(Qt::ImhDigitsOnly);

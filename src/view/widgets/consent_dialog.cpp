@@ -82,6 +82,8 @@ ConsentDialog::ConsentDialog(PreferenceStore& preferences, UrlLauncher& links, Q
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(buildBody());
+    // No Tab stop of its own (nothing would show it has the focus): Tab goes to the links and the box in it.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
 
     auto* decline = new FilledButton(
         tr("Decline"), Qt::transparent, [this] { done(false); }, this);
@@ -160,6 +162,7 @@ QWidget* ConsentDialog::buildBody() {
     QLabel* consentText = paragraph(tr("I consent to this data collection before using KorvaneVPN, "
                                        "creating an account, or connecting to the VPN."),
                                     body);
+    m_checkBox->setAccessibleName(consentText->text());
     consentRow->addWidget(m_checkBox, 0, Qt::AlignTop);
     consentRow->addWidget(consentText, 1);
     column->addSpacing(4);

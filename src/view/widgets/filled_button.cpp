@@ -1,5 +1,7 @@
 #include "view/widgets/filled_button.h"
 
+#include "view/widgets/accessible_interfaces.h"
+
 #include "view/transition/visible_loop.h"
 #include "view/style/text_styles.h"
 #include "view/widgets/focus_ring.h"
@@ -18,6 +20,7 @@ FilledButton::FilledButton(const QString& label, const QColor& background, std::
                            QWidget* parent)
     : QAbstractButton(parent), m_background(background), m_action(std::move(action)),
       m_spin(new VisibleLoop(this, std::chrono::milliseconds(900))) {
+    AccessibleInterfaces::install();
     m_spin->setWanted(false);
     connect(m_spin, &VisibleLoop::angleChanged, this, qOverload<>(&QWidget::update));
     setText(label);

@@ -16,6 +16,8 @@ FormField::FormField(const QString& label, const QString& hint, Kind kind, QWidg
     : QWidget(parent), m_label(PageParts::fieldLabel(label, this)), m_edit(new QLineEdit(this)),
       m_error(PageParts::fieldError(this)) {
     m_edit->setPlaceholderText(hint);
+    // Read by its label: the hint alone goes when the user types.
+    m_edit->setAccessibleName(label);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -65,8 +67,10 @@ bool FormField::isHidden() const {
 void FormField::setHidden(bool hidden) {
     m_hidden = hidden;
     m_edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
-    if (m_eye)
+    if (m_eye) {
         m_eye->setToolTip(hidden ? tr("Show password") : tr("Hide password"));
+        m_eye->setAccessibleName(m_eye->toolTip());
+    }
     applyTheme();
 }
 

@@ -40,6 +40,8 @@ void MessageDialog::addButton(const QString& label, const QVariant& value, bool 
     button->setMinimumWidth(96);
     if (main)
         setDefaultButton(button);
+    else if (!m_firstPlain)
+        m_firstPlain = button;
     m_buttons->addWidget(button);
 }
 
@@ -51,6 +53,8 @@ void MessageDialog::addDestructiveButton(const QString& label, const QVariant& v
     button->setLabelFont(TextStyles::outfitMedium(15));
     button->setLabelColor(theme.onError);
     button->setMinimumWidth(96);
+    if (m_firstPlain)
+        setDefaultButton(m_firstPlain);
     m_buttons->addWidget(button);
 }
 

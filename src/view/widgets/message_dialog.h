@@ -15,7 +15,8 @@ public:
     /// Adds a button (right-aligned, in order); the filled accent one is the main action. Its object name is
     /// "dialogButton_" + the value's text.
     void addButton(const QString& label, const QVariant& value, bool main = false);
-    /// A filled red button for an action that destroys something; Enter does not press it.
+    /// A filled red button for an action that destroys something; Enter does not press it, but the first plain
+    /// button (the safe choice, "Cancel") when the focus is on neither.
     void addDestructiveButton(const QString& label, const QVariant& value);
 
     QSize sizeHint() const override;
@@ -24,4 +25,5 @@ private:
     QLabel* m_title;
     QLabel* m_message;
     QHBoxLayout* m_buttons;
+    QAbstractButton* m_firstPlain = nullptr;
 };

@@ -1,11 +1,15 @@
 #include "view/widgets/modal_dialog.h"
 
+#include "view/widgets/accessible_interfaces.h"
+
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLabel>
 
 ModalDialog::ModalDialog(QWidget* parent) : QFrame(parent) {
+    AccessibleInterfaces::install();
     setProperty("kind", QStringLiteral("dialog"));
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void ModalDialog::done(const QVariant& result) {
@@ -20,10 +24,24 @@ void ModalDialog::keyPressEvent(QKeyEvent* event) {
         dismiss();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_defaultButton) {
-        if (m_defaultButton->isEnabled())
-            m_defaultButton->click();
-        return;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The button the user moved to answers Enter; elsewhere the default does.
+        auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+        QAbstractButton* target =
+            focused && !focused->isCheckable() && isAncestorOf(focused) ? focused : m_defaultButton.data();
+        if (target) {
+            if (target->isEnabled())
+                target->click();
+            return;
+        }
     }
     QFrame::keyPressEvent(event);
+}
+
+void ModalDialog::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    if (!accessibleName().isEmpty())
+        return;
+    if (const QLabel* title = findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        setAccessibleName(title->text());
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The card of a modal dialog shown over the window by the navigator (through DialogService). The coroutine that
 // opened it receives the value given to done(); a dismissal (Escape, or a click beside a dismissible dialog)
-// gives an invalid QVariant. Enter presses the default button while it is enabled. Subclasses lay out their
-// content in the card.
+// gives an invalid QVariant. Enter presses the focused button, or else the default button while it is enabled.
+// The card takes the focus when it opens but is no Tab stop; a screen reader meets it as a dialog named by its
+// first label (its title) unless it was given a name.
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -30,6 +31,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool m_dismissible = true;

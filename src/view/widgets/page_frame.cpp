@@ -1,5 +1,8 @@
 #include "view/widgets/page_frame.h"
 
+#include "view/widgets/accessible_interfaces.h"
+#include "view/widgets/page_parts.h"
+
 #include "view/theme/theme_controller.h"
 #include "view/navigation/navigator.h"
 #include "core/dependency_registry.h"
@@ -18,7 +21,10 @@
 PageFrame::PageFrame(const Options& options, QWidget* parent) : QWidget(parent), m_options(options) {
     setProperty("kind", options.background == Background::main ? QStringLiteral("main") : QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
-    setFocusPolicy(Qt::StrongFocus);
+    // The page takes the keys when no control has the focus, but is no Tab stop: nothing would show where it is.
+    setFocusPolicy(Qt::ClickFocus);
+    AccessibleInterfaces::install();
+    setAccessibleName(options.title);
     // The frame's one tie to the theme: every page re-applies its look through it.
     if (ThemeController* theme = findInRegistry<ThemeController>()) {
         connect(theme, &ThemeController::darkModeChanged, this, [this] {
@@ -52,6 +58,7 @@ PageFrame::PageFrame(const Options& options, QWidget* parent) : QWidget(parent),
             m_back->setFocusPolicy(Qt::StrongFocus);
             m_back->setToolButtonStyle(Qt::ToolButtonIconOnly);
             m_back->setToolTip(tr("Back"));
+            m_back->setAccessibleName(tr("Back"));
             m_back->setFont(TextStyles::outfitMedium(15));
             connect(m_back, &QToolButton::clicked, this, &PageFrame::goBack);
             bar->addWidget(m_back);
@@ -83,6 +90,7 @@ PageFrame::PageFrame(const Options& options, QWidget* parent) : QWidget(parent),
 }
 
 void PageFrame::setTitle(const QString& title) {
+    setAccessibleName(title);
     if (m_title)
         m_title->setText(title);
 }
@@ -161,6 +169,15 @@ void PageFrame::showEvent(QShowEvent* event) {
     if (m_shown)
         return;
     m_shown = true;
+    // A screen reader names the page by its title, or else by its heading.
+    if (accessibleName().isEmpty()) {
+        for (const QLabel* label : findChildren<QLabel*>()) {
+            if (label->property(PageParts::headingProperty).toBool() && !label->text().isEmpty()) {
+                setAccessibleName(label->text());
+                break;
+            }
+        }
+    }
     reapplyTheme();
     if (m_firstFocus)
         m_firstFocus->setFocus(Qt::OtherFocusReason);

@@ -10,6 +10,7 @@
 
 QLabel* PageParts::heading(const QString& text, QWidget* parent, int pixelSize) {
     auto* label = new QLabel(text, parent);
+    label->setProperty(headingProperty, true);
     label->setFont(TextStyles::outfitBold(pixelSize));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -14,7 +14,9 @@ class QWidget;
 
 namespace PageParts {
 /// A bold title, centred and wrapped.
+/// Marked with `headingProperty`, so that the page is named by it for screen readers.
 QLabel* heading(const QString& text, QWidget* parent, int pixelSize = 26);
+inline constexpr const char* headingProperty = "pageHeading";
 /// Secondary text under a title, centred and wrapped.
 QLabel* subtitle(const QString& text, QWidget* parent);
 /// The label above a field.

@@ -1,9 +1,11 @@
 #include "view/widgets/pin_field.h"
 
+#include "view/widgets/accessible_interfaces.h"
 #include "view/theme/theme_controller.h"
 #include "view/style/text_styles.h"
 #include "view/widgets/scrollable_page_body.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,7 +19,9 @@ constexpr int barGap = 14;
 } // namespace
 
 PinField::PinField(QWidget* parent) : QWidget(parent) {
+    AccessibleInterfaces::install();
     setObjectName(QStringLiteral("pinField"));
+    setAccessibleName(tr("PIN"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setCursor(Qt::IBeamCursor);
@@ -27,9 +31,22 @@ PinField::PinField(QWidget* parent) : QWidget(parent) {
 void PinField::clear() {
     if (m_digits.isEmpty())
         return;
+    const QString before = m_digits;
     m_digits.clear();
     update();
+    announce(before);
     emit changed(0);
+}
+
+QString PinField::accessibleText(const QString& digits, bool masked) {
+    return masked ? QString(digits.size(), QChar(0x2022)) : digits;
+}
+
+void PinField::announce(const QString& before) {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextUpdateEvent event(this, 0, accessibleText(before, m_masked), accessibleText(m_digits, m_masked));
+    QAccessible::updateAccessibility(&event);
 }
 
 void PinField::setMasked(bool masked) {
@@ -51,6 +68,7 @@ QSize PinField::sizeHint() const {
 }
 
 void PinField::append(const QString& text) {
+    const QString typedBefore = m_digits;
     const int before = static_cast<int>(m_digits.size());
     for (const QChar character : text) {
         if (m_digits.size() >= length)
@@ -61,6 +79,7 @@ void PinField::append(const QString& text) {
     if (m_digits.size() == before)
         return;
     update();
+    announce(typedBefore);
     emit changed(static_cast<int>(m_digits.size()));
     if (m_digits.size() == length)
         emit completed(m_digits);
@@ -73,8 +92,10 @@ void PinField::keyPressEvent(QKeyEvent* event) {
     }
     if (event->key() == Qt::Key_Backspace) {
         if (!m_digits.isEmpty()) {
+            const QString before = m_digits;
             m_digits.chop(1);
             update();
+            announce(before);
             emit changed(static_cast<int>(m_digits.size()));
         }
         return;

@@ -2,7 +2,8 @@
 // Six boxes for one digit each, typed from the keyboard (digits only; Backspace takes the last one back; a
 // pasted text gives its digits). Typed digits show as "*" unless the field shows digits (a 2FA code). A box is
 // (window width - 80) / 6 wide, clamped to 28..48, and 56 high (48 in a window under 700 high). Under the boxes
-// six short bars show how many digits are in. The sixth digit reports the whole entry.
+// six short bars show how many digits are in. The sixth digit reports the whole entry. A screen reader meets one
+// password edit named "PIN" (pages give it their own name) whose value is a bullet per digit, never the digits.
 
 #include <QWidget>
 
@@ -16,6 +17,9 @@ public:
     QString text() const { return m_digits; }
     void clear();
     void setMasked(bool masked);
+    bool isMasked() const { return m_masked; }
+    /// What a screen reader may read of `digits`: a bullet each when masked.
+    static QString accessibleText(const QString& digits, bool masked);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -35,6 +39,7 @@ protected:
 private:
     QSize boxSize() const;
     void append(const QString& text);
+    void announce(const QString& before);
 
     QString m_digits;
     bool m_masked = true;

@@ -10,6 +10,7 @@
 
 ProgressOverlay::ProgressOverlay(const QString& text, QColor Theme::*colour, QWidget* parent) : ModalDialog(parent) {
     setObjectName(QStringLiteral("progressOverlay"));
+    setAccessibleName(text.isEmpty() ? tr("Please wait") : text);
     setDismissible(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 28);

@@ -1,5 +1,7 @@
 #include "view/widgets/scrollable_page_body.h"
 
+#include "view/widgets/accessible_interfaces.h"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -12,7 +14,10 @@ constexpr int bottomGap = 24;
 ScrollablePageBody::ScrollablePageBody(QWidget* content, int maxContentWidth, QMargins insets, QWidget* parent,
                                        bool fill)
     : QScrollArea(parent), m_content(content) {
+    AccessibleInterfaces::install();
     setObjectName(QStringLiteral("scrollablePageBody"));
+    // Not a stop of its own: Tab goes to the controls in it, and the body scrolls to each.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

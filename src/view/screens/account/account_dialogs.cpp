@@ -126,6 +126,7 @@ QLineEdit* ChangePasswordDialog::addPasswordField(const QString& label, const QS
     auto* field = new QLineEdit(this);
     field->setObjectName(objectName);
     field->setPlaceholderText(hint);
+    field->setAccessibleName(label);
     field->setEchoMode(QLineEdit::Password);
     field->setMinimumHeight(44);
     field->setProperty("caption", QVariant::fromValue(caption));

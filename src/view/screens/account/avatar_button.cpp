@@ -12,6 +12,7 @@ AvatarButton::AvatarButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setToolTip(tr("Change profile photo"));
+    setAccessibleName(toolTip());
     setFixedSize(sizeHint());
     PictureCache& pictures = PictureCache::current();
     connect(&pictures, &PictureCache::pictureReady, this, [this](const QString& url) {

@@ -45,6 +45,7 @@ DeleteAccountScreen::DeleteAccountScreen(HomeController& home, std::function<voi
     column()->addWidget(PageParts::fieldLabel(tr("Duress PIN"), content()));
     m_pin = new PinField(content());
     m_pin->setObjectName(QStringLiteral("duressPinField"));
+    m_pin->setAccessibleName(tr("Duress PIN"));
     column()->addWidget(m_pin, 0, Qt::AlignHCenter);
     connect(m_pin, &PinField::completed, this, [this] { startDetached("Account", confirmAndDelete()); });
     column()->addSpacing(24);

@@ -74,6 +74,7 @@ DesktopAccountScreen::DesktopAccountScreen(HomeController& home, AuthController&
     : PageFrame(Options().onMainBackground().contentWidth(560).withInsets(QMargins(32, 28, 32, 24)), parent),
       m_home(home), m_auth(auth), m_preferences(preferences), m_picker(picker), m_routes(std::move(routes)) {
     setObjectName(QStringLiteral("accountPage"));
+    setAccessibleName(tr("Account"));
     connect(&home, &HomeController::currentUserChanged, this, &DesktopAccountScreen::rebuild);
     rebuild();
 }

@@ -20,6 +20,7 @@ RecoveryPhraseScreen::RecoveryPhraseScreen(QString phrase, RecoveryPhraseSaver s
     : PageFrame(Options().withBackButton().withFooter(), parent), m_phrase(std::move(phrase)), m_saver(saver),
       m_clipboard(clipboard), m_openTwoFactorSetup(std::move(openTwoFactorSetup)) {
     setObjectName(QStringLiteral("recoveryPhraseScreen"));
+    setAccessibleName(tr("Your Recovery Phrase"));
     setBackText(tr("Back"));
     lockPause.begin();
 

@@ -47,6 +47,7 @@ Setup2FAScreen::Setup2FAScreen(HomeController& home, ClipboardGuard& clipboard, 
     : PageFrame(Options().withBackButton().withFooter(), parent), m_home(home), m_clipboard(clipboard),
       m_lockPause(lockPause), m_openMainWindow(std::move(openMainWindow)) {
     setObjectName(QStringLiteral("setup2faScreen"));
+    setAccessibleName(tr("Two-Factor Authentication"));
     setBackText(tr("Back"));
     m_lockPause.begin();
     setBackAction([this] {

@@ -79,6 +79,7 @@ void MainSidebar::setLook(bool wide, bool toggleVisible, const Theme& theme) {
     m_toggle->setIcon(
         Icon::icon(wide ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"), theme.secondaryText));
     m_toggle->setToolTip(wide ? tr("Collapse") : tr("Expand"));
+    m_toggle->setAccessibleName(wide ? tr("Collapse sidebar") : tr("Expand sidebar"));
     m_toggle->setVisible(toggleVisible);
     updateLogo();
     if (changed || width() != (wide ? wideWidth : narrowWidth))

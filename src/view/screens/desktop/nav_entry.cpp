@@ -6,6 +6,9 @@
 #include "view/style/text_styles.h"
 #include "view/widgets/focus_ring.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -13,10 +16,50 @@
 namespace {
 constexpr int entryHeight = 48;
 constexpr int sidePadding = 12;
+
+// A screen reader meets the entries as the tabs of the main screen, the one whose page shows being selected.
+class NavEntryAccessible : public QAccessibleWidget {
+public:
+    explicit NavEntryAccessible(NavEntry* entry) : QAccessibleWidget(entry, QAccessible::PageTab) {}
+
+    QString text(QAccessible::Text kind) const override {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty())
+            text = entry()->text();
+        return text;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = entry()->isSelected();
+        return state;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            entry()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    NavEntry* entry() const { return static_cast<NavEntry*>(widget()); }
+};
+
+QAccessibleInterface* navEntryInterface(const QString& className, QObject* object) {
+    if (className == QLatin1String("NavEntry"))
+        return new NavEntryAccessible(static_cast<NavEntry*>(object));
+    return nullptr;
+}
 } // namespace
 
 NavEntry::NavEntry(NavigationItem item, QWidget* parent)
     : QAbstractButton(parent), m_item(std::move(item)), m_tintAnimation(new QVariantAnimation(this)) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(navEntryInterface);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("navEntry_") + m_item.label);
     setText(displayLabel(m_item));
     setCursor(Qt::PointingHandCursor);
@@ -41,6 +84,12 @@ void NavEntry::setSelected(bool selected) {
     if (selected == m_selected)
         return;
     m_selected = selected;
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     const qreal target = selected ? 1.0 : 0.0;
     m_tintAnimation->stop();
     if (Animations::enabled() && isVisible()) {
@@ -75,9 +124,20 @@ QString NavEntry::badgeText(int count) {
     return count >= 100 ? QStringLiteral("99+") : QString::number(count);
 }
 
+void NavEntry::keyPressEvent(QKeyEvent* event) {
+    // Enter opens the page, as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void NavEntry::setBadgeCount(int count) {
     if (!m_badge)
         return;
+    setAccessibleDescription(count > 0 ? tr("%n unread", nullptr, count) : QString());
     m_badge->setVisible(count > 0);
     m_badge->setText(badgeText(count));
     m_badge->adjustSize();

@@ -1,7 +1,8 @@
 #pragma once
 // One sidebar entry: the item's icon (filled and in the accent colour when selected, outlined in grey
 // otherwise), its label beside it when the sidebar is wide, and an accent tint behind the selected entry that
-// fades in and out over 150 ms. The "Notifications" entry carries the unread badge on its icon.
+// fades in and out over 150 ms. The "Notifications" entry carries the unread badge on its icon. Enter opens the
+// page as Space does; a screen reader meets the entries as page tabs, the current page's entry selected.
 
 #include "view/screens/desktop/main_page.h"
 
@@ -31,6 +32,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

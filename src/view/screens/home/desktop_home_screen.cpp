@@ -60,6 +60,7 @@ DesktopHomeScreen::DesktopHomeScreen(ConnectionController& connection, Clock& cl
       m_ipLabel(new QLabel(this)), m_banner(new KillSwitchBanner(this)),
       m_dim(new DimLayer([this] { dismissPanel(); }, this)) {
     setObjectName(QStringLiteral("homeScreen"));
+    setAccessibleName(tr("VPN"));
     m_logo->setObjectName(QStringLiteral("homeLogo"));
     m_status->setObjectName(QStringLiteral("homeStatus"));
     m_subtitle->setObjectName(QStringLiteral("homeSubtitle"));

@@ -64,6 +64,7 @@ DesktopServerSelectPanel::DesktopServerSelectPanel(ConnectionController& connect
     layout->addWidget(m_list, 1);
 
     connect(m_search, &QLineEdit::textChanged, m_list, &ServerCatalogueList::setQuery);
+    m_list->takeKeysFrom(m_search);
     connect(m_refresh, &QToolButton::clicked, this, [this] { startDetached("panel refresh", m_list->refresh()); });
     connect(m_close, &QToolButton::clicked, this, [this] { startDetached("panel close", closePanel()); });
     connect(m_list, &ServerCatalogueList::picked, this, [this] { startDetached("panel close", closePanel()); });

@@ -28,7 +28,7 @@ PowerButton::PowerButton(QWidget* parent)
       m_pulse(makeLoop(this, "pulse", 2 * cycleMs, -1)) {
     setObjectName(QStringLiteral("powerButton"));
     setFixedSize(side, side);
-    setAccessibleName(tr("Connect"));
+    updateAccessibleName();
     connect(m_ripple, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     connect(m_pulse, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
@@ -37,8 +37,24 @@ void PowerButton::setLook(Look look) {
     if (m_look == look)
         return;
     m_look = look;
+    updateAccessibleName();
     updateAnimations();
     update();
+}
+
+void PowerButton::updateAccessibleName() {
+    // What pressing it does now.
+    switch (m_look) {
+    case Look::Idle:
+        setAccessibleName(tr("Connect"));
+        break;
+    case Look::Connecting:
+        setAccessibleName(tr("Cancel connecting"));
+        break;
+    case Look::Up:
+        setAccessibleName(tr("Disconnect"));
+        break;
+    }
 }
 
 bool PowerButton::ringsRunning() const {
@@ -132,10 +148,11 @@ void PowerButton::paintEvent(QPaintEvent*) {
     painter.setBrush(fill);
     painter.drawEllipse(QPointF(0, 0), circle / 2.0, circle / 2.0);
     if (hasFocus()) {
-        QColor ring = m_look == Look::Idle ? theme.accent : theme.onAccent;
-        painter.setPen(QPen(ring, 3));
+        // Just outside the circle, in the text colour: it stands out from the page, the glow and the rings in
+        // every look of both themes.
+        painter.setPen(QPen(theme.text, 3));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QPointF(0, 0), circle / 2.0 - 6, circle / 2.0 - 6);
+        painter.drawEllipse(QPointF(0, 0), circle / 2.0 + 5, circle / 2.0 + 5);
     }
     const int iconSide = 64;
     // Drawn at full size and scaled with the breathing, so the icon is rendered once per colour.

@@ -3,7 +3,8 @@
 // accent colour with a soft glow and three rings that expand outwards for a few cycles after the tunnel came up (or
 // the page was shown) and then rest: a tunnel is up all day, and a ring that never stops keeps the machine awake.
 // Connecting, it is the faded accent and the whole button breathes between 95 % and 105 %; idle, it is grey. The
-// rings and the breathing run only while the button is visible and its look needs them.
+// rings and the breathing run only while the button is visible and its look needs them. Its accessible name is
+// what pressing it does: "Connect", "Cancel connecting" or "Disconnect".
 
 #include "view/screens/home/home_button.h"
 
@@ -37,6 +38,7 @@ protected:
 
 private:
     void updateAnimations();
+    void updateAccessibleName();
     qreal pulseScale() const;
 
     Look m_look = Look::Idle;

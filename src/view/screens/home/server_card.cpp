@@ -53,8 +53,14 @@ void ServerCard::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(card, 16, 16);
     painter.fillPath(shape, gradient);
-    if (hasFocus())
-        painter.strokePath(QPainterPath(shape), QPen(theme.onAccent, 2));
+    if (hasFocus()) {
+        // The edge in the text colour stands out from the page, the line inside from the accent card: the ring
+        // shows in both themes.
+        painter.strokePath(shape, QPen(theme.text, 3));
+        QPainterPath inner;
+        inner.addRoundedRect(card.adjusted(5, 5, -5, -5), 12, 12);
+        painter.strokePath(inner, QPen(theme.onAccent, 2));
+    }
 
     const int padding = 18;
     const int flagSide = 36;

@@ -47,6 +47,7 @@ NotificationsScreen::NotificationsScreen(NotificationInbox& inbox, Clock& clock,
     m_refresh->setIconSize(QSize(22, 22));
     m_refresh->setCursor(Qt::PointingHandCursor);
     m_refresh->setToolTip(tr("Refresh"));
+    m_refresh->setAccessibleName(tr("Refresh notifications"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { startDetached("Notifications", refresh()); });
     addTopBarAction(m_refresh);
     m_refreshSpinner = new Spinner(22, &Theme::accent, nullptr);

@@ -65,6 +65,9 @@ PinPage::PinPage(const Options& options, const QString& icon, QWidget* parent)
 void PinPage::setTexts(const QString& title, const QString& text) {
     m_title->setText(title);
     m_text->setText(text);
+    // A screen reader names the field by the step it is at.
+    m_field->setAccessibleName(title);
+    m_field->setAccessibleDescription(text);
 }
 
 QString PinPage::titleText() const {

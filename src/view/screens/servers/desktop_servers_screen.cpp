@@ -20,6 +20,7 @@ DesktopServersScreen::DesktopServersScreen(ConnectionController& connection, std
       m_search(new ServerSearchField(44, this)), m_refresh(new QToolButton(this)), m_count(new QLabel(this)),
       m_list(new ServerCatalogueList(connection, ServerListLook::page(), this)) {
     setObjectName(QStringLiteral("serversScreen"));
+    setAccessibleName(tr("Servers"));
 
     auto* title = new QLabel(tr("VPN Servers"), this);
     title->setFont(TextStyles::outfitBold(24));
@@ -51,6 +52,7 @@ DesktopServersScreen::DesktopServersScreen(ConnectionController& connection, std
     setTabOrder(&m_list->view(), m_refresh);
 
     connect(m_search, &QLineEdit::textChanged, m_list, &ServerCatalogueList::setQuery);
+    m_list->takeKeysFrom(m_search);
     connect(m_list, &ServerCatalogueList::countChanged, this, &DesktopServersScreen::applyCount);
     connect(m_refresh, &QToolButton::clicked, this, [this] { startDetached("servers refresh", m_list->refresh()); });
     connect(m_list, &ServerCatalogueList::picked, this, [showVpnPage = std::move(showVpnPage)] {

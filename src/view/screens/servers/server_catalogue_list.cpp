@@ -8,6 +8,7 @@
 #include "view/screens/servers/server_list_model.h"
 #include "view/screens/servers/server_list_view.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QSet>
@@ -81,6 +82,22 @@ void ServerCatalogueList::setQuery(const QString& query) {
 
 int ServerCatalogueList::totalServerCount() const {
     return m_model->totalServerCount();
+}
+
+void ServerCatalogueList::takeKeysFrom(QWidget* search) {
+    search->installEventFilter(this);
+}
+
+bool ServerCatalogueList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched != m_view) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool intoList = key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (intoList && m_view->isVisible() && m_model->rowCount() > 0) {
+            m_view->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ServerCatalogueList::choose(const Server& server) {

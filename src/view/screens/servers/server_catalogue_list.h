@@ -36,11 +36,16 @@ public:
     ServerListView& view() const { return *m_view; }
     /// What a click on a server does.
     void choose(const Server& server);
+    /// Down or Enter in `search` move the focus into the list (onto the selected server, or the first row).
+    void takeKeysFrom(QWidget* search);
 
 signals:
     /// After a pick was handled.
     void picked();
     void countChanged(int count);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showCurrent();

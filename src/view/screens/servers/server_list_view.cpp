@@ -9,6 +9,7 @@
 ServerListView::ServerListView(ServerListModel& model, ServerListLook look, QWidget* parent)
     : QListView(parent), m_model(model), m_delegate(new ServerListDelegate(look, this)) {
     setObjectName(QStringLiteral("serverList"));
+    setAccessibleName(tr("Servers"));
     setModel(&m_model);
     setItemDelegate(m_delegate);
     setFrameShape(QFrame::NoFrame);

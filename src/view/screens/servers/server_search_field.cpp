@@ -7,6 +7,7 @@ ServerSearchField::ServerSearchField(int height, QWidget* parent)
     : QLineEdit(parent), m_icon(addAction(QIcon(), QLineEdit::LeadingPosition)) {
     setObjectName(QStringLiteral("serverSearch"));
     setPlaceholderText(tr("Search country or server..."));
+    setAccessibleName(tr("Search servers"));
     setFixedHeight(height);
     setClearButtonEnabled(true);
 }

@@ -58,6 +58,7 @@ MultiHopScreen::MultiHopScreen(ConnectionController& connection, HopSelection se
     m_model = new HopServerListModel(m_connection, m_selection, this);
     m_list = new QListView(m_listState);
     m_list->setObjectName(QStringLiteral("hopServerList"));
+    m_list->setAccessibleName(tr("Hop servers"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new HopServerDelegate(flags, m_list));
     m_list->setFrameShape(QFrame::NoFrame);

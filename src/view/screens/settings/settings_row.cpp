@@ -17,6 +17,8 @@ SettingsRow::SettingsRow(Kind kind, QString iconName, const QString& title, cons
     setFocusPolicy(kind == Kind::link ? Qt::StrongFocus : Qt::NoFocus);
     if (kind == Kind::link)
         setCursor(Qt::PointingHandCursor);
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(14);
@@ -51,6 +53,7 @@ SettingsRow::SettingsRow(Kind kind, QString iconName, const QString& title, cons
 
 void SettingsRow::setSubtitle(const QString& subtitle) {
     m_subtitle->setText(subtitle);
+    setAccessibleDescription(subtitle);
 }
 
 QString SettingsRow::subtitle() const {
