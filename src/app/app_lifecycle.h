@@ -38,7 +38,6 @@ public:
     void returnFromTray();
 
     bool pinLockShowing() const { return m_pinLockShowing; }
-    bool wentToBackground() const { return m_wentToBackground; }
     /// True when "skip_pin_check" is exactly true.
     bool _shouldSkipPinLock() const;
 

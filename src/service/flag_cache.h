@@ -40,8 +40,6 @@ public:
     std::optional<QByteArray> cachedBytes(const QString& url) const;
     bool isCached(const QString& url) const { return m_images.contains(url); }
     bool isInFlight(const QString& url) const { return m_inFlight.contains(url); }
-    /// Empty until initFlagCache found or made the folder.
-    QString cacheDirectory() const { return m_directory; }
 
     static QString urlToFileName(const QString& url);
     /// Nothing when the name is not base64url text of UTF-8.

@@ -257,12 +257,12 @@ private:
     QCoro::Task<> shootDesktopSettings() {
         QWidget* page = RouteTable::build(QStringLiteral("settings"));
         m_window->navigator()->replaceAll(page);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await sleepOnEventLoop(std::chrono::milliseconds(100));
         auto* body = page->findChild<QScrollArea*>();
         QWidget* section = page->findChild<QWidget*>(QStringLiteral("desktopSection"));
         if (body && section)
             body->ensureWidgetVisible(section, 0, 24);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await sleepOnEventLoop(std::chrono::milliseconds(100));
         save(QStringLiteral("settings_desktop"));
     }
 

@@ -28,7 +28,7 @@ QString describe(const std::exception_ptr& error) {
 } // namespace
 
 QString ConnectionController::noConfigurationMessage() {
-    return QStringLiteral("This server has no WireGuard configuration. Please select another server.");
+    return tr("This server has no WireGuard configuration. Please select another server.");
 }
 
 VpnConfig ConnectionController::_vpnConfigForServer(const Server& server) {
@@ -49,11 +49,11 @@ QCoro::Task<> ConnectionController::connectToVpn() {
     if (!self || !agreed)
         co_return;
     if (!m_selectedServer) {
-        showSnackBar(QStringLiteral("Info"), QStringLiteral("Select a Location by clicking 'Change Location'"));
+        showSnackBar(tr("Info"), tr("Select a Location by clicking 'Change Location'"));
         co_return;
     }
     if (!WgConfigBuilder::isUsable(_vpnConfigForServer(*m_selectedServer))) {
-        showSnackBar(QStringLiteral("Info"), noConfigurationMessage());
+        showSnackBar(tr("Info"), noConfigurationMessage());
         co_return;
     }
     const bool fromHold = m_vpnState == VpnStage::killSwitchActive;
@@ -197,8 +197,7 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
     _resetMultiHop();
     if (m_vpnState != VpnStage::killSwitchActive)
         setVpnState(VpnStage::disconnected);
-    showSnackBar(QStringLiteral("Connection failed"), QStringLiteral("Could not start the VPN tunnel. %1").arg(error),
-                 Millis(5000));
+    showSnackBar(tr("Connection failed"), tr("Could not start the VPN tunnel. %1").arg(error), Millis(5000));
 }
 
 QCoro::Task<> ConnectionController::_switchServer() {

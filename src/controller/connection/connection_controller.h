@@ -135,7 +135,6 @@ public:
 
     // ---- Multi-hop ----
     static std::vector<qint64> _parseMultiHopIds(const QJsonValue& value);
-    const std::vector<Server>& multiHopChain() const { return m_multiHopChain; }
     bool multiHopActive() const { return m_multiHopActive; }
     /// A chain's runner is between its start and its end step: hop 1 connecting, or the further hops.
     bool multiHopRunning() const;
@@ -155,7 +154,6 @@ public:
     std::optional<qint64> connectionId() const { return m_connectionId; }
     int analyticsRetryCount() const { return m_analyticsRetryCount; }
     bool analyticsRetryPending() const;
-    bool connectReported() const { return m_connectReported; }
 
 signals:
     void vpnStateChanged(const QString& state);

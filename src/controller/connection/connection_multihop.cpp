@@ -27,7 +27,9 @@ constexpr Millis afterHopOne{2000};
 constexpr Millis betweenHops{1000};
 constexpr qint64 holdAfterChainMs = 3000;
 
-const QString multiHopTitle = QStringLiteral("Multi-Hop");
+QString multiHopTitle() {
+    return ConnectionController::tr("Multi-Hop");
+}
 
 QString countryOf(const Server& server) {
     return server.vpnCountry.value_or(QString());
@@ -75,20 +77,20 @@ std::optional<Server> ConnectionController::_prepareMultiHopChain() {
     const std::vector<qint64> ids =
         _parseMultiHopIds(m_preferences.read(PrefKey::multiHopServers).value_or(QJsonValue()));
     if (ids.size() < 2) {
-        showSnackBar(multiHopTitle, QStringLiteral("Select at least 2 servers in Settings → Multi-Hop."));
+        showSnackBar(multiHopTitle(), tr("Select at least 2 servers in Settings → Multi-Hop."));
         return std::nullopt;
     }
     std::vector<Server> chain;
     for (qint64 id : ids) {
         std::optional<Server> server = _findServerById(id);
         if (!server) {
-            showSnackBar(multiHopTitle,
-                         QStringLiteral("Hop server not found. Open Multi-Hop settings and re-select servers."));
+            showSnackBar(multiHopTitle(), tr("Hop server not found. Open Multi-Hop settings and re-select servers."));
             return std::nullopt;
         }
         if (server->wireguardConfiguration.value_or(QString()).isEmpty()) {
-            showSnackBar(multiHopTitle, QStringLiteral("No VPN config for %1. Pick another server.")
-                                            .arg(server->vpnCountry.value_or(QStringLiteral("a hop"))));
+            showSnackBar(
+                multiHopTitle(),
+                tr("No VPN config for %1. Pick another server.").arg(server->vpnCountry.value_or(tr("a hop"))));
             return std::nullopt;
         }
         chain.push_back(std::move(*server));
@@ -176,8 +178,7 @@ QCoro::Task<> ConnectionController::walkChain(quint64 chain, bool* hopOneConnect
         if (!self || m_chainGeneration != chain)
             co_return;
         if (!reached) {
-            showSnackBar(multiHopTitle,
-                         QStringLiteral("Could not reach %1. Staying on previous hop.").arg(countryOf(server)));
+            showSnackBar(multiHopTitle(), tr("Could not reach %1. Staying on previous hop.").arg(countryOf(server)));
             break;
         }
         if (hop < hopCount) {

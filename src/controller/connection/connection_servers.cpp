@@ -48,7 +48,7 @@ void ConnectionController::saveSelectedServer(const Server& server) {
     const bool moving =
         m_vpnState == VpnStage::connected || checkConnecting() || connectInFlight() || isSwitchingServer();
     if (moving && !WgConfigBuilder::isUsable(_vpnConfigForServer(server))) {
-        showSnackBar(QStringLiteral("Info"), noConfigurationMessage());
+        showSnackBar(tr("Info"), noConfigurationMessage());
         return;
     }
     storeSelectedServer(server);

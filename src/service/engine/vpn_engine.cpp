@@ -15,7 +15,7 @@ std::unique_ptr<VpnEngine>& installedEngine() {
 }
 } // namespace
 
-VpnEngine::VpnEngine(QObject* parent) : QObject(parent), _currentStage(VpnStage::disconnected) {}
+VpnEngine::VpnEngine(QObject* parent) : QObject(parent), m_currentStage(VpnStage::disconnected) {}
 
 VpnEngine::~VpnEngine() = default;
 
@@ -55,14 +55,14 @@ std::unique_ptr<StatusSubscription> VpnEngine::vpnStatusSnapshot() {
 }
 
 QCoro::Task<> VpnEngine::startVpn(VpnConfig config, bool killSwitch) {
-    _killSwitchEnabled = killSwitch; // the newest wish, also for a start already under way
-    if (_busy && m_startIntent == m_operations.currentIntent() && m_startConfig == config.config)
+    m_killSwitchEnabled = killSwitch; // the newest wish, also for a start already under way
+    if (m_busy && m_startIntent == m_operations.currentIntent() && m_startConfig == config.config)
         co_return;
     QPointer<VpnEngine> self(this);
     const quint64 intent = m_operations.newIntent();
     m_startIntent = intent;
     m_startConfig = config.config;
-    _busy = true;
+    m_busy = true;
     {
         const OperationQueue::Turn turn = co_await m_operations.waitTurn(intent);
         try {
@@ -78,12 +78,12 @@ QCoro::Task<> VpnEngine::startVpn(VpnConfig config, bool killSwitch) {
         }
     }
     if (self && m_startIntent == intent)
-        _busy = false;
+        m_busy = false;
 }
 
 QCoro::Task<> VpnEngine::stopVpn(bool keepKillSwitch) {
     QPointer<VpnEngine> self(this);
-    _killSwitchEnabled = keepKillSwitch;
+    m_killSwitchEnabled = keepKillSwitch;
     const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.newIntent());
     if (self && !turn.superseded())
         co_await _stopTunnel(keepKillSwitch);
@@ -122,13 +122,13 @@ void VpnEngine::_reportStartFailure(const StartFailure& failure) {
 }
 
 bool VpnEngine::isConnected() const {
-    return _currentStage.toLower() == VpnStage::connected;
+    return m_currentStage.toLower() == VpnStage::connected;
 }
 
 void VpnEngine::_updateStage(const QString& stage) {
-    if (stage == _currentStage)
+    if (stage == m_currentStage)
         return;
-    _currentStage = stage;
+    m_currentStage = stage;
     emit stagePublished(stage);
     logEvent("WG", QStringLiteral("Stage -> ") + stage);
 }

@@ -47,13 +47,13 @@ public:
     /// Whether the client should show the kill switch as holding (also for a hold left by an earlier run).
     virtual QCoro::Task<bool> isKillSwitchBlocking() = 0;
     /// A start or switch is running or waiting for its turn.
-    bool isBusy() const { return _busy; }
+    bool isBusy() const { return m_busy; }
 
     /// Every stage published from now on; not the current one.
     std::unique_ptr<StageSubscription> vpnStageSnapshot();
     /// A status at each poll while connected: duration and the tunnel's traffic.
     std::unique_ptr<StatusSubscription> vpnStatusSnapshot();
-    QString stage() const { return _currentStage; }
+    QString stage() const { return m_currentStage; }
     /// True exactly in "connected"; "kill_switch_active" is not connected.
     bool isConnected() const;
     bool isVpnConnected() const { return isConnected(); }
@@ -94,11 +94,11 @@ protected:
     void _updateStage(const QString& stage);
     void _setServerResponding(bool responding);
 
-    QString _currentStage;
+    QString m_currentStage;
     OperationQueue m_operations;
-    bool _busy = false;
+    bool m_busy = false;
     /// The kill switch wish of the current or last connection; the newest call's, also for a start under way.
-    bool _killSwitchEnabled = false;
+    bool m_killSwitchEnabled = false;
 
 private:
     bool m_serverResponding = true;

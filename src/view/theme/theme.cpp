@@ -16,8 +16,6 @@ Theme Theme::makeLight() {
     theme.onSurface = Qt::black;
     theme.background = Qt::white;
     theme.onBackground = Qt::black;
-    theme.topBarBackground = Qt::white;
-    theme.topBarForeground = Qt::black;
     theme.card = Qt::white;
     theme.dialog = Qt::white;
     theme.inputFill = QColor(0xF5, 0xF5, 0xF5);
@@ -46,8 +44,6 @@ Theme Theme::makeDark() {
     theme.onSurface = Qt::white;
     theme.background = QColor(0x12, 0x12, 0x12);
     theme.onBackground = Qt::white;
-    theme.topBarBackground = QColor(0x1E, 0x1E, 0x1E);
-    theme.topBarForeground = Qt::white;
     theme.card = QColor(0x1E, 0x1E, 0x1E);
     theme.dialog = QColor(0x1E, 0x1E, 0x1E);
     theme.inputFill = QColor(0x2C, 0x2C, 0x2C);
@@ -95,13 +91,10 @@ QString Theme::extraRules() const {
     // Named placeholders keep the rules readable; each is replaced by its role's colour.
     QString rules = QStringLiteral(
         "QWidget[kind=\"main\"] { background-color: {main}; }"
-        "QWidget[kind=\"sidebar\"] { background-color: {sidebar}; }"
-        "QWidget[kind=\"splash\"] { background-color: {splash}; }"
         "QLabel[kind=\"onSplash\"] { color: {onSplash}; }"
         "QLabel[kind=\"accent\"] { color: {accent}; }"
         "QLabel[kind=\"danger\"] { color: {error}; }"
         "QLabel[kind=\"fieldError\"] { color: {error}; }"
-        "QLabel[kind=\"quiet\"] { color: {quiet}; }"
         "QWidget[kind=\"dangerBox\"] { background-color: {dangerFill}; border: 1px solid {dangerBorder};"
         " border-radius: 12px; }"
         "QWidget[kind=\"dangerBox\"] QLabel { border: none; }"
@@ -115,10 +108,8 @@ QString Theme::extraRules() const {
     QColor hover = accent;
     hover.setAlphaF(0.12);
     const QList<std::pair<const char*, QColor>> roles{
-        {"{main}", mainBackground}, {"{sidebar}", sidebar},       {"{splash}", splash},
-        {"{onSplash}", onSplash},   {"{accent}", accent},         {"{error}", error},
-        {"{quiet}", quietText},     {"{dangerFill}", dangerFill}, {"{dangerBorder}", dangerBorder},
-        {"{text}", text},           {"{focus}", focusRing}};
+        {"{main}", mainBackground},   {"{onSplash}", onSplash},         {"{accent}", accent}, {"{error}", error},
+        {"{dangerFill}", dangerFill}, {"{dangerBorder}", dangerBorder}, {"{text}", text},     {"{focus}", focusRing}};
     for (const auto& [name, colour] : roles)
         rules.replace(QLatin1String(name), hex(colour));
     rules.replace(QLatin1String("{hover}"), QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -135,21 +126,20 @@ QString Theme::styleSheet() const {
     const QString edgeColour = edge.alpha() == 0 ? QStringLiteral("transparent") : hex(edge);
     return QStringLiteral(
                "QWidget[kind=\"page\"] { background-color: %1; }"
-               "QWidget[kind=\"topBar\"] { background-color: %2; color: %3; }"
-               "QWidget[kind=\"card\"] { background-color: %4; border: 1px solid %12; border-radius: %5px; }"
-               "QWidget[kind=\"dialog\"] { background-color: %6; border: 1px solid %12; border-radius: %7px; }"
-               "QLabel { color: %8; background: transparent; }"
-               "QLabel[kind=\"secondary\"] { color: %13; }"
-               "QLineEdit, QPlainTextEdit, QTextEdit { background-color: %9; color: %8; border: 1px solid %10;"
-               " border-radius: %11px; padding: 10px 12px; selection-background-color: %14; }"
-               "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %14; padding: 9px 11px; }"
+               "QWidget[kind=\"card\"] { background-color: %2; border: 1px solid %10; border-radius: %3px; }"
+               "QWidget[kind=\"dialog\"] { background-color: %4; border: 1px solid %10; border-radius: %5px; }"
+               "QLabel { color: %6; background: transparent; }"
+               "QLabel[kind=\"secondary\"] { color: %11; }"
+               "QLineEdit, QPlainTextEdit, QTextEdit { background-color: %7; color: %6; border: 1px solid %8;"
+               " border-radius: %9px; padding: 10px 12px; selection-background-color: %12; }"
+               "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %12; padding: 9px 11px; }"
                "QScrollArea { background: transparent; border: none; }"
                "QScrollArea > QWidget > QWidget { background: transparent; }"
                "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-               "QScrollBar::handle:vertical { background: %13; border-radius: 2px; min-height: 24px; }"
+               "QScrollBar::handle:vertical { background: %11; border-radius: 2px; min-height: 24px; }"
                "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-               .arg(hex(pageBackground), hex(topBarBackground), hex(topBarForeground), hex(card))
+               .arg(hex(pageBackground), hex(card))
                .arg(cardRadius)
                .arg(hex(dialog))
                .arg(dialogRadius)

@@ -18,8 +18,6 @@ struct Theme {
     QColor onSurface;
     QColor background;
     QColor onBackground;
-    QColor topBarBackground;
-    QColor topBarForeground;
     QColor card;
     QColor dialog;
     QColor inputFill;
@@ -75,8 +73,8 @@ struct Theme {
 
     QPalette palette() const;
     /// Rules for the elements every screen shares; widgets opt in through their "kind" property
-    /// ("page", "card", "dialog", "topBar", "secondary", "main", "sidebar", "splash", "onSplash", "accent",
-    /// "danger", "fieldError", "quiet", "dangerBox", "link") or by their type (inputs, tool buttons, check boxes).
+    /// ("page", "card", "dialog", "secondary", "main", "onSplash", "accent", "danger", "fieldError", "dangerBox",
+    /// "link") or by their type (inputs, tool buttons, check boxes).
     QString styleSheet() const;
 
 private:

@@ -21,7 +21,6 @@ public:
 
     /// Whether the owner wants it turning at all (a spinner that is always on wants it from the start).
     void setWanted(bool wanted);
-    bool isWanted() const { return m_wanted; }
     bool isRunning() const;
     /// Where in the turn it is, 0 to 359.
     int angle() const { return m_angle; }

@@ -24,7 +24,6 @@ public:
     void setLabelColor(const QColor& colour);
     /// 12 when not set.
     void setVerticalPadding(int padding);
-    void setAction(std::function<void()> action) { m_action = std::move(action); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

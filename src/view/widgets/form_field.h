@@ -22,7 +22,6 @@ public:
     void setError(const QString& message);
     QString error() const;
     bool isHidden() const;
-    QToolButton* eyeButton() const { return m_eye; }
     /// Re-applies the icon colours of the current look.
     void applyTheme();
 

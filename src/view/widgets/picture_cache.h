@@ -19,7 +19,6 @@ public:
     static PictureCache& current();
 
     std::optional<QImage> picture(const QString& url) const;
-    bool hasFailed(const QString& url) const { return m_failed.contains(url); }
     /// Starts fetching `url` unless it is known or on its way; pictureReady or pictureFailed follows.
     void request(const QString& url);
 

@@ -49,7 +49,7 @@ LinuxWireguardEngine::~LinuxWireguardEngine() = default;
 QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     QPointer<LinuxWireguardEngine> self(this);
     const auto ended = [&self, this] { return !self || _superseded(); };
-    if (_tunnelUp || _currentStage == VpnStage::connected) {
+    if (m_tunnelUp || m_currentStage == VpnStage::connected) {
         _updateStage(VpnStage::connecting);
         const WgConfig wg = WgConfigBuilder::parseConfig(config);
         if (!wg.text.isEmpty() && co_await _switchInPlace(wg.text)) {
@@ -62,8 +62,8 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
         }
         if (ended())
             co_return;
-        co_await _stopTunnel(_killSwitchEnabled);
-    } else if (_currentStage != VpnStage::disconnected && _currentStage != VpnStage::killSwitchActive) {
+        co_await _stopTunnel(m_killSwitchEnabled);
+    } else if (m_currentStage != VpnStage::disconnected && m_currentStage != VpnStage::killSwitchActive) {
         co_await _stopTunnel(false);
     }
     // From a hold the block stays in force: the helper lets the new endpoint through it.
@@ -74,13 +74,13 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     if (!text)
         co_return;
 
-    if (_killSwitchEnabled) {
+    if (m_killSwitchEnabled) {
         // The block is in force before any tunnel can come up: a client that ends in between leaves the machine
         // blocked (the helper keeps an armed block when its client goes), never open.
         const HelperReply armed = co_await m_helper->setKillSwitch(true, _allowLocalNetwork());
         if (!self)
             co_return;
-        _blocking = armed.ok;
+        m_blocking = armed.ok;
         if (_superseded())
             co_return;
         if (!armed.ok) {
@@ -91,7 +91,7 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     const HelperReply reply = co_await m_helper->bringUp(*text);
     if (!self)
         co_return;
-    _tunnelUp = reply.ok;
+    m_tunnelUp = reply.ok;
     // A newer intent decides what becomes of a tunnel that came up meanwhile.
     if (_superseded())
         co_return;
@@ -111,7 +111,7 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
             co_return;
         if (!down.ok)
             logEvent("WG", QStringLiteral("Tunnel down failed: ") + down.error);
-        _tunnelUp = false;
+        m_tunnelUp = false;
         if (_superseded())
             co_return;
         const StartFailure silent{StartFailureKind::ServerSilent,
@@ -140,7 +140,7 @@ QCoro::Task<bool> LinuxWireguardEngine::_awaitHandshake() {
 }
 
 bool LinuxWireguardEngine::_holdAfterFailedStart() {
-    return _killSwitchEnabled && _blocking;
+    return m_killSwitchEnabled && m_blocking;
 }
 
 QCoro::Task<bool> LinuxWireguardEngine::_switchInPlace(QString text) {
@@ -151,7 +151,7 @@ QCoro::Task<bool> LinuxWireguardEngine::_switchInPlace(QString text) {
     if (!reply.ok) {
         logEvent("WG", QStringLiteral("Switch refused: ") + reply.error);
         // The helper takes a tunnel down when its switch fails half-way.
-        _tunnelUp = false;
+        m_tunnelUp = false;
     }
     co_return reply.ok;
 }
@@ -159,11 +159,11 @@ QCoro::Task<bool> LinuxWireguardEngine::_switchInPlace(QString text) {
 QCoro::Task<> LinuxWireguardEngine::_runConnectedSequence() {
     QPointer<LinuxWireguardEngine> self(this);
     // The wish as it is now: a change made during the start is what this tunnel gets.
-    co_await _applyKillSwitch(_killSwitchEnabled);
+    co_await _applyKillSwitch(m_killSwitchEnabled);
     if (!self || _superseded())
         co_return;
-    _blocking = false;
-    _connectedAt = m_clock.now();
+    m_blocking = false;
+    m_connectedAt = m_clock.now();
     _setServerResponding(true);
     _bytesIn = 0;
     _bytesOut = 0;
@@ -179,11 +179,11 @@ QCoro::Task<> LinuxWireguardEngine::_stopTunnel(bool keepKillSwitch) {
         co_return;
     if (!down.ok)
         logEvent("WG", QStringLiteral("Tunnel down failed: ") + down.error);
-    _tunnelUp = false;
+    m_tunnelUp = false;
     co_await _applyKillSwitch(keepKillSwitch);
     if (!self)
         co_return;
-    _blocking = keepKillSwitch;
+    m_blocking = keepKillSwitch;
     _updateStage(keepKillSwitch ? VpnStage::killSwitchActive : VpnStage::disconnected);
 }
 
@@ -200,29 +200,29 @@ bool LinuxWireguardEngine::_allowLocalNetwork() const {
 
 QCoro::Task<> LinuxWireguardEngine::updateKillSwitch(bool on) {
     QPointer<LinuxWireguardEngine> self(this);
-    _killSwitchEnabled = on;
+    m_killSwitchEnabled = on;
     const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.currentIntent());
     if (!self)
         co_return;
-    if (on && !_tunnelUp) {
+    if (on && !m_tunnelUp) {
         logEvent("WG", QStringLiteral("Kill switch pref ON (arms on next connect)"));
         co_return;
     }
     co_await _applyKillSwitch(on);
     if (!self)
         co_return;
-    _blocking = false;
+    m_blocking = false;
     if (on) {
         logEvent("WG", QStringLiteral("Kill switch armed while connected"));
         co_return;
     }
-    if (_currentStage == VpnStage::killSwitchActive)
+    if (m_currentStage == VpnStage::killSwitchActive)
         _updateStage(VpnStage::disconnected);
     logEvent("WG", QStringLiteral("Kill switch turned OFF — internet restored"));
 }
 
 QCoro::Task<bool> LinuxWireguardEngine::isKillSwitchBlocking() {
-    if (_blocking)
+    if (m_blocking)
         co_return true;
     const HelperReply status = co_await m_helper->status();
     co_return status.ok&& status.body.value(QStringLiteral("kill_switch_armed")).toBool() &&
@@ -236,12 +236,12 @@ void LinuxWireguardEngine::_startMonitor() {
 
 void LinuxWireguardEngine::_stopMonitor() {
     cancelTimer(m_monitorTimer);
-    _connectedAt.reset();
+    m_connectedAt.reset();
     _setServerResponding(true);
 }
 
 QCoro::Task<> LinuxWireguardEngine::_onMonitorTick() {
-    if (_currentStage != VpnStage::connected) {
+    if (m_currentStage != VpnStage::connected) {
         _stopMonitor();
         co_return;
     }
@@ -253,11 +253,11 @@ QCoro::Task<> LinuxWireguardEngine::_onMonitorTick() {
     if (!self)
         co_return;
     m_polling = false;
-    if (_currentStage != VpnStage::connected || !_connectedAt)
+    if (m_currentStage != VpnStage::connected || !m_connectedAt)
         co_return;
     if (!status.ok || !status.body.value(QStringLiteral("up")).toBool()) {
         logEvent("WG", QStringLiteral("Connection dropped (killSwitch=%1)")
-                           .arg(_killSwitchEnabled ? QStringLiteral("true") : QStringLiteral("false")));
+                           .arg(m_killSwitchEnabled ? QStringLiteral("true") : QStringLiteral("false")));
         _stopMonitor();
         co_await _stopAfterDrop();
         co_return;
@@ -273,7 +273,7 @@ QCoro::Task<> LinuxWireguardEngine::_onMonitorTick() {
 
 void LinuxWireguardEngine::_judgeHandshake(qint64 latestHandshakeSecs) {
     // Silence counts from the later of the last handshake and this connection's start: a new peer has had none.
-    QDateTime heardAt = *_connectedAt;
+    QDateTime heardAt = *m_connectedAt;
     if (latestHandshakeSecs > 0)
         heardAt = std::max(heardAt, QDateTime::fromSecsSinceEpoch(latestHandshakeSecs));
     const qint64 silentMs = heardAt.msecsTo(m_clock.now());
@@ -285,15 +285,15 @@ QCoro::Task<> LinuxWireguardEngine::_stopAfterDrop() {
     // Follows the current intent: a start asked for meanwhile decides instead.
     const quint64 intent = m_operations.currentIntent();
     const OperationQueue::Turn turn = co_await m_operations.waitTurn(intent);
-    if (self && !turn.superseded() && _currentStage == VpnStage::connected)
-        co_await _stopTunnel(_killSwitchEnabled);
+    if (self && !turn.superseded() && m_currentStage == VpnStage::connected)
+        co_await _stopTunnel(m_killSwitchEnabled);
 }
 
 void LinuxWireguardEngine::_publishStatus() {
-    if (!_connectedAt)
+    if (!m_connectedAt)
         return;
     VpnStatus status;
-    status.duration = TrafficFormat::duration(_connectedAt->msecsTo(m_clock.now()));
+    status.duration = TrafficFormat::duration(m_connectedAt->msecsTo(m_clock.now()));
     status.byteIn = TrafficFormat::fmtBytes(QString::number(_bytesIn));
     status.byteOut = TrafficFormat::fmtBytes(QString::number(_bytesOut));
     emit statusPublished(status);

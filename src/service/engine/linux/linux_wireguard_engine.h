@@ -67,9 +67,9 @@ private:
     std::unique_ptr<TunnelHelperClient> m_helper;
     PreferenceStore* m_preferences = nullptr;
     std::chrono::milliseconds m_handshakeLimit;
-    bool _blocking = false;
-    bool _tunnelUp = false;
-    std::optional<QDateTime> _connectedAt;
+    bool m_blocking = false;
+    bool m_tunnelUp = false;
+    std::optional<QDateTime> m_connectedAt;
     quint64 _bytesIn = 0;
     quint64 _bytesOut = 0;
     QPointer<ClockTimer> m_monitorTimer;

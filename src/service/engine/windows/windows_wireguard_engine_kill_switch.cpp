@@ -6,7 +6,7 @@
 
 QCoro::Task<> WindowsWireguardEngine::updateKillSwitch(bool on) {
     QPointer<WindowsWireguardEngine> self(this);
-    _killSwitchEnabled = on;
+    m_killSwitchEnabled = on;
     // Not a new intent: a start under way goes on and applies the wish itself; this then makes sure of it.
     const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.currentIntent());
     if (self)
@@ -15,8 +15,8 @@ QCoro::Task<> WindowsWireguardEngine::updateKillSwitch(bool on) {
 
 QCoro::Task<> WindowsWireguardEngine::_applyKillSwitchWish() {
     QPointer<WindowsWireguardEngine> self(this);
-    if (_killSwitchEnabled) {
-        if (_currentStage != VpnStage::connected && !_isTunnelActive()) {
+    if (m_killSwitchEnabled) {
+        if (m_currentStage != VpnStage::connected && !_isTunnelActive()) {
             logEvent("WG", QStringLiteral("Kill switch pref ON (arms on next connect)"));
             co_return;
         }
@@ -31,7 +31,7 @@ QCoro::Task<> WindowsWireguardEngine::_applyKillSwitchWish() {
     if (!self)
         co_return;
     m_killSwitch.setBlocking(false);
-    if (_currentStage == VpnStage::killSwitchActive)
+    if (m_currentStage == VpnStage::killSwitchActive)
         _updateStage(VpnStage::disconnected);
     logEvent("WG", QStringLiteral("Kill switch turned OFF — internet restored"));
 }

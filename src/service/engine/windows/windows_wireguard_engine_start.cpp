@@ -47,7 +47,7 @@ QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
 
 bool WindowsWireguardEngine::_holdAfterFailedStart() {
     // Holding when the wish is on and the firewall still blocks from before (a hold, or an earlier run).
-    const bool holding = _killSwitchEnabled && (m_killSwitch.isBlocking() || m_killSwitch.isArmed());
+    const bool holding = m_killSwitchEnabled && (m_killSwitch.isBlocking() || m_killSwitch.isArmed());
     if (holding)
         m_killSwitch.setBlocking(true);
     return holding;
@@ -55,7 +55,7 @@ bool WindowsWireguardEngine::_holdAfterFailedStart() {
 
 QCoro::Task<bool> WindowsWireguardEngine::_reuseOrClear(VpnConfig config) {
     QPointer<WindowsWireguardEngine> self(this);
-    if (_currentStage == VpnStage::connected || _isTunnelActive()) {
+    if (m_currentStage == VpnStage::connected || _isTunnelActive()) {
         _updateStage(VpnStage::connecting);
         // A tunnel taken over from an earlier run has no watchdog yet.
         if (!m_watchdog.isRunning())
@@ -70,11 +70,11 @@ QCoro::Task<bool> WindowsWireguardEngine::_reuseOrClear(VpnConfig config) {
             co_return true;
         }
         if (self && !_superseded())
-            co_await _stopTunnel(_killSwitchEnabled);
-    } else if (_currentStage == VpnStage::killSwitchActive) {
+            co_await _stopTunnel(m_killSwitchEnabled);
+    } else if (m_currentStage == VpnStage::killSwitchActive) {
         // The firewall block stays in force until the new tunnel is up.
         co_await _disconnectTunnelOnly();
-    } else if (_currentStage != VpnStage::disconnected) {
+    } else if (m_currentStage != VpnStage::disconnected) {
         co_await _stopTunnel(false);
     }
     co_return false;
@@ -110,7 +110,7 @@ QCoro::Task<bool> WindowsWireguardEngine::_bringTunnelUp(QString text) {
 QCoro::Task<> WindowsWireguardEngine::_runConnectedSequence() {
     QPointer<WindowsWireguardEngine> self(this);
     // The wish as it is now: a change made while the start ran is what the new connection gets.
-    co_await m_killSwitch.follow(_killSwitchEnabled);
+    co_await m_killSwitch.follow(m_killSwitchEnabled);
     if (!self || _superseded())
         co_return;
     _updateStage(VpnStage::connected);

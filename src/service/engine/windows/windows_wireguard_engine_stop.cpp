@@ -18,7 +18,7 @@ QCoro::Task<> WindowsWireguardEngine::_stopTunnel(bool keepKillSwitch) {
     if (_isTunnelActive()) {
         // The service did not stop: "disconnected" would be false, and the running tunnel keeps its watchdog.
         logEvent("WG", QStringLiteral("VPN stop failed: the tunnel service is still running"));
-        if (_currentStage == VpnStage::connected)
+        if (m_currentStage == VpnStage::connected)
             m_monitor.start();
         if (!m_watchdog.isRunning())
             m_watchdog.start();
@@ -87,7 +87,7 @@ QCoro::Task<> WindowsWireguardEngine::_disconnectViaService() {
 
 void WindowsWireguardEngine::_onTunnelDropped() {
     logEvent("WG", QStringLiteral("Connection dropped (killSwitch=%1)")
-                       .arg(_killSwitchEnabled ? QStringLiteral("true") : QStringLiteral("false")));
+                       .arg(m_killSwitchEnabled ? QStringLiteral("true") : QStringLiteral("false")));
     _stopAfterDrop();
 }
 
@@ -96,9 +96,9 @@ QCoro::Task<> WindowsWireguardEngine::_stopAfterDrop() {
     // Not a new intent: a start asked for meanwhile wins, and one that ran first has dealt with the drop.
     try {
         const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.currentIntent());
-        if (!self || turn.superseded() || _currentStage != VpnStage::connected || _isTunnelActive())
+        if (!self || turn.superseded() || m_currentStage != VpnStage::connected || _isTunnelActive())
             co_return;
-        co_await _stopTunnel(_killSwitchEnabled);
+        co_await _stopTunnel(m_killSwitchEnabled);
     } catch (const std::exception& error) {
         // Nobody awaits this stop, so its failure is reported here.
         logEvent("WG", QStringLiteral("Monitor error: ") + QString::fromLocal8Bit(error.what()));

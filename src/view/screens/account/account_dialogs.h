@@ -33,7 +33,6 @@ class ChangePasswordDialog : public ModalDialog {
 public:
     explicit ChangePasswordDialog(AuthController& auth, QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    bool isSaving() const { return m_saving; }
 
     /// The "Save" button: checks the form, then asks the backend.
     QCoro::Task<> save();

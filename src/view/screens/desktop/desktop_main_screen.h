@@ -27,7 +27,6 @@ public:
     MainPage selectedPage() const { return m_selected; }
     QWidget* page(MainPage page) const;
     MainSidebar* sidebar() const { return m_sidebar; }
-    bool isSidebarExpanded() const { return m_expanded; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

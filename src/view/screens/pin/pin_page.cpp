@@ -70,10 +70,6 @@ void PinPage::setTexts(const QString& title, const QString& text) {
     m_field->setAccessibleDescription(text);
 }
 
-QString PinPage::titleText() const {
-    return m_title->text();
-}
-
 void PinPage::resetField() {
     m_field->clear();
     m_field->setFocus(Qt::OtherFocusReason);

@@ -30,7 +30,6 @@ public:
 
     PinField* field() const { return m_field; }
     void setTexts(const QString& title, const QString& text);
-    QString titleText() const;
     /// The column under the field, for the page's own elements.
     QVBoxLayout* extras() const { return m_extras; }
     /// Empty boxes and the focus back in the field.

@@ -64,7 +64,6 @@ public:
     void noteGrouping(const std::vector<CountryGroup>& groups, const std::optional<QString>& selectedKey);
     bool isExpanded(const QString& key) const { return m_keys.contains(key); }
     void toggle(const QString& key);
-    bool initialExpansionDone() const { return m_initialDone; }
 
 private:
     QSet<QString> m_keys;
