@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 const QString unknownLocation = QStringLiteral("Unknown");
@@ -34,9 +35,35 @@ bool isSameServer(const Server& server, const std::optional<Server>& selected) {
 
 ServerSearchIndex::ServerSearchIndex(const std::vector<Server>& catalogue) {
     m_entries.reserve(catalogue.size());
-    for (const Server& server : catalogue)
-        m_entries.push_back({locationName(server).toLower(), server.vpnCountry.value_or(QString()).toLower(),
-                             server.name.value_or(QString()).toLower()});
+    QHash<QString, QString> flagUrls; // the servers of a country share its icon
+    for (const Server& server : catalogue) {
+        Entry entry;
+        entry.name = locationName(server);
+        const QString key = entry.name.toLower();
+        auto known = m_locationByKey.constFind(key);
+        if (known == m_locationByKey.constEnd()) {
+            known = m_locationByKey.insert(key, locationCount());
+            m_locationKeys.push_back(key);
+        }
+        entry.location = *known;
+        entry.loweredLocation = server.vpnCountry.value_or(QString()).toLower();
+        entry.loweredName = server.name.value_or(QString()).toLower();
+        if (server.country && server.country->icon) {
+            auto flag = flagUrls.constFind(*server.country->icon);
+            if (flag == flagUrls.constEnd())
+                flag = flagUrls.insert(*server.country->icon, serverFlagUrl(server));
+            entry.flagUrl = *flag;
+        }
+        m_entries.push_back(std::move(entry));
+    }
+
+    std::vector<int> order(m_entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return QString::compare(m_entries[a].name, m_entries[b].name, Qt::CaseSensitive) < 0;
+    });
+    for (int place = 0; place < size(); ++place)
+        m_entries[order[place]].rank = place;
 }
 
 bool ServerSearchIndex::matches(int server, const QString& loweredQuery) const {
@@ -55,41 +82,61 @@ int countMatching(const ServerSearchIndex& index, const QString& query) {
     return count;
 }
 
-std::vector<CountryGroup> groupServers(const std::vector<Server>& catalogue, const ServerSearchIndex& index,
-                                       const QString& query, const std::optional<Server>& selected) {
+std::vector<CountryGroup> groupServers(const ServerSearchIndex& index, const QString& query,
+                                       const std::optional<Server>& selected) {
     const QString lowered = query.toLower();
-    std::vector<CountryGroup> groups;
-    QHash<QString, int> byKey;
+    const int locations = index.locationCount();
+    std::vector<int> shown;
+    shown.reserve(static_cast<size_t>(index.size()));
+    std::vector<int> firstShown(static_cast<size_t>(locations), -1);
+    std::vector<int> memberCount(static_cast<size_t>(locations), 0);
     for (int server = 0; server < index.size(); ++server) {
         if (!index.matches(server, lowered))
             continue;
-        const QString& key = index.key(server);
-        auto found = byKey.constFind(key);
-        if (found == byKey.constEnd()) {
-            found = byKey.insert(key, static_cast<int>(groups.size()));
-            groups.push_back({key, locationName(catalogue[server]), serverFlagUrl(catalogue[server]), {}});
-        }
-        groups[*found].members.push_back(server);
+        shown.push_back(server);
+        const int location = index.location(server);
+        if (memberCount[location]++ == 0)
+            firstShown[location] = server;
     }
 
-    const std::optional<QString> pinned = selectedLocationKey(selected);
-    std::stable_sort(groups.begin(), groups.end(), [&pinned](const CountryGroup& a, const CountryGroup& b) {
-        const bool aPinned = pinned && a.key == *pinned;
-        const bool bPinned = pinned && b.key == *pinned;
-        if (aPinned != bPinned)
-            return aPinned;
-        return QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
-    });
+    // A group takes the place of its first shown member among all servers ordered by location name: ranks are
+    // distinct, so placing each group at its rank sorts them without comparing a text.
+    std::vector<int> locationAtRank(static_cast<size_t>(index.size()), -1);
+    for (int location = 0; location < locations; ++location) {
+        if (firstShown[location] >= 0)
+            locationAtRank[index.rank(firstShown[location])] = location;
+    }
+    const std::optional<QString> pinnedKey = selectedLocationKey(selected);
+    const int pinned = pinnedKey ? index.locationOf(*pinnedKey) : -1;
+
+    std::vector<CountryGroup> groups;
+    groups.reserve(static_cast<size_t>(locations));
+    std::vector<int> slot(static_cast<size_t>(locations), -1);
+    const auto open = [&](int location) {
+        slot[location] = static_cast<int>(groups.size());
+        groups.push_back({location, {}});
+        groups.back().members.reserve(static_cast<size_t>(memberCount[location]));
+    };
+    if (pinned >= 0 && firstShown[pinned] >= 0)
+        open(pinned);
+    for (int location : locationAtRank) {
+        if (location >= 0 && location != pinned)
+            open(location);
+    }
+    for (int server : shown)
+        groups[slot[index.location(server)]].members.push_back(server);
     return groups;
 }
 
-void GroupExpansion::noteGrouping(const std::vector<CountryGroup>& groups, const std::optional<QString>& selectedKey) {
+void GroupExpansion::noteGrouping(const ServerSearchIndex& index, const std::vector<CountryGroup>& groups,
+                                  const std::optional<QString>& selectedKey) {
     if (m_initialDone)
         return;
     m_initialDone = true;
     for (const CountryGroup& group : groups) {
-        if (group.members.size() == 1 || (selectedKey && group.key == *selectedKey))
-            m_keys.insert(group.key);
+        const QString& key = index.locationKey(group.location);
+        if (group.members.size() == 1 || (selectedKey && key == *selectedKey))
+            m_keys.insert(key);
     }
 }
 

@@ -33,13 +33,14 @@ std::optional<Server> selection(const QString& spec) {
 }
 
 // "Name[id,id] | Name[id]"
-QString describe(const std::vector<Server>& servers, const std::vector<CountryGroup>& groups) {
+QString describe(const std::vector<Server>& servers, const ServerSearchIndex& index,
+                 const std::vector<CountryGroup>& groups) {
     QStringList parts;
     for (const CountryGroup& group : groups) {
         QStringList ids;
         for (int member : group.members)
             ids << servers[member].id.toVariant().toString();
-        parts << group.name + QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+        parts << index.name(group.members.front()) + QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
     }
     return parts.join(QStringLiteral(" | "));
 }
@@ -122,7 +123,7 @@ private slots:
         const ServerSearchIndex index(list);
         QFETCH(QString, groups);
         QFETCH(int, count);
-        QCOMPARE(describe(list, groupServers(list, index, query, selection(selected))), groups);
+        QCOMPARE(describe(list, index, groupServers(index, query, selection(selected))), groups);
         QCOMPARE(countMatching(index, query), count);
     }
 
