@@ -9,6 +9,7 @@
 
 namespace {
 const QString unknownLocation = QStringLiteral("Unknown");
+const QChar separator = QLatin1Char('\n');
 } // namespace
 
 QString serverFlagUrl(const Server& server) {
@@ -46,8 +47,10 @@ ServerSearchIndex::ServerSearchIndex(const std::vector<Server>& catalogue) {
             m_locationKeys.push_back(key);
         }
         entry.location = *known;
-        entry.loweredLocation = server.vpnCountry.value_or(QString()).toLower();
-        entry.loweredName = server.name.value_or(QString()).toLower();
+        m_textStarts.push_back(m_text.size());
+        m_text += server.vpnCountry.value_or(QString()).toLower() + separator;
+        m_textStarts.push_back(m_text.size());
+        m_text += server.name.value_or(QString()).toLower() + separator;
         if (server.country && server.country->icon) {
             auto flag = flagUrls.constFind(*server.country->icon);
             if (flag == flagUrls.constEnd())
@@ -56,6 +59,8 @@ ServerSearchIndex::ServerSearchIndex(const std::vector<Server>& catalogue) {
         }
         m_entries.push_back(std::move(entry));
     }
+
+    m_textStarts.push_back(m_text.size());
 
     std::vector<int> order(m_entries.size());
     std::iota(order.begin(), order.end(), 0);
@@ -70,30 +75,50 @@ bool ServerSearchIndex::matches(int server, const QString& loweredQuery) const {
     if (loweredQuery.isEmpty())
         return true;
     // A server without a location is searched by its name only: "Unknown" is a label, not its location.
-    const Entry& entry = m_entries[server];
-    return entry.loweredLocation.contains(loweredQuery) || entry.loweredName.contains(loweredQuery);
+    const auto text = [this](size_t start) {
+        return QStringView(m_text).sliced(m_textStarts[start], m_textStarts[start + 1] - m_textStarts[start] - 1);
+    };
+    const size_t location = 2 * static_cast<size_t>(server);
+    return text(location).contains(loweredQuery) || text(location + 1).contains(loweredQuery);
+}
+
+std::vector<int> ServerSearchIndex::matching(const QString& loweredQuery) const {
+    std::vector<int> found;
+    found.reserve(static_cast<size_t>(size()));
+    if (loweredQuery.isEmpty() || loweredQuery.contains(separator)) {
+        for (int server = 0; server < size(); ++server) {
+            if (matches(server, loweredQuery))
+                found.push_back(server);
+        }
+        return found;
+    }
+    // Without a line break in the query a hit never spans two texts: each hit names its server, and the search
+    // goes on at the next server.
+    int server = 0;
+    for (qsizetype at = m_text.indexOf(loweredQuery); at >= 0;) {
+        while (m_textStarts[2 * static_cast<size_t>(server + 1)] <= at)
+            ++server;
+        found.push_back(server);
+        ++server;
+        if (server >= size())
+            break;
+        at = m_text.indexOf(loweredQuery, m_textStarts[2 * static_cast<size_t>(server)]);
+    }
+    return found;
 }
 
 int countMatching(const ServerSearchIndex& index, const QString& query) {
-    const QString lowered = query.toLower();
-    int count = 0;
-    for (int server = 0; server < index.size(); ++server)
-        count += index.matches(server, lowered) ? 1 : 0;
-    return count;
+    return static_cast<int>(index.matching(query.toLower()).size());
 }
 
 std::vector<CountryGroup> groupServers(const ServerSearchIndex& index, const QString& query,
                                        const std::optional<Server>& selected) {
     const QString lowered = query.toLower();
     const int locations = index.locationCount();
-    std::vector<int> shown;
-    shown.reserve(static_cast<size_t>(index.size()));
+    const std::vector<int> shown = index.matching(lowered);
     std::vector<int> firstShown(static_cast<size_t>(locations), -1);
     std::vector<int> memberCount(static_cast<size_t>(locations), 0);
-    for (int server = 0; server < index.size(); ++server) {
-        if (!index.matches(server, lowered))
-            continue;
-        shown.push_back(server);
+    for (int server : shown) {
         const int location = index.location(server);
         if (memberCount[location]++ == 0)
             firstShown[location] = server;

@@ -31,6 +31,8 @@ public:
     /// A query that is empty lets every server through; otherwise its lower-cased form must occur in the
     /// lower-cased location or the lower-cased name.
     bool matches(int server, const QString& loweredQuery) const;
+    /// The servers the query lets through, in catalogue order.
+    std::vector<int> matching(const QString& loweredQuery) const;
     const QString& key(int server) const { return m_locationKeys[m_entries[server].location]; }
     /// The distinct lower-cased locations, numbered from 0 in order of first appearance.
     int locationCount() const { return static_cast<int>(m_locationKeys.size()); }
@@ -48,14 +50,17 @@ public:
 
 private:
     struct Entry {
-        QString loweredLocation; // empty when the server has none
-        QString loweredName;
         QString name;
         QString flagUrl;
         int location = 0;
         int rank = 0;
     };
     std::vector<Entry> m_entries;
+    // Every server's lower-cased location and name, each followed by a line break, one server after another: a
+    // search runs over one text instead of two per server. m_textStarts[2i] is where server i's location begins,
+    // m_textStarts[2i + 1] where its name begins; one more entry marks the end.
+    QString m_text;
+    std::vector<qsizetype> m_textStarts;
     std::vector<QString> m_locationKeys;
     QHash<QString, int> m_locationByKey;
 };

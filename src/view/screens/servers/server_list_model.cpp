@@ -84,7 +84,10 @@ void ServerListModel::toggleGroup(int row) {
 }
 
 int ServerListModel::totalServerCount() const {
-    return countMatching(*m_index, m_query);
+    int count = 0;
+    for (const CountryGroup& shown : m_groups)
+        count += static_cast<int>(shown.members.size());
+    return count;
 }
 
 std::optional<Server> ServerListModel::serverAt(int row) const {

@@ -105,6 +105,14 @@ private slots:
         QTest::newRow("search: missing name and location count as empty") << QStringList{"1:-:-", "2:-:unk-1"} << "unk"
                                                                           << ""
                                                                           << "Unknown[2]" << 1;
+        QTest::newRow("search: a hit never joins one server's text to the next")
+            << QStringList{"1:Spain:ab", "2:Chile:cd"} << "bc"
+            << ""
+            << "" << 0;
+        QTest::newRow("search: line break in query and location")
+            << QStringList{"1:North\nEast:x", "2:East:h"} << "h\ne"
+            << ""
+            << "North\nEast[1]" << 1;
         QTest::newRow("search: nothing found") << QStringList{"1:Germany:a"} << "xyz"
                                                << ""
                                                << "" << 0;
