@@ -111,11 +111,11 @@ int countMatching(const ServerSearchIndex& index, const QString& query) {
     return static_cast<int>(index.matching(query.toLower()).size());
 }
 
-std::vector<CountryGroup> groupServers(const ServerSearchIndex& index, const QString& query,
-                                       const std::optional<Server>& selected) {
+ServerGrouping groupServers(const ServerSearchIndex& index, const QString& query,
+                            const std::optional<Server>& selected) {
     const QString lowered = query.toLower();
     const int locations = index.locationCount();
-    const std::vector<int> shown = index.matching(lowered);
+    std::vector<int> shown = index.matching(lowered);
     std::vector<int> firstShown(static_cast<size_t>(locations), -1);
     std::vector<int> memberCount(static_cast<size_t>(locations), 0);
     for (int server : shown) {
@@ -134,23 +134,31 @@ std::vector<CountryGroup> groupServers(const ServerSearchIndex& index, const QSt
     const std::optional<QString> pinnedKey = selectedLocationKey(selected);
     const int pinned = pinnedKey ? index.locationOf(*pinnedKey) : -1;
 
-    std::vector<CountryGroup> groups;
-    groups.reserve(static_cast<size_t>(locations));
-    std::vector<int> slot(static_cast<size_t>(locations), -1);
-    const auto open = [&](int location) {
-        slot[location] = static_cast<int>(groups.size());
-        groups.push_back({location, {}});
-        groups.back().members.reserve(static_cast<size_t>(memberCount[location]));
-    };
+    // Each group's members get a stretch of one list, in group order; firstShown becomes where a stretch begins.
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(locations));
     if (pinned >= 0 && firstShown[pinned] >= 0)
-        open(pinned);
+        order.push_back(pinned);
     for (int location : locationAtRank) {
         if (location >= 0 && location != pinned)
-            open(location);
+            order.push_back(location);
     }
+    int start = 0;
+    for (int location : order) {
+        firstShown[location] = start;
+        start += memberCount[location];
+    }
+    ServerGrouping grouping;
+    grouping.members.resize(shown.size());
     for (int server : shown)
-        groups[slot[index.location(server)]].members.push_back(server);
-    return groups;
+        grouping.members[firstShown[index.location(server)]++] = server;
+    grouping.groups.reserve(order.size());
+    const int* next = grouping.members.data();
+    for (int location : order) {
+        grouping.groups.push_back({location, std::span<const int>(next, static_cast<size_t>(memberCount[location]))});
+        next += memberCount[location];
+    }
+    return grouping;
 }
 
 void GroupExpansion::noteGrouping(const ServerSearchIndex& index, const std::vector<CountryGroup>& groups,

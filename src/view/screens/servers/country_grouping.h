@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 /// One location group: members are indices into the catalogue, in catalogue order. Its texts come from the
@@ -17,7 +18,20 @@
 /// no text.
 struct CountryGroup {
     int location = -1; // the search index's number for the lower-cased location
+    std::span<const int> members;
+};
+
+/// The groups to show, with the one list their members lie in (one allocation per keystroke, not one per group).
+/// Moved, never copied: the groups point into the list.
+struct ServerGrouping {
     std::vector<int> members;
+    std::vector<CountryGroup> groups;
+
+    ServerGrouping() = default;
+    ServerGrouping(ServerGrouping&&) = default;
+    ServerGrouping& operator=(ServerGrouping&&) = default;
+    ServerGrouping(const ServerGrouping&) = delete;
+    ServerGrouping& operator=(const ServerGrouping&) = delete;
 };
 
 /// What a search and a grouping need of each server, worked out once per catalogue so that a keystroke only
@@ -79,8 +93,8 @@ int countMatching(const ServerSearchIndex& index, const QString& query);
 
 /// The groups to show, in display order: the selected server's location first, then by name, code unit by code
 /// unit (every upper-case initial before any lower-case one).
-std::vector<CountryGroup> groupServers(const ServerSearchIndex& index, const QString& query,
-                                       const std::optional<Server>& selected);
+ServerGrouping groupServers(const ServerSearchIndex& index, const QString& query,
+                            const std::optional<Server>& selected);
 
 /// Which location groups are open. The first grouping a list makes opens the groups of one server and the
 /// selected server's location; after that only the user opens and closes groups. Keys are never forgotten.

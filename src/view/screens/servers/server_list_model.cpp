@@ -75,7 +75,7 @@ void ServerListModel::toggleGroup(int row) {
     const QString key = groupKey(m_rows[row].group);
     m_expansion.toggle(key);
     const bool opening = m_expansion.isExpanded(key);
-    m_openLocations[m_groups[m_rows[row].group].location] = opening ? 1 : 0;
+    m_openLocations[m_grouping.groups[m_rows[row].group].location] = opening ? 1 : 0;
     if (Animations::enabled())
         animateReveal(key, opening);
     beginResetModel();
@@ -84,10 +84,7 @@ void ServerListModel::toggleGroup(int row) {
 }
 
 int ServerListModel::totalServerCount() const {
-    int count = 0;
-    for (const CountryGroup& shown : m_groups)
-        count += static_cast<int>(shown.members.size());
-    return count;
+    return static_cast<int>(m_grouping.members.size());
 }
 
 std::optional<Server> ServerListModel::serverAt(int row) const {
@@ -97,7 +94,7 @@ std::optional<Server> ServerListModel::serverAt(int row) const {
 }
 
 bool ServerListModel::groupHoldsSelection(int group) const {
-    for (int member : m_groups[group].members) {
+    for (int member : m_grouping.groups[group].members) {
         if (isSelected(member))
             return true;
     }
@@ -124,9 +121,9 @@ int ServerListModel::selectedRow() const {
 
 void ServerListModel::regroup() {
     beginResetModel();
-    m_groups = groupServers(*m_index, m_query, m_selected);
+    m_grouping = groupServers(*m_index, m_query, m_selected);
     if (!m_expansion.initialExpansionDone()) {
-        m_expansion.noteGrouping(*m_index, m_groups, selectedLocationKey(m_selected));
+        m_expansion.noteGrouping(*m_index, m_grouping.groups, selectedLocationKey(m_selected));
         refreshOpenLocations();
     }
     layRows();
@@ -136,9 +133,9 @@ void ServerListModel::regroup() {
 void ServerListModel::layRows() {
     m_rows.clear();
     m_nestedRows = 0;
-    m_rows.reserve(m_catalogue.size() + m_groups.size());
-    for (int at = 0; at < static_cast<int>(m_groups.size()); ++at) {
-        const CountryGroup& owner = m_groups[at];
+    m_rows.reserve(m_catalogue.size() + m_grouping.groups.size());
+    for (int at = 0; at < static_cast<int>(m_grouping.groups.size()); ++at) {
+        const CountryGroup& owner = m_grouping.groups[at];
         if (owner.members.size() == 1) {
             m_rows.push_back({ServerListRow::Kind::Tile, at, owner.members.front(), false});
             continue;

@@ -53,17 +53,17 @@ public:
     bool rowsUniform() const { return m_nestedRows == 0; }
     bool isConnected() const { return m_connected; }
     const ServerListRow& row(int row) const { return m_rows[row]; }
-    const CountryGroup& group(int group) const { return m_groups[group]; }
+    const CountryGroup& group(int group) const { return m_grouping.groups[group]; }
     /// The group's lower-cased location, its name as its first member sends it, and that member's flag link.
-    const QString& groupKey(int group) const { return m_index->locationKey(m_groups[group].location); }
-    const QString& groupName(int group) const { return m_index->name(m_groups[group].members.front()); }
-    const QString& groupFlagUrl(int group) const { return m_index->flagUrl(m_groups[group].members.front()); }
+    const QString& groupKey(int group) const { return m_index->locationKey(m_grouping.groups[group].location); }
+    const QString& groupName(int group) const { return m_index->name(m_grouping.groups[group].members.front()); }
+    const QString& groupFlagUrl(int group) const { return m_index->flagUrl(m_grouping.groups[group].members.front()); }
     const Server& server(int catalogueIndex) const { return m_catalogue[catalogueIndex]; }
     /// The server of a tile row; none for a header.
     std::optional<Server> serverAt(int row) const;
     bool isSelected(int catalogueIndex) const { return isSameServer(m_catalogue[catalogueIndex], m_selected); }
     bool groupHoldsSelection(int group) const;
-    bool isExpanded(int group) const { return m_openLocations[m_groups[group].location] != 0; }
+    bool isExpanded(int group) const { return m_openLocations[m_grouping.groups[group].location] != 0; }
     /// 1 for an open group, 0 for a closed one, in between while it opens or closes.
     qreal reveal(int group) const;
     /// The row of the selected server's tile, or of its group's header while the group is closed; -1 without.
@@ -83,7 +83,7 @@ private:
     QString m_query;
     GroupExpansion m_expansion;
     std::vector<char> m_openLocations; // by the index's location number
-    std::vector<CountryGroup> m_groups;
+    ServerGrouping m_grouping;
     std::vector<ServerListRow> m_rows;
     int m_nestedRows = 0;
     QHash<QString, qreal> m_revealing; // groups fading in or out, with their progress

@@ -131,7 +131,7 @@ private slots:
         const ServerSearchIndex index(list);
         QFETCH(QString, groups);
         QFETCH(int, count);
-        QCOMPARE(describe(list, index, groupServers(index, query, selection(selected))), groups);
+        QCOMPARE(describe(list, index, groupServers(index, query, selection(selected)).groups), groups);
         QCOMPARE(countMatching(index, query), count);
     }
 
