@@ -170,20 +170,21 @@ void ServerListDelegate::paintHeader(QPainter& painter, const Context& context) 
                        QRectF());
     painter.restore();
 
-    paintLine(painter, context, card.adjusted(padding, 0, -padding, 0), {m_look.headerFlag, group.flagUrl, group.name},
-              int(chevronCentre.x() - chevronSide / 2.0) - spacing, group.name,
+    const QString& name = context.model.groupName(context.row.group);
+    paintLine(painter, context, card.adjusted(padding, 0, -padding, 0),
+              {m_look.headerFlag, context.model.groupFlagUrl(context.row.group), name},
+              int(chevronCentre.x() - chevronSide / 2.0) - spacing, name,
               ServerListModel::tr("%1 servers").arg(static_cast<int>(group.members.size())), true);
 }
 
 void ServerListDelegate::paintTile(QPainter& painter, const Context& context) const {
     const Server& server = context.model.server(context.row.server);
-    const CountryGroup& group = context.model.group(context.row.group);
     const QRect card = context.rect.adjusted(0, 0, 0, -gap);
     paintCard(painter, context, card, All, context.model.isSelected(context.row.server));
     const int endLeft = paintEnd(painter, context, card.right() - padding, card.center().y(), true);
     paintLine(painter, context, card.adjusted(padding, 0, -padding, 0),
-              {m_look.tileFlag, group.flagUrl, server.vpnCountry.value_or(QString())}, endLeft - spacing,
-              locationName(server), server.name.value_or(QString()), true);
+              {m_look.tileFlag, context.model.groupFlagUrl(context.row.group), server.vpnCountry.value_or(QString())},
+              endLeft - spacing, locationName(server), server.name.value_or(QString()), true);
 }
 
 void ServerListDelegate::paintNested(QPainter& painter, const Context& context) const {

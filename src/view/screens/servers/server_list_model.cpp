@@ -7,6 +7,7 @@
 ServerListModel::ServerListModel(std::vector<Server> catalogue, std::optional<Server> selected, QObject* parent)
     : QAbstractListModel(parent), m_catalogue(std::move(catalogue)),
       m_index(std::make_unique<ServerSearchIndex>(m_catalogue)), m_selected(std::move(selected)) {
+    refreshOpenLocations();
     regroup();
 }
 
@@ -20,12 +21,11 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const ServerListRow& entry = m_rows[index.row()];
-    const CountryGroup& owner = m_groups[entry.group];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         if (entry.kind == ServerListRow::Kind::Header)
-            return owner.name;
+            return groupName(entry.group);
         if (entry.kind == ServerListRow::Kind::Tile)
             return locationName(m_catalogue[entry.server]);
         return m_catalogue[entry.server].name.value_or(QString());
@@ -34,7 +34,7 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
     case ServerIdRole:
         return entry.server < 0 ? QVariant() : m_catalogue[entry.server].id.toVariant();
     case GroupKeyRole:
-        return owner.key;
+        return groupKey(entry.group);
     case ExpandedRole:
         return isExpanded(entry.group);
     default:
@@ -45,6 +45,7 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
 void ServerListModel::setCatalogue(std::vector<Server> catalogue) {
     m_catalogue = std::move(catalogue);
     m_index = std::make_unique<ServerSearchIndex>(m_catalogue);
+    refreshOpenLocations();
     regroup();
 }
 
@@ -71,9 +72,10 @@ void ServerListModel::setQuery(const QString& query) {
 void ServerListModel::toggleGroup(int row) {
     if (row < 0 || row >= rowCount() || m_rows[row].kind != ServerListRow::Kind::Header)
         return;
-    const QString key = m_groups[m_rows[row].group].key;
+    const QString key = groupKey(m_rows[row].group);
     m_expansion.toggle(key);
     const bool opening = m_expansion.isExpanded(key);
+    m_openLocations[m_grouping.groups[m_rows[row].group].location] = opening ? 1 : 0;
     if (Animations::enabled())
         animateReveal(key, opening);
     beginResetModel();
@@ -82,7 +84,7 @@ void ServerListModel::toggleGroup(int row) {
 }
 
 int ServerListModel::totalServerCount() const {
-    return countMatching(*m_index, m_query);
+    return static_cast<int>(m_grouping.members.size());
 }
 
 std::optional<Server> ServerListModel::serverAt(int row) const {
@@ -92,7 +94,7 @@ std::optional<Server> ServerListModel::serverAt(int row) const {
 }
 
 bool ServerListModel::groupHoldsSelection(int group) const {
-    for (int member : m_groups[group].members) {
+    for (int member : m_grouping.groups[group].members) {
         if (isSelected(member))
             return true;
     }
@@ -100,7 +102,7 @@ bool ServerListModel::groupHoldsSelection(int group) const {
 }
 
 qreal ServerListModel::reveal(int group) const {
-    const QString& key = m_groups[group].key;
+    const QString& key = groupKey(group);
     if (const auto found = m_revealing.constFind(key); found != m_revealing.constEnd())
         return *found;
     return isExpanded(group) ? 1.0 : 0.0;
@@ -119,8 +121,11 @@ int ServerListModel::selectedRow() const {
 
 void ServerListModel::regroup() {
     beginResetModel();
-    m_groups = groupServers(m_catalogue, *m_index, m_query, m_selected);
-    m_expansion.noteGrouping(m_groups, selectedLocationKey(m_selected));
+    m_grouping = groupServers(*m_index, m_query, m_selected);
+    if (!m_expansion.initialExpansionDone()) {
+        m_expansion.noteGrouping(*m_index, m_grouping.groups, selectedLocationKey(m_selected));
+        refreshOpenLocations();
+    }
     layRows();
     endResetModel();
 }
@@ -128,22 +133,28 @@ void ServerListModel::regroup() {
 void ServerListModel::layRows() {
     m_rows.clear();
     m_nestedRows = 0;
-    m_rows.reserve(m_catalogue.size() + m_groups.size());
-    for (int at = 0; at < static_cast<int>(m_groups.size()); ++at) {
-        const CountryGroup& owner = m_groups[at];
+    m_rows.reserve(m_catalogue.size() + m_grouping.groups.size());
+    for (int at = 0; at < static_cast<int>(m_grouping.groups.size()); ++at) {
+        const CountryGroup& owner = m_grouping.groups[at];
         if (owner.members.size() == 1) {
             m_rows.push_back({ServerListRow::Kind::Tile, at, owner.members.front(), false});
             continue;
         }
         m_rows.push_back({ServerListRow::Kind::Header, at, -1, false});
         // A closing group keeps its members on screen until they have faded out.
-        if (!m_expansion.isExpanded(owner.key) && !m_revealing.contains(owner.key))
+        if (!isExpanded(at) && !m_revealing.contains(groupKey(at)))
             continue;
         for (int member : owner.members)
             m_rows.push_back({ServerListRow::Kind::NestedTile, at, member, false});
         m_rows.back().lastInGroup = true;
         m_nestedRows += static_cast<int>(owner.members.size());
     }
+}
+
+void ServerListModel::refreshOpenLocations() {
+    m_openLocations.assign(static_cast<size_t>(m_index->locationCount()), 0);
+    for (int location = 0; location < m_index->locationCount(); ++location)
+        m_openLocations[location] = m_expansion.isExpanded(m_index->locationKey(location)) ? 1 : 0;
 }
 
 void ServerListModel::animateReveal(const QString& key, bool opening) {

@@ -33,13 +33,14 @@ std::optional<Server> selection(const QString& spec) {
 }
 
 // "Name[id,id] | Name[id]"
-QString describe(const std::vector<Server>& servers, const std::vector<CountryGroup>& groups) {
+QString describe(const std::vector<Server>& servers, const ServerSearchIndex& index,
+                 const std::vector<CountryGroup>& groups) {
     QStringList parts;
     for (const CountryGroup& group : groups) {
         QStringList ids;
         for (int member : group.members)
             ids << servers[member].id.toVariant().toString();
-        parts << group.name + QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+        parts << index.name(group.members.front()) + QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
     }
     return parts.join(QStringLiteral(" | "));
 }
@@ -104,6 +105,14 @@ private slots:
         QTest::newRow("search: missing name and location count as empty") << QStringList{"1:-:-", "2:-:unk-1"} << "unk"
                                                                           << ""
                                                                           << "Unknown[2]" << 1;
+        QTest::newRow("search: a hit never joins one server's text to the next")
+            << QStringList{"1:Spain:ab", "2:Chile:cd"} << "bc"
+            << ""
+            << "" << 0;
+        QTest::newRow("search: line break in query and location")
+            << QStringList{"1:North\nEast:x", "2:East:h"} << "h\ne"
+            << ""
+            << "North\nEast[1]" << 1;
         QTest::newRow("search: nothing found") << QStringList{"1:Germany:a"} << "xyz"
                                                << ""
                                                << "" << 0;
@@ -122,7 +131,7 @@ private slots:
         const ServerSearchIndex index(list);
         QFETCH(QString, groups);
         QFETCH(int, count);
-        QCOMPARE(describe(list, groupServers(list, index, query, selection(selected))), groups);
+        QCOMPARE(describe(list, index, groupServers(index, query, selection(selected)).groups), groups);
         QCOMPARE(countMatching(index, query), count);
     }
 
