@@ -402,18 +402,25 @@ private slots:
         QCOMPARE(int(world.window->findChild<TrayPresenter*>()->state()), int(TrayState::connected));
         QVERIFY(!world.shell.host->killSwitchRuleNames().isEmpty());
 
+        // Asked for a while later, once the connect's own pause of the PIN lock is over.
+        world.runUntil([] { return false; }, Millis(10000));
         world.fakeTray().choose(TrayPresenter::showEntry);
         QVERIFY(world.window->isVisible());
         QVERIFY(!world.window->isInTray());
         // The start's own way on from here: the splash, then the PIN screen once (no second lock over it) or home.
-        QVERIFY(world.runUntil(
-            [&] { return world.window->navigator()->top()->objectName() != QStringLiteral("desktopSplashScreen"); }));
-        world.runUntil([] { return false; }, Millis(AppLifecycle::relockDelayMs * 2));
+        QVERIFY(world.runUntil([&] {
+            const QList<QWidget*> pages = world.window->navigator()->pages();
+            return std::none_of(pages.begin(), pages.end(), [](const QWidget* page) {
+                return page->objectName() == QStringLiteral("desktopSplashScreen");
+            });
+        }));
         QCOMPARE(world.pinScreens(), pin ? 1 : 0);
+        QCOMPARE(world.window->navigator()->top()->objectName(),
+                 pin ? QStringLiteral("pinLoginScreen") : QStringLiteral("desktopMainScreen"));
         QVERIFY2(world.shell.host->tunnelRunning(), "showing the window leaves the tunnel alone");
     }
 
-    void aHiddenWindowComesBackWhenTheTrayIconGoes() {
+    void theTrayCarriesAHiddenStart() {
         EntryArguments arguments({"--autostart"});
         DesktopWorld world(true, DesktopWorld::SetUp::later);
         PreferenceStore& preferences = world.shell.preferences();
@@ -423,11 +430,19 @@ private slots:
         preferences.write(PrefKey::killSwitch, true);
         world.runStartUpSteps();
         QVERIFY(world.window->isInTray());
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
 
+        // No page is there to take in the engine's stages: the tray still learns of a dropped tunnel.
+        world.shell.host->stopTunnelOutside();
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::killSwitchActive; }));
+        QCOMPARE(int(world.window->findChild<TrayPresenter*>()->state()), int(TrayState::blocking));
+        QVERIFY(!world.window->isVisible());
+
+        // Signed out, the icon goes; the window comes, as the only way back.
         preferences.write(PrefKey::bearerToken, QString());
         emit world.shell.home().currentUserChanged();
         QVERIFY(!world.fakeTray().shown);
-        QVERIFY2(world.window->isVisible(), "no icon, so the window is the way back");
+        QVERIFY(world.window->isVisible());
     }
 };
 
