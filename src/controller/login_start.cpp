@@ -6,8 +6,8 @@
 bool waitsInTrayAtLogin(const PreferenceStore& preferences, bool startedAtLogin, bool trayAvailable) {
     if (!startedAtLogin || !trayAvailable)
         return false;
-    // The same conditions under which the connection's restore starts a connect on its own: signed in, auto-connect
-    // on and the last server kept. Without consent the connect would ask in a dialog, which needs the window.
+    // Signed in, so that the tray shows its icon; auto-connect on and the last server kept, so that the connection's
+    // restore connects on its own. Without consent the connect would ask in a dialog, which needs the window.
     const bool signedIn = !preferences.textValue(PrefKey::bearerToken).value_or(QString()).isEmpty();
     const bool connectsOnItsOwn = preferences.readBool(PrefKey::autoConnect) &&
                                   preferences.readBool(PrefKey::saveLastServer, true) &&
