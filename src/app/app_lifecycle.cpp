@@ -10,6 +10,8 @@
 #include "core/detached_task.h"
 #include "core/log.h"
 #include "view/style/text_styles.h"
+#include "view/screens/desktop/desktop_splash_screen.h"
+#include "view/screens/pin/pin_login_screen.h"
 #include "view/screens/pin/pin_routes.h"
 
 #include <QApplication>
@@ -160,11 +162,22 @@ void AppLifecycle::scheduleRelock() {
     clock.singleShot(Millis(relockDelayMs), this, [this] { relock(); });
 }
 
+namespace {
+
+// The PIN is not asked for twice: a PIN screen is already in front, or the splash is, which leads to the PIN screen
+// itself (a window hidden since start-up, or hidden again before the splash moved on).
+bool pinScreenComesAnyway(const QWidget* top) {
+    return qobject_cast<const PinLoginScreen*>(top) || qobject_cast<const DesktopSplashScreen*>(top);
+}
+
+} // namespace
+
 void AppLifecycle::relock() {
     const PreferenceStore& preferences = *m_context.preferences;
     Navigator* navigator = appNavigatorKey.navigator();
     if (_shouldSkipPinLock() || !preferences.readBool(PrefKey::isPinEnabled, false) ||
-        !preferences.readBool(PrefKey::isPinSet, false) || !navigator || !navigator->hasPage()) {
+        !preferences.readBool(PrefKey::isPinSet, false) || !navigator || !navigator->hasPage() ||
+        pinScreenComesAnyway(navigator->top())) {
         m_pinLockShowing = false;
         return;
     }

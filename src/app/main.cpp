@@ -18,6 +18,7 @@
 #include "platform/url_launcher.h"
 #include "view/widgets/consent_dialog_prompt.h"
 #include "view/widgets/window_connection_ui.h"
+#include "view/navigation/navigator.h"
 
 #include <QDir>
 
@@ -50,7 +51,13 @@ void ClientStartup::applyWindowSettings() {
     if (!window)
         window = &m_context.registry.put(std::make_unique<MainWindow>(), true);
     window->applyWindowSettings();
-    window->showAndFocus();
+    if (keepWindowInTrayAtLogin(*window))
+        return;
+    // A start at login has not shown the launch screen yet.
+    if (!window->navigator()->hasPage())
+        window->showLaunchScreen();
+    else
+        window->showAndFocus();
 }
 
 QCoro::Task<> ClientStartup::registerNotificationChannels() {

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 
 struct AppContext;
+class MainWindow;
 
 class ClientStartup {
 public:
@@ -27,6 +28,8 @@ protected:
     virtual void runRootApplication();
     /// The tray, the keep-running-on-close choice, the login entry and the connection's desktop notifications.
     virtual void installDesktopIntegration();
+    /// Started at login to connect from the tray: leaves the window hidden there and says so.
+    bool keepWindowInTrayAtLogin(MainWindow& window);
 
     AppContext& m_context;
 };

@@ -37,6 +37,8 @@ public:
     void setKeepRunningOnClose(std::function<bool()> keepRunning) { m_keepRunningOnClose = std::move(keepRunning); }
     /// The window was closed to the tray and is hidden there.
     bool isInTray() const { return m_inTray; }
+    /// A start at login that connects from the tray: the window is not shown and waits there as if closed to it.
+    void waitInTray() { m_inTray = true; }
     /// Brings the window back from the tray (or forward); the PIN lock comes over it.
     void showFromTray();
     /// Ends the process as a close without the tray does.

@@ -7,11 +7,33 @@
 #include "controller/connection_notices.h"
 #include "controller/desktop_integration.h"
 #include "controller/home_controller.h"
+#include "controller/login_start.h"
+#include "core/log.h"
 #include "platform/login_item.h"
 #include "platform/system_tray.h"
 #include "service/desktop_notifier_impl.h"
 
 #include <QCoreApplication>
+
+namespace {
+
+// The host hands the client its arguments as UTF-8 texts.
+bool startedAtLogin() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && application->property("entryPointArguments")
+                              .value<QByteArrayList>()
+                              .contains(LoginItem::startedAtLoginArgument.toUtf8());
+}
+
+} // namespace
+
+bool ClientStartup::keepWindowInTrayAtLogin(MainWindow& window) {
+    if (!waitsInTrayAtLogin(*m_context.preferences, startedAtLogin(), SystemTray::current().isAvailable()))
+        return false;
+    window.waitInTray();
+    logEvent("App", QStringLiteral("Started at login: connecting from the tray, the window stays hidden"));
+    return true;
+}
 
 void ClientStartup::installDesktopIntegration() {
     DependencyRegistry& registry = m_context.registry;
@@ -42,4 +64,14 @@ void ClientStartup::installDesktopIntegration() {
                                              }},
                       window);
     new ConnectionNotices(home->connection(), notifier, window);
+    // No page has been shown to take in the engine's stages; the tray shows them meanwhile.
+    if (window->isInTray())
+        home->connection().subscribeToEngineStages();
+    // Only the icon brings a hidden window back: when it goes (signed out, say), the window comes.
+    const auto showWhenIconGone = [target, &tray] {
+        if (target && target->isInTray() && !tray.isShown())
+            target->showFromTray();
+    };
+    QObject::connect(home, &HomeController::currentUserChanged, window, showWhenIconGone);
+    showWhenIconGone();
 }

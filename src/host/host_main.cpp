@@ -4,6 +4,7 @@
 #include "app/main.h"
 #include "app/main_window.h"
 #include "service/engine/vpn_engine.h"
+#include "platform/login_item.h"
 #include "core/log.h"
 #include "core/log_file.h"
 
@@ -39,8 +40,11 @@ QCoro::Task<> startClient(InstanceGuard& guard, std::unique_ptr<AppContext>& con
     // The window with the splash's look is the first frame; every slow step of start-up comes after it.
     MainWindow& window = context->registry.put(std::make_unique<MainWindow>(), true);
     window.applyWindowSettings();
-    window.showLaunchScreen();
-    co_await qCoro(&window, &MainWindow::firstFrameDrawn, firstFrameLimit);
+    // Started at login, the window may stay hidden; start-up shows it once the preferences say whether.
+    if (!QCoreApplication::arguments().contains(LoginItem::startedAtLoginArgument)) {
+        window.showLaunchScreen();
+        co_await qCoro(&window, &MainWindow::firstFrameDrawn, firstFrameLimit);
+    }
     context->services = PlatformServices::makeSystem();
     // The log a diagnostics report quotes, in the app's data folder.
     const QString dataDir = context->services->environment->appDataDir();

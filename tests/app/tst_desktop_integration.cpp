@@ -1,10 +1,11 @@
 // The client on the desktop, through the start-up step that sets it up: the tray follows the connection, closing
-// the window keeps the client in the tray only when asked (tunnel untouched, PIN lock on return), and the
-// connection's desktop notices.
+// the window keeps the client in the tray only when asked (tunnel untouched, PIN lock on return), the
+// connection's desktop notices, and a start at login that connects from the tray with the window hidden.
 #include "app/app_lifecycle.h"
 #include "app/main.h"
 #include "app/main_window.h"
 #include "app/tray_presenter.h"
+#include "controller/app_settings_controller.h"
 #include "controller/connection_notices.h"
 #include "controller/desktop_integration.h"
 #include "coro_test.h"
@@ -12,10 +13,13 @@
 #include "service/desktop_notifier_impl.h"
 #include "service/vpn_stage.h"
 #include "view/fake_desktop_notifications.h"
+#include "view/screens/pin/pin_login_screen.h"
 #include "view/screens/settings/desktop_settings_section.h"
 #include "view/shell_world.h"
 #include "view/widgets/toggle_switch.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,8 +31,18 @@ const QString config = QStringLiteral("[Interface]\nPrivateKey = c2VjcmV0LXByaXZ
 
 class DesktopStartup : public ClientStartup {
 public:
+    using ClientStartup::applyWindowSettings;
     using ClientStartup::ClientStartup;
     using ClientStartup::installDesktopIntegration;
+    using ClientStartup::runRootApplication;
+};
+
+// The arguments the host hands the client, for one test.
+struct EntryArguments {
+    explicit EntryArguments(const QByteArrayList& arguments) {
+        qApp->setProperty("entryPointArguments", QVariant::fromValue(arguments));
+    }
+    ~EntryArguments() { qApp->setProperty("entryPointArguments", QVariant()); }
 };
 
 struct DesktopWorld {
@@ -38,7 +52,9 @@ struct DesktopWorld {
     MainWindow* window = nullptr;
     QList<int> exitCodes;
 
-    explicit DesktopWorld(bool trayAvailable = true) {
+    enum class SetUp { byHand, later };
+
+    explicit DesktopWorld(bool trayAvailable = true, SetUp setUp = SetUp::byHand) {
         auto* environment = static_cast<FixedEnvironment*>(shell.context.services->environment.get());
         environment->variables.insert(QStringLiteral("XDG_CONFIG_HOME"),
                                       shell.folder.filePath(QStringLiteral("config")));
@@ -48,15 +64,58 @@ struct DesktopWorld {
         notifications = &static_cast<FakeDesktopNotifications&>(
             registry.put<DesktopNotifications>(std::make_unique<FakeDesktopNotifications>(), true));
         runTask(DesktopNotifierImpl::instanceIn(registry, *shell.context.services).init());
+        AppContext& context = shell.context;
+        // The splash asks it for the app settings, once a start has registered the pages.
+        registry.lazyPut<AppSettingsController>([&context] {
+            return std::make_unique<AppSettingsController>(context.apiClient->apiBaseUrl(), *context.preferences);
+        });
         window = &registry.put(std::make_unique<MainWindow>([this](int code) { exitCodes.append(code); }), true);
+        if (setUp == SetUp::later)
+            return;
         window->applyWindowSettings();
         window->show();
         window->run(shell.context);
         DesktopStartup(shell.context).installDesktopIntegration();
     }
     ~DesktopWorld() {
+        // The pages a start reached report to the registry's objects as they go: they go first.
+        window->navigator()->replaceAll(new QWidget);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         shell.context.registry.remove<MainWindow>();
         shell.context.registry.remove<DesktopIntegration>();
+        shell.context.registry.remove<AppSettingsController>();
+    }
+
+    /// The start-up steps from the window on, as the client runs them once the preferences are read.
+    void runStartUpSteps() {
+        DesktopStartup startup(shell.context);
+        startup.applyWindowSettings();
+        startup.runRootApplication();
+        startup.installDesktopIntegration();
+    }
+    /// Moves the clock until `condition` holds, serving the demo service's answers on the way.
+    bool runUntil(const std::function<bool()>& condition, Millis limit = Millis(30000)) {
+        for (Millis passed{0}; passed < limit; passed += Millis(50)) {
+            if (condition())
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            shell.clock->advance(Millis(50));
+        }
+        return condition();
+    }
+    /// What an earlier run left: the consent given and the last server kept.
+    void keepLastServer() {
+        const QJsonObject server{
+            {"id", 7}, {"vpn_country", "Germany"}, {"name", "Frankfurt"}, {"wireguard_configuration", config}};
+        shell.preferences().write(PrefKey::selectedServer,
+                                  QString::fromUtf8(QJsonDocument(server).toJson(QJsonDocument::Compact)));
+        shell.preferences().write(PrefKey::vpnDataConsentGiven, true);
+    }
+    int pinScreens() const {
+        int count = 0;
+        for (QWidget* page : window->navigator()->pages())
+            count += qobject_cast<PinLoginScreen*>(page) ? 1 : 0;
+        return count;
     }
 
     FakeSystemTray& fakeTray() { return *tray; }
@@ -283,6 +342,107 @@ private slots:
         DesktopStartup(shell.context).installDesktopIntegration();
         QVERIFY(!shell.context.registry.find<DesktopIntegration>()->notificationsAvailable());
         shell.context.registry.remove<DesktopIntegration>();
+    }
+
+    void startingAtLogin_data() {
+        QTest::addColumn<bool>("atLogin");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("autoConnect");
+        QTest::addColumn<bool>("killSwitch");
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("pin");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("at login, auto-connect, kill switch")
+            << true << true << true << true << true << false << true << true;
+        QTest::newRow("a PIN guards the window, not the tunnel")
+            << true << true << true << true << true << true << true << true;
+        QTest::newRow("started by hand") << false << true << true << true << true << false << false << true;
+        QTest::newRow("kill switch off") << true << true << true << false << true << false << false << true;
+        QTest::newRow("auto-connect off") << true << true << false << true << true << false << false << false;
+        QTest::newRow("no tray to come back from") << true << true << true << true << false << false << false << true;
+        QTest::newRow("signed out") << true << false << true << true << true << false << false << true;
+    }
+    void startingAtLogin() {
+        QFETCH(bool, atLogin);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, autoConnect);
+        QFETCH(bool, killSwitch);
+        QFETCH(bool, tray);
+        QFETCH(bool, pin);
+        QFETCH(bool, hidden);
+        QFETCH(bool, connects);
+        EntryArguments arguments(atLogin ? QByteArrayList{"--autostart"} : QByteArrayList{});
+        DesktopWorld world(tray, DesktopWorld::SetUp::later);
+        PreferenceStore& preferences = world.shell.preferences();
+        if (signedIn)
+            world.shell.signUp(QStringLiteral("alice"));
+        world.keepLastServer();
+        preferences.write(PrefKey::autoConnect, autoConnect);
+        preferences.write(PrefKey::killSwitch, killSwitch);
+        if (pin) {
+            // Set on the account too: the refresh of the user at start reads it back from there.
+            world.shell.backend.call("POST", QStringLiteral("api/user/pin/set"), {{"pin", "482916"}},
+                                     preferences.readText(PrefKey::bearerToken));
+            preferences.write(PrefKey::isPinSet, true);
+            preferences.write(PrefKey::isPinEnabled, true);
+        }
+
+        world.runStartUpSteps();
+        QCOMPARE(world.window->isVisible(), !hidden);
+        QCOMPARE(world.window->isInTray(), hidden);
+        const bool connected = world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; });
+        QCOMPARE(connected, connects);
+        QCOMPARE(world.shell.host->tunnelRunning(), connects);
+        QCOMPARE(world.window->isVisible(), !hidden);
+        if (!hidden)
+            return;
+        // Hidden, the tray is the way back, and it shows the connection.
+        QVERIFY(world.fakeTray().shown);
+        QCOMPARE(int(world.window->findChild<TrayPresenter*>()->state()), int(TrayState::connected));
+        QVERIFY(!world.shell.host->killSwitchRuleNames().isEmpty());
+
+        // Asked for a while later, once the connect's own pause of the PIN lock is over.
+        world.runUntil([] { return false; }, Millis(10000));
+        world.fakeTray().choose(TrayPresenter::showEntry);
+        QVERIFY(world.window->isVisible());
+        QVERIFY(!world.window->isInTray());
+        // The start's own way on from here: the splash, then the PIN screen once (no second lock over it) or home.
+        QVERIFY(world.runUntil([&] {
+            const QList<QWidget*> pages = world.window->navigator()->pages();
+            return std::none_of(pages.begin(), pages.end(), [](const QWidget* page) {
+                return page->objectName() == QStringLiteral("desktopSplashScreen");
+            });
+        }));
+        QCOMPARE(world.pinScreens(), pin ? 1 : 0);
+        QCOMPARE(world.window->navigator()->top()->objectName(),
+                 pin ? QStringLiteral("pinLoginScreen") : QStringLiteral("desktopMainScreen"));
+        QVERIFY2(world.shell.host->tunnelRunning(), "showing the window leaves the tunnel alone");
+    }
+
+    void theTrayCarriesAHiddenStart() {
+        EntryArguments arguments({"--autostart"});
+        DesktopWorld world(true, DesktopWorld::SetUp::later);
+        PreferenceStore& preferences = world.shell.preferences();
+        world.shell.signUp(QStringLiteral("alice"));
+        world.keepLastServer();
+        preferences.write(PrefKey::autoConnect, true);
+        preferences.write(PrefKey::killSwitch, true);
+        world.runStartUpSteps();
+        QVERIFY(world.window->isInTray());
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
+
+        // No page is there to take in the engine's stages: the tray still learns of a dropped tunnel.
+        world.shell.host->stopTunnelOutside();
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::killSwitchActive; }));
+        QCOMPARE(int(world.window->findChild<TrayPresenter*>()->state()), int(TrayState::blocking));
+        QVERIFY(!world.window->isVisible());
+
+        // Signed out, the icon goes; the window comes, as the only way back.
+        preferences.write(PrefKey::bearerToken, QString());
+        emit world.shell.home().currentUserChanged();
+        QVERIFY(!world.fakeTray().shown);
+        QVERIFY(world.window->isVisible());
     }
 };
 
