@@ -75,7 +75,7 @@ wait_log() { # text seconds
 xdotool windowfocus --sync "$window"
 wait_log "Main window ready" 30
 pause 3 # the splash, then the consent dialog
-keys Tab Tab Tab Tab Tab space Return # consent: past the two links to the box, tick it, agree
+keys Tab Tab Tab Tab space Return # consent: past the two links to the box, tick it, agree
 pause 1.5
 keys Tab Tab Tab Tab Tab Return # sign-in page: username, password, eye, Sign In, Forgot, Sign Up
 pause 1.5

@@ -105,6 +105,7 @@ public:
                       const std::optional<QString>& selectedKey);
     bool isExpanded(const QString& key) const { return m_keys.contains(key); }
     void toggle(const QString& key);
+    bool initialExpansionDone() const { return m_initialDone; }
 
 private:
     QSet<QString> m_keys;
