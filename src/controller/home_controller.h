@@ -9,6 +9,7 @@
 
 #include "controller/connection/connection_controller.h"
 #include "controller/outcome.h"
+#include "controller/pin_hashing.h"
 #include "model/product.h"
 #include "model/user.h"
 
@@ -100,9 +101,8 @@ public:
     /// Stored hashes decide first (duress before app PIN); with the tunnel up they are the only judge.
     /// Fails only with incorrectPin.
     QCoro::Task<Outcome<PinVerification>> pinVerify(QString pin);
-    std::optional<PinVerification> tryLocalPinVerify(const QString& pin) const;
-    /// SHA-256 of the PIN's UTF-8 bytes as 64 lower-case hex digits, unsalted.
-    static QString hashPin(const QString& pin);
+    /// The hash the local PIN values are written with and read by; the system's by default.
+    void usePinHasher(std::shared_ptr<const PinHasher> hasher);
     /// The PIN setup pages record what they set up: the flag and its lock switched on.
     void markPinSet();
     void markDuressPinSet();
@@ -145,14 +145,19 @@ private:
     // Account side.
     void applyFetchedUser(const User& user);
     void clearToken();
-    QCoro::Task<bool> postPin(QString path, QJsonObject body, QString hashKey, QString hashedPin);
+    QCoro::Task<bool> postPin(QString path, QJsonObject body, QString hashKey, QString pin);
     QCoro::Task<Outcome<PinVerification>> verifyOnBackend(QString pin);
+    /// The stored values' verdict (duress before app PIN); a match in an older form is rewritten in the current one.
+    QCoro::Task<std::optional<PinVerification>> tryLocalPinVerify(QString pin);
+    /// Stores the PIN's hash under `hashKey`, or removes the value when hashing failed (it no longer holds).
+    QCoro::Task<> storePinHash(QString hashKey, QString pin);
 
     ApiClient& m_api;
     PreferenceStore& m_preferences;
     Clock& m_clock;
     DeviceInfo& m_device;
     std::optional<User> m_currentUser;
+    PinHashing m_pinHashing{makeSystemPinHasher()};
 
     // Connection side.
     /// Mirrors the connection side's state, so the account side reads it here.

@@ -1,5 +1,5 @@
 // The app PIN and the duress PIN: setting them on the backend and recognising an entered PIN, with local
-// hashes so that the lock works without the backend and is the only judge while the tunnel is up.
+// salted, slow hashes so that the lock works without the backend and is the only judge while the tunnel is up.
 #include "controller/home_controller.h"
 #include "core/session_secrets.h"
 
@@ -9,62 +9,76 @@
 #include "data/api/endpoints.h"
 #include "service/vpn_stage.h"
 
-#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QPointer>
 
-QString HomeController::hashPin(const QString& pin) {
-    return QString::fromLatin1(QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256).toHex());
+void HomeController::usePinHasher(std::shared_ptr<const PinHasher> hasher) {
+    m_pinHashing = PinHashing(std::move(hasher));
 }
 
-QCoro::Task<bool> HomeController::postPin(QString path, QJsonObject body, QString hashKey, QString hashedPin) {
+QCoro::Task<> HomeController::storePinHash(QString hashKey, QString pin) {
     QPointer<HomeController> self(this);
-    for (const QJsonValue& pin : std::as_const(body))
-        SessionSecrets::remember(pin.toString());
+    const QString hashed = co_await m_pinHashing.hash(pin);
+    if (!self)
+        co_return;
+    if (hashed.isEmpty())
+        m_preferences.remove(hashKey);
+    else
+        m_preferences.write(hashKey, hashed);
+}
+
+QCoro::Task<bool> HomeController::postPin(QString path, QJsonObject body, QString hashKey, QString pin) {
+    QPointer<HomeController> self(this);
+    for (const QJsonValue& value : std::as_const(body))
+        SessionSecrets::remember(value.toString());
     m_api.updateHeader(true);
     const std::optional<QString> token = m_api.currentToken();
     const ApiResponse answer = co_await m_api.postData(path, body);
     if (!answer.isOk() || !self || !m_api.isStoredToken(token))
         co_return false;
-    m_preferences.write(hashKey, hashedPin);
-    co_return true;
+    co_await storePinHash(hashKey, pin);
+    co_return static_cast<bool>(self);
 }
 
 QCoro::Task<bool> HomeController::pinSet(QString pin) {
     return postPin(QString(Endpoint::pinSet), QJsonObject{{QStringLiteral("pin"), pin}}, QString(PrefKey::pinHashLocal),
-                   hashPin(pin));
+                   pin);
 }
 
 QCoro::Task<bool> HomeController::pinSetDuress(QString pin) {
     return postPin(QString(Endpoint::pinSetDuress), QJsonObject{{QStringLiteral("duress_pin"), pin}},
-                   QString(PrefKey::duressPinHashLocal), hashPin(pin));
+                   QString(PrefKey::duressPinHashLocal), pin);
 }
 
 QCoro::Task<bool> HomeController::pinChange(QString currentPin, QString newPin) {
     return postPin(QString(Endpoint::pinChange),
                    QJsonObject{{QStringLiteral("old_pin"), currentPin}, {QStringLiteral("new_pin"), newPin}},
-                   QString(PrefKey::pinHashLocal), hashPin(newPin));
+                   QString(PrefKey::pinHashLocal), newPin);
 }
 
-std::optional<PinVerification> HomeController::tryLocalPinVerify(const QString& pin) const {
-    const QString hash = hashPin(pin);
-    // Duress first: if both hashes are equal, the PIN must still trigger the duress response.
-    if (m_preferences.textValue(PrefKey::duressPinHashLocal) == hash)
-        return PinVerification{true, true};
-    if (m_preferences.textValue(PrefKey::pinHashLocal) == hash)
-        return PinVerification{true, false};
-    return std::nullopt;
+QCoro::Task<std::optional<PinVerification>> HomeController::tryLocalPinVerify(QString pin) {
+    QPointer<HomeController> self(this);
+    const PinHashing::LocalCheck check =
+        co_await m_pinHashing.check(pin, m_preferences.textValue(PrefKey::pinHashLocal).value_or(QString()),
+                                    m_preferences.textValue(PrefKey::duressPinHashLocal).value_or(QString()));
+    if (!self || check.match == PinHashing::Match::none)
+        co_return std::nullopt;
+    const bool isDuress = check.match == PinHashing::Match::duressPin;
+    if (check.outdated)
+        co_await storePinHash(QString(isDuress ? PrefKey::duressPinHashLocal : PrefKey::pinHashLocal), pin);
+    co_return PinVerification{true, isDuress};
 }
 
 QCoro::Task<Outcome<PinVerification>> HomeController::pinVerify(QString pin) {
+    QPointer<HomeController> self(this);
     SessionSecrets::remember(pin);
     const bool tunnelUp = m_vpnState == VpnStage::connected || m_vpnState == VpnStage::killSwitchActive;
     const bool hashStored =
         m_preferences.contains(PrefKey::pinHashLocal) || m_preferences.contains(PrefKey::duressPinHashLocal);
     if (hashStored) {
-        if (const std::optional<PinVerification> local = tryLocalPinVerify(pin))
+        if (const std::optional<PinVerification> local = co_await tryLocalPinVerify(pin))
             co_return Outcome<PinVerification>::success(*local);
-        if (tunnelUp)
+        if (tunnelUp || !self)
             co_return Outcome<PinVerification>::failure(incorrectPin);
     }
     co_return co_await verifyOnBackend(pin);
@@ -84,11 +98,11 @@ QCoro::Task<Outcome<PinVerification>> HomeController::verifyOnBackend(QString pi
         const QJsonValue data = document.object().value(QLatin1String("data"));
         if (document.isObject() && (data.isObject() || data.isNull() || data.isUndefined())) {
             const bool isDuress = data.toObject().value(QLatin1String("is_duress")) == QJsonValue(true);
-            m_preferences.write(isDuress ? PrefKey::duressPinHashLocal : PrefKey::pinHashLocal, hashPin(pin));
+            co_await storePinHash(QString(isDuress ? PrefKey::duressPinHashLocal : PrefKey::pinHashLocal), pin);
             co_return Outcome<PinVerification>::success(PinVerification{true, isDuress});
         }
     }
-    if (const std::optional<PinVerification> local = tryLocalPinVerify(pin))
+    if (const std::optional<PinVerification> local = co_await tryLocalPinVerify(pin); local && self)
         co_return Outcome<PinVerification>::success(*local);
     co_return Outcome<PinVerification>::failure(incorrectPin);
 }

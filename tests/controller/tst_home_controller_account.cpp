@@ -1,6 +1,7 @@
 // The signed-in user's record: refresh, cache fall-back, sign-out and account deletion.
 #include "account_world.h"
 #include "coro_test.h"
+#include "fast_pin_hasher.h"
 
 #include "controller/home_controller.h"
 
@@ -91,7 +92,8 @@ private slots:
         AccountWorld world;
         world.signIn(QStringLiteral("token"));
         world.preferences.write(PrefKey::cachedUser, QString::fromUtf8(QJsonDocument(userJson("Ivan")).toJson()));
-        world.preferences.write(PrefKey::pinHashLocal, HomeController::hashPin(QStringLiteral("123456")));
+        const QString pinHash = fastPinHasher()->hash(QStringLiteral("123456"));
+        world.preferences.write(PrefKey::pinHashLocal, pinHash);
         world.preferences.write(PrefKey::isPinSet, true);
         world.answerWith(QStringLiteral("api/user"), status, {{"message", "Unauthenticated."}});
         HomeController home(*world.api, world.preferences, world.clock, world.device);
@@ -103,7 +105,7 @@ private slots:
         QVERIFY(!home.currentUser());
         QVERIFY(!world.preferences.contains(PrefKey::cachedUser));
         QCOMPARE(world.preferences.textValue(PrefKey::bearerToken), QString());
-        QCOMPARE(world.preferences.textValue(PrefKey::pinHashLocal), HomeController::hashPin(QStringLiteral("123456")));
+        QCOMPARE(world.preferences.textValue(PrefKey::pinHashLocal), pinHash);
         QCOMPARE(world.preferences.boolValue(PrefKey::isPinSet), true);
     }
 

@@ -10,6 +10,7 @@
 #include "view/screens/desktop/desktop_splash_screen.h"
 #include "view/screens/pin/pin_login_screen.h"
 #include "view/widgets/consent_dialog.h"
+#include "platform/pin_hasher.h"
 
 #include <QCheckBox>
 
@@ -94,7 +95,7 @@ private slots:
         for (const QLatin1StringView flag :
              {PrefKey::isPinSet, PrefKey::isPinEnabled, PrefKey::isDuressPinSet, PrefKey::isDuressPinEnabled})
             QCOMPARE(world.preferences().boolValue(flag), std::optional<bool>(true));
-        QCOMPARE(world.preferences().readText(PrefKey::duressPinHashLocal), HomeController::hashPin(duressPin));
+        QVERIFY(makeSystemPinHasher()->verify(duressPin, world.preferences().readText(PrefKey::duressPinHashLocal)));
     }
 
     void aUserSignsOutAndInAgain() {
@@ -128,7 +129,7 @@ private slots:
         QCOMPARE(world.backend.call("POST", QStringLiteral("api/user/pin/set"), {{"pin", appPin}}, token).status, 200);
         world.preferences().write(PrefKey::isPinSet, true);
         world.preferences().write(PrefKey::isPinEnabled, true);
-        world.preferences().write(PrefKey::pinHashLocal, HomeController::hashPin(appPin));
+        world.preferences().write(PrefKey::pinHashLocal, makeSystemPinHasher()->hash(appPin));
         world.open<QWidget>(DesktopRoutes::mainScreen());
         MainWindow app([](int) {});
         AppLifecycle state(world.context, app);

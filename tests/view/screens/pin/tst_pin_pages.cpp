@@ -9,6 +9,7 @@
 #include "view/screens/pin/pin_routes.h"
 #include "view/screens/pin/pin_setup_screen.h"
 #include "view/widgets/acknowledge_check.h"
+#include "platform/pin_hasher.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -112,7 +113,7 @@ private slots:
         world.enterPin(appPin);
         QTRY_VERIFY(!lock || !lock->isOnStack());
         QCOMPARE(world.navigator->depth(), 1);
-        QCOMPARE(world.preferences().readText(PrefKey::pinHashLocal), HomeController::hashPin(appPin));
+        QVERIFY(makeSystemPinHasher()->verify(appPin, world.preferences().readText(PrefKey::pinHashLocal)));
         world.clock->advance(Millis(2999));
         QCOMPARE(world.preferences().boolValue(PrefKey::skipPinCheck), std::optional<bool>(true));
         world.clock->advance(Millis(1));
