@@ -100,7 +100,7 @@ for pin in 135790 246802; do # the app PIN, then the duress PIN: entry, then the
 done
 keys Escape # the recovery phrase's "Back"
 pause 1.5
-keys Tab Tab Tab
+keys Tab # into the username field
 typed demo25
 keys Tab
 typed password123
