@@ -5,31 +5,9 @@
 # uninstall removes program, shortcut and entry and keeps the user's settings.
 # Usage: install_under_wine.sh <wine64> <prefix> <installer folder> <demo service> <port> <version>
 set -eu
-wine="$1" installers="$3" demo="$4" port="$5" version="$6"
-export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY
-wineserver="$(dirname "$wine")/wineserver"
+installers="$3" demo="$4" port="$5" version="$6"
+. "$(dirname "$0")/wine_session.sh"
 setup="$installers/KorvaneVPN-$version-setup.exe"
-work=$(mktemp -d)
-demo_pid=""
-cleanup() {
-    [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-    "$wineserver" -k 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-wait_for() { # <file> <text> <seconds>
-    i=0
-    while ! grep -qF "$2" "$1" 2>/dev/null; do
-        i=$((i + 1))
-        [ "$i" -gt $(($3 * 5)) ] && fail "no \"$2\" in $1 within $3 s: $(cat "$1")"
-        sleep 0.2
-    done
-}
 registry_value() { # <value name>
     "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KorvaneVPN' /v "$1" 2>/dev/null |
         tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"

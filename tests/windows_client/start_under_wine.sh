@@ -4,36 +4,13 @@
 # second start must find the first through the single-instance mutex, hand over and end with 0.
 # Usage: start_under_wine.sh <wine64> <prefix> <KorvaneVPN.exe> <demo service> <port>
 set -eu
-wine="$1" exe="$3" demo="$4" port="$5"
-export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY
-wineserver="$(dirname "$wine")/wineserver"
-work=$(mktemp -d)
-demo_pid=""
-cleanup() {
-    [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-    "$wineserver" -k 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+exe="$3" demo="$4" port="$5"
+. "$(dirname "$0")/wine_session.sh"
 
 # Wine passes no QT_ variables to Windows programs; it strips a WINE prefix instead.
 run_client() {
     WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu' \
         WINEQT_FORCE_STDERR_LOGGING=1 "$wine" "$exe" "$@"
-}
-
-wait_for() { # <file> <text> <seconds>
-    i=0
-    while ! grep -qF "$2" "$1" 2>/dev/null; do
-        i=$((i + 1))
-        if [ "$i" -gt $(($3 * 5)) ]; then
-            echo "FAIL: no \"$2\" in $1 within $3 s; it holds:" >&2
-            cat "$1" >&2
-            return 1
-        fi
-        sleep 0.2
-    done
 }
 
 "$demo" --port "$port" --state "$work/demo_state.json" >"$work/demo.log" 2>&1 &
