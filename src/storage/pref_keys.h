@@ -22,6 +22,11 @@ inline constexpr QLatin1StringView autoConnect{"auto_connect"};
 inline constexpr QLatin1StringView killSwitch{"kill_switch"};
 /// With the kill switch armed, the private ranges stay reachable (Linux; off unless the user turns it on).
 inline constexpr QLatin1StringView allowLocalNetwork{"allow_local_network"};
+/// Split tunnelling: on or off (off when absent), the excluded programs (a JSON array of absolute executable
+/// paths) and the excluded address ranges (a JSON array of CIDR texts). Excluded traffic leaves outside the tunnel.
+inline constexpr QLatin1StringView splitTunnel{"split_tunnel"};
+inline constexpr QLatin1StringView splitTunnelApps{"split_tunnel_apps"};
+inline constexpr QLatin1StringView splitTunnelRanges{"split_tunnel_ranges"};
 inline constexpr QLatin1StringView vpnConnectedStartTime{"vpnConnectedStartTime"};
 inline constexpr QLatin1StringView vpnCleanShutdown{"vpn_clean_shutdown"};
 inline constexpr QLatin1StringView vpnDataConsentGiven{"vpn_data_consent_given"};
