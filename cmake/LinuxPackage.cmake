@@ -11,7 +11,7 @@ string(TIMESTAMP KORVANE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 
 # The icons, drawn from the SVG at build time for each usual size.
 add_executable(korvane_linux_icons ${CMAKE_SOURCE_DIR}/tools/linux_icons/main.cpp)
-target_link_libraries(korvane_linux_icons PRIVATE Qt6::Gui Qt6::Svg korvane_warnings)
+target_link_libraries(korvane_linux_icons PRIVATE korvane_svg_art korvane_warnings)
 set(KORVANE_ICON_THEME_DIR ${KORVANE_PACKAGE_BUILD_DIR}/hicolor)
 add_custom_command(OUTPUT ${KORVANE_ICON_THEME_DIR}/256x256/apps/korvanevpn.png
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0

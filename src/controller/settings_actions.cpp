@@ -21,8 +21,13 @@ void SettingsActions::setPinProtection(bool on) {
     m_preferences.write(PrefKey::isDuressPinEnabled, on);
 }
 
+bool SettingsActions::killSwitchOn() const {
+    return m_home ? m_home->connection().killSwitchOn() : m_preferences.readBool(PrefKey::killSwitch);
+}
+
 QCoro::Task<bool> SettingsActions::setKillSwitch(bool on) {
     // The connection side owns the choice: it stores it, tells the engine and ends a hold it no longer wants.
+    // Without it (no connection side registered) there is no engine to tell; the choice is kept for the next start.
     if (!m_home) {
         m_preferences.write(PrefKey::killSwitch, on);
         co_return false;

@@ -24,6 +24,8 @@ public:
     void setSwitch(QAnyStringView key, bool on);
     /// On or off together with the duress PIN.
     void setPinProtection(bool on);
+    /// The user's kill switch choice, as the connection controller holds it.
+    bool killSwitchOn() const;
     /// Stores the choice, then has the engine follow it; off also ends a kill-switch hold on the connection side
     /// at once. False when the engine call failed (the choice stays stored).
     QCoro::Task<bool> setKillSwitch(bool on);

@@ -19,6 +19,8 @@ inline constexpr QLatin1StringView isBiometricEnabled{"is_biometric_enabled"};
 inline constexpr QLatin1StringView selectedServer{"selected_server"};
 inline constexpr QLatin1StringView saveLastServer{"save_last_server"};
 inline constexpr QLatin1StringView autoConnect{"auto_connect"};
+/// The user's kill switch choice; written only through ConnectionController::setKillSwitch, which hands it to the
+/// engine with every call.
 inline constexpr QLatin1StringView killSwitch{"kill_switch"};
 /// With the kill switch armed, the private ranges stay reachable (Linux; off unless the user turns it on).
 inline constexpr QLatin1StringView allowLocalNetwork{"allow_local_network"};
@@ -35,6 +37,8 @@ inline constexpr QLatin1StringView multiHopServers{"multi_hop_servers"};
 inline constexpr QLatin1StringView rotatingVpn{"rotating_vpn"};
 inline constexpr QLatin1StringView rotatingVpnInterval{"rotating_vpn_interval"};
 inline constexpr QLatin1StringView nextRotationTime{"nextRotationTime"};
+/// The Windows engine's record of what its firewall block does (in force; holding the machine with no tunnel), kept
+/// so that a run after a crash knows what the last one left behind. Not a choice: never read as the user's wish.
 inline constexpr QLatin1StringView killSwitchArmed{"kill_switch_armed"};
 inline constexpr QLatin1StringView killSwitchBlocking{"kill_switch_blocking"};
 inline constexpr QLatin1StringView darkMode{"dark_mode"};

@@ -10,7 +10,7 @@ mingw_cxx=$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++ | head -n 
 check() {
     "$clang" --target=x86_64-w64-mingw32 -std=c++20 -fsyntax-only -Werror -Wall -DUNICODE -D_UNICODE \
         -isystem "$mingw_cxx" -isystem "$mingw_cxx/x86_64-w64-mingw32" \
-        -I"$root/src" -I"$root/src/host" -I"$generated" \
+        -I"$root/src" -I"$root/src/host" -I"$root/tools" -I"$generated" \
         -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtGui" -isystem "$qt/QtWidgets" -isystem "$qt/QtNetwork" -isystem "$qt/QtSvg" \
         -isystem "$qcoro" -isystem "$qcoro/qcoro" -isystem "$qcoro/QCoro" "$1"
 }

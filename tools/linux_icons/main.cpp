@@ -1,13 +1,17 @@
 // Build step: draws the application icon from its SVG as PNG pictures for the freedesktop icon theme, one per
 // usual size, at <target>/<size>x<size>/apps/<name>.png.
 // Usage: korvane_linux_icons <source.svg> <target folder> <name>
+#include "svg_art/svg_art.h"
+
 #include <QDir>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <QSvgRenderer>
 
 #include <cstdio>
+
+namespace {
+constexpr const char* kTool = "korvane_linux_icons";
+} // namespace
 
 int main(int argc, char* argv[]) {
     QGuiApplication application(argc, argv);
@@ -15,23 +19,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: korvane_linux_icons <source.svg> <target folder> <name>\n");
         return 2;
     }
-    QSvgRenderer renderer(QString::fromLocal8Bit(argv[1]));
-    if (!renderer.isValid()) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    const std::unique_ptr<QSvgRenderer> renderer = SvgArt::open(kTool, QString::fromLocal8Bit(argv[1]));
+    if (!renderer)
         return 1;
-    }
     const QDir target(QString::fromLocal8Bit(argv[2]));
+    const QString name = QString::fromLocal8Bit(argv[3]);
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
-        const QString folder = QStringLiteral("%1x%1/apps").arg(size);
-        if (!target.mkpath(folder))
-            return 1;
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter);
-        painter.end();
-        if (!image.save(target.filePath(folder + QLatin1Char('/') + QString::fromLocal8Bit(argv[3]) + ".png"), "PNG"))
+        const QString path = target.filePath(QStringLiteral("%1x%1/apps/%2.png").arg(size).arg(name));
+        if (!SvgArt::write(kTool, path, SvgArt::png(SvgArt::draw(*renderer, QSize(size, size)))))
             return 1;
     }
     return 0;

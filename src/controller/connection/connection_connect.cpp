@@ -10,7 +10,6 @@
 #include "service/wireguard/config_builder.h"
 #include "core/detached_task.h"
 #include "core/log.h"
-#include "core/signal_latch.h"
 #include "core/time_limit.h"
 
 #include <exception>
@@ -67,10 +66,8 @@ QCoro::Task<> ConnectionController::connectToVpn() {
         co_await disconnectTap();
         co_return;
     }
-    static const QStringList starting = {VpnStage::connecting, VpnStage::prepare, VpnStage::reconnect,
-                                         VpnStage::reasserting, VpnStage::waitConnection};
-    if (!starting.contains(m_vpnState))
-        co_return; // "authenticating", "disconnecting", ...: the tap does nothing
+    if (m_vpnState != VpnStage::connecting && m_vpnState != VpnStage::prepare)
+        co_return; // "authenticating": the tap does nothing
     if (connectInFlight()) {
         logEvent("VPN", QStringLiteral("Connect in progress — ignoring extra tap"));
         co_return;
@@ -82,7 +79,7 @@ QCoro::Task<> ConnectionController::disconnectTap() {
     QPointer<ConnectionController> self(this);
     beginAttempt(ConnectionPhase::Stopping);
     const quint64 attempt = m_attempt;
-    const bool killSwitch = m_preferences.readBool(PrefKey::killSwitch);
+    const bool killSwitch = killSwitchOn();
     _resetMultiHop();
     if (killSwitch)
         setVpnState(VpnStage::killSwitchActive);
@@ -104,7 +101,7 @@ QCoro::Task<> ConnectionController::cancelTap(QString state) {
     beginAttempt(ConnectionPhase::Stopping);
     const quint64 attempt = m_attempt;
     // A cancel is a disconnect before the tunnel was up: with the kill switch on, traffic stays blocked.
-    const bool killSwitch = m_preferences.readBool(PrefKey::killSwitch);
+    const bool killSwitch = killSwitchOn();
     _resetMultiHop();
     _endSkipPinForVpnConnect();
     m_connectReported = false;
@@ -142,7 +139,7 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
     beginAttempt(fromHold ? ConnectionPhase::LeavingHold : ConnectionPhase::Connecting);
     const quint64 attempt = m_attempt;
     VpnConfig config = _vpnConfigForServer(*m_selectedServer);
-    const bool killSwitch = m_preferences.readBool(PrefKey::killSwitch);
+    const bool killSwitch = killSwitchOn();
 
     bool chainRuns = false;
     if (multiHopOn()) {
@@ -177,7 +174,6 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
     try {
         startDetached("Analytics", reportAnalyticsConnect());
         if (chainRuns) {
-            m_hopConnectedSignal = std::make_shared<SignalLatch>();
             logEvent("MultiHop", QStringLiteral("Launching chain runner (hop1 starting)…"));
             startDetached("MultiHop", _runMultiHopChain());
         }
@@ -237,7 +233,7 @@ QCoro::Task<> ConnectionController::switchTo(bool rotation) {
     const VpnConfig config = _vpnConfigForServer(*m_selectedServer);
     try {
         startDetached("Analytics", reportAnalyticsConnect());
-        const bool killSwitch = m_preferences.readBool(PrefKey::killSwitch);
+        const bool killSwitch = killSwitchOn();
         co_await runEngineOperation(engine().startVpn(config, killSwitch));
     } catch (const std::exception& error) {
         logEvent("VPN", QStringLiteral("Switch failed: %1").arg(QString::fromUtf8(error.what())));

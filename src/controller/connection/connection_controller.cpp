@@ -6,7 +6,6 @@
 #include "service/vpn_stage.h"
 #include "core/detached_task.h"
 #include "core/log.h"
-#include "core/signal_latch.h"
 
 #include <exception>
 
@@ -118,10 +117,13 @@ bool ConnectionController::holdConnectedUi() const {
 bool ConnectionController::checkConnecting() const {
     if (holdConnectedUi())
         return false;
-    static const QStringList idle = {VpnStage::disconnected,  VpnStage::connected, VpnStage::killSwitchActive,
-                                     VpnStage::disconnecting, VpnStage::invalid,   VpnStage::null,
+    static const QStringList idle = {VpnStage::disconnected, VpnStage::connected, VpnStage::killSwitchActive,
                                      VpnStage::denied};
     return !idle.contains(m_vpnState);
+}
+
+bool ConnectionController::killSwitchOn() const {
+    return m_preferences.readBool(PrefKey::killSwitch);
 }
 
 QCoro::Task<bool> ConnectionController::setKillSwitch(bool on) {
@@ -154,15 +156,14 @@ void ConnectionController::onStage(const QString& stage) {
     if (m_phase == ConnectionPhase::LeavingHold) {
         // Late stages of the hold itself; how the attempt ends is settled when the engine's start ends.
         static const QStringList onTheWay = {VpnStage::connected, VpnStage::connecting, VpnStage::prepare,
-                                             VpnStage::waitConnection, VpnStage::authenticating};
+                                             VpnStage::authenticating};
         if (!onTheWay.contains(stage)) {
             logEvent("VPN", QStringLiteral("(leaving KS hold) suppressing \"%1\"").arg(stage));
             return;
         }
     } else if (m_vpnState == VpnStage::killSwitchActive && m_phase != ConnectionPhase::Switching) {
         // The red kill-switch state stays until a connection is really up or being made from it.
-        static const QStringList heldBack = {VpnStage::connecting, VpnStage::reasserting, VpnStage::disconnecting,
-                                             VpnStage::prepare, VpnStage::disconnected};
+        static const QStringList heldBack = {VpnStage::connecting, VpnStage::prepare, VpnStage::disconnected};
         if (heldBack.contains(stage)) {
             logEvent("VPN", QStringLiteral("(kill-switch hold) suppressing \"%1\"").arg(stage));
             return;
@@ -206,7 +207,6 @@ void ConnectionController::applyStage(const QString& stage) {
     } else if (!m_preferences.readBool(PrefKey::rotatingVpn)) {
         connectedTime();
     }
-    signalVpnConnected();
     emit durationDisplayStarted();
 }
 
@@ -215,7 +215,6 @@ void ConnectionController::onStateChanged(const QString& state) {
         _endSkipPinForVpnConnect();
         if (!m_connectionStartTime && !isRotating())
             connectedTime();
-        signalVpnConnected();
         if (!multiHopRunning()) {
             m_connectReported = true;
             startDetached("Analytics", reportAnalyticsConnect());
@@ -262,9 +261,4 @@ void ConnectionController::onStateChanged(const QString& state) {
 void ConnectionController::connectedTime() {
     m_connectionStartTime = m_clock.now();
     m_preferences.write(PrefKey::vpnConnectedStartTime, QJsonValue(m_clock.epochMs()));
-}
-
-void ConnectionController::signalVpnConnected() {
-    if (m_hopConnectedSignal && !m_hopConnectedSignal->isReleased())
-        m_hopConnectedSignal->release();
 }

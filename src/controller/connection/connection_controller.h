@@ -29,7 +29,7 @@
 class ApiClient;
 class DeviceInfo;
 class PreferenceStore;
-class SignalLatch;
+class HopChain;
 class StageSubscription;
 struct StartFailure;
 
@@ -99,9 +99,11 @@ public:
     bool leavingKillSwitchHold() const { return m_phase == ConnectionPhase::LeavingHold; }
     bool isRotating() const { return m_phase == ConnectionPhase::Rotating; }
     bool skipPinActive() const { return m_skipPinActive; }
-    /// The settings' kill switch: stored, handed to the engine (which applies it after what runs now), and, when
-    /// off, the hold ends without a tunnel.
-    /// Stores the choice, brings the engine in line and ends a hold that is no longer wanted; false on failure.
+    /// The user's kill switch choice. This controller owns it: every engine call it makes carries it, and nothing
+    /// else hands it to an engine.
+    bool killSwitchOn() const;
+    /// Stores the choice, brings the engine in line (it applies it after what runs now) and, when off, ends a hold
+    /// that is no longer wanted; false on failure.
     QCoro::Task<bool> setKillSwitch(bool on);
     /// The kill switch was turned off: the hold ends without a tunnel.
     void onKillSwitchTurnedOff();
@@ -118,7 +120,6 @@ public:
     /// A start that failed: the user is told why, the log gets the detail.
     void onStartFailed(const StartFailure& failure);
     void connectedTime();
-    void signalVpnConnected();
     void _beginSkipPinForVpnConnect();
     void _endSkipPinForVpnConnect();
     /// The public IP address, or the empty text.
@@ -199,15 +200,9 @@ private:
 
     std::optional<Server> _prepareMultiHopChain();
     QCoro::Task<> _runMultiHopChain();
-    QCoro::Task<> walkChain(quint64 chain, bool* hopOneConnected);
-    /// The chain `chain` is still the one prepared and may go on.
-    bool chainGoesOn(quint64 chain) const { return m_multiHopActive && m_chainGeneration == chain; }
-    QCoro::Task<bool> _waitForVpnConnected(quint64 chain);
-    QCoro::Task<bool> _reconnectToHop(Server server, int hop, int hopCount, quint64 chain);
-    QCoro::Task<bool> _pollUntilNativeConnected(quint64 chain, bool requireReconnect = false,
-                                                std::optional<qint64> reconnectNotBeforeMs = std::nullopt);
+    /// Ends the walk of the chain under way, if any; it acts on nothing from then on.
+    void cancelHopChain();
     void holdConnectedFor(qint64 ms);
-    bool hopSignalCompleted() const;
     void writeConnectedIfNeeded();
 
     void _startRotatingVpnTimer();
@@ -248,8 +243,7 @@ private:
 
     std::vector<Server> m_multiHopChain;
     bool m_multiHopActive = false;
-    quint64 m_chainGeneration = 0; // a new chain, or a reset, leaves every earlier runner nothing to act on
-    std::shared_ptr<SignalLatch> m_hopConnectedSignal;
+    std::shared_ptr<HopChain> m_hopChain; // the walk under way; shared with its runner, which outlives a cancel
 
     QPointer<ClockTimer> m_rotationTimer;
     std::optional<QDateTime> m_nextRotationAt;

@@ -42,8 +42,7 @@ std::optional<std::optional<qint64>> connectionIdFrom(const QString& body) {
 namespace {
 /// A connect report is worth retrying only while a connection is up or on its way.
 bool reportableState(const QString& state) {
-    static const QStringList live = {VpnStage::connected, VpnStage::connecting, VpnStage::prepare,
-                                     VpnStage::waitConnection};
+    static const QStringList live = {VpnStage::connected, VpnStage::connecting, VpnStage::prepare};
     return live.contains(state);
 }
 } // namespace

@@ -2,11 +2,9 @@
 // each image stored as PNG (which Windows reads for every size since Vista); or, for a .png target, the 256 px
 // picture alone (the toasts' picture).
 // Usage: korvane_icon_maker <source.svg> <target.ico|target.png>
-#include <QBuffer>
-#include <QFile>
+#include "svg_art/svg_art.h"
+
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <QSvgRenderer>
 #include <QtEndian>
 
@@ -17,18 +15,10 @@ namespace {
 
 constexpr std::array<int, 7> iconSizes{16, 24, 32, 48, 64, 128, 256};
 
+constexpr const char* kTool = "korvane_icon_maker";
+
 QByteArray pngOf(QSvgRenderer& renderer, int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-    painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return SvgArt::png(SvgArt::draw(renderer, QSize(size, size)));
 }
 
 void appendLittle16(QByteArray& out, quint16 value) {
@@ -41,15 +31,6 @@ void appendLittle32(QByteArray& out, quint32 value) {
     out.append(reinterpret_cast<const char*>(&little), sizeof little);
 }
 
-bool writeFile(const QString& path, const QByteArray& content) {
-    QFile target(path);
-    if (!target.open(QIODevice::WriteOnly) || target.write(content) != content.size()) {
-        std::fputs("the icon file cannot be written\n", stderr);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -58,14 +39,13 @@ int main(int argc, char* argv[]) {
         std::fputs("usage: korvane_icon_maker <source.svg> <target.ico|target.png>\n", stderr);
         return 2;
     }
-    QSvgRenderer renderer(QString::fromLocal8Bit(argv[1]));
-    if (!renderer.isValid()) {
-        std::fputs("the source is not a readable SVG\n", stderr);
+    const std::unique_ptr<QSvgRenderer> source = SvgArt::open(kTool, QString::fromLocal8Bit(argv[1]));
+    if (!source)
         return 1;
-    }
+    QSvgRenderer& renderer = *source;
     const QString targetPath = QString::fromLocal8Bit(argv[2]);
     if (targetPath.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        return writeFile(targetPath, pngOf(renderer, iconSizes.back())) ? 0 : 1;
+        return SvgArt::write(kTool, targetPath, pngOf(renderer, iconSizes.back())) ? 0 : 1;
 
     QList<QByteArray> images;
     for (int size : iconSizes)
@@ -91,5 +71,5 @@ int main(int argc, char* argv[]) {
     for (const QByteArray& image : images)
         ico.append(image);
 
-    return writeFile(targetPath, ico) ? 0 : 1;
+    return SvgArt::write(kTool, targetPath, ico) ? 0 : 1;
 }

@@ -97,7 +97,9 @@ protected:
     QString m_currentStage;
     OperationQueue m_operations;
     bool m_busy = false;
-    /// The kill switch wish of the current or last connection; the newest call's, also for a start under way.
+    /// The connection controller's kill switch choice as last handed over (start, stop, updateKillSwitch), for what
+    /// the engine does on its own (a dropped tunnel, a failed start); the newest call's, also for a start under way.
+    /// Never read from the store: the controller owns the choice.
     bool m_killSwitchEnabled = false;
 
 private:

@@ -148,7 +148,7 @@ void DesktopSettingsScreen::refresh() {
         if (SettingsRow* row = m_rows.value(it.key()))
             row->toggle()->setChecked(m_actions.switchValue(it.value()));
     m_rows.value("pinProtection")->toggle()->setChecked(m_actions.switchValue(PrefKey::isPinEnabled));
-    m_rows.value("killSwitch")->toggle()->setChecked(m_actions.switchValue(PrefKey::killSwitch));
+    m_rows.value("killSwitch")->toggle()->setChecked(m_actions.killSwitchOn());
     m_rows.value("darkMode")->toggle()->setChecked(m_theme.isDarkMode());
 
     const std::optional<User> user = currentUser();
