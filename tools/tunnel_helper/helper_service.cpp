@@ -204,9 +204,9 @@ QCoro::Task<QJsonObject> HelperService::bringUp(quint64 connection, WireGuardCon
     if (const QString saveError = saveHelperState(m_options.stateDir, m_state); !saveError.isEmpty())
         qWarning().noquote() << "[Helper]" << saveError; // only the endpoint for a next start: not a reason to fail
     // The firewall (with the kill switch armed, the new endpoint let through) is loaded while the interface is made:
-    // the link comes up, and the handshake starts, only once both are done.
+    // the peer goes in, and the handshake starts, only once both are done.
     QCoro::Task<QString> firewall = applyFirewall(&config);
-    QString error = co_await m_tunnel.prepare(config);
+    QString error = co_await m_tunnel.prepare();
     QLatin1StringView kind = Protocol::ErrorKind::tunnel;
     const QString firewallError = co_await std::move(firewall);
     if (error.isEmpty() && !firewallError.isEmpty()) {

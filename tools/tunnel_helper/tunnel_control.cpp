@@ -199,18 +199,16 @@ QCoro::Task<QString> TunnelControl::configurePeer(const WireGuardConfig& config,
 }
 
 QCoro::Task<QString> TunnelControl::bringUp(WireGuardConfig config) {
-    QString error = co_await prepare(config);
+    QString error = co_await prepare();
     if (error.isEmpty())
         error = co_await raise(std::move(config));
     co_return error;
 }
 
-QCoro::Task<QString> TunnelControl::prepare(WireGuardConfig config) {
+QCoro::Task<QString> TunnelControl::prepare() {
     if (m_current || m_routesInstalled || interfaceExists())
         co_await bringDown();
-    QString error = co_await createInterface();
-    if (error.isEmpty())
-        error = co_await configurePeer(config, QString());
+    const QString error = co_await createInterface();
     if (!error.isEmpty()) {
         qWarning().noquote() << "[Helper] Bring-up failed:" << error;
         co_await bringDown();
@@ -229,9 +227,15 @@ QCoro::Task<QString> TunnelControl::raise(WireGuardConfig config) {
     m_routesInstalled = true;
     v4 += routeLines(config, false);
     v6 += routeLines(config, true);
+    // The peer goes in while `ip` works: wireguard-go sends its first handshake as soon as it has the peer, so this
+    // comes only after the firewall (which lets the endpoint through an armed block) is in place.
+    QCoro::Task<QString> peer = configurePeer(config, QString());
     QString error = co_await ipBatch(false, v4);
     if (error.isEmpty())
         error = co_await ipBatch(true, v6);
+    const QString peerError = co_await std::move(peer);
+    if (error.isEmpty())
+        error = peerError;
     if (error.isEmpty()) {
         markRepliesValid(config);
         error = co_await m_dns.apply(config.dns);

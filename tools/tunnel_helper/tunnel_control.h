@@ -40,10 +40,11 @@ public:
 
     /// The error text, or empty when the tunnel is up; a failure leaves no tunnel behind. prepare() then raise().
     QCoro::Task<QString> bringUp(WireGuardConfig config);
-    /// The interface with its keys and peer, still down: nothing goes through it yet, so the firewall can be put in
-    /// place meanwhile. A failure leaves no tunnel behind.
-    QCoro::Task<QString> prepare(WireGuardConfig config);
-    /// Addresses, the link up, routes and rules, DNS: the tunnel carries traffic from here on.
+    /// The interface alone, without keys or peer: nothing can go through it or to the server yet, so the firewall
+    /// can be put in place meanwhile. A failure leaves no tunnel behind.
+    QCoro::Task<QString> prepare();
+    /// The keys and the peer, addresses, the link up, routes and rules, DNS: the handshake starts and the tunnel
+    /// carries traffic from here on. A failure leaves no tunnel behind.
     QCoro::Task<QString> raise(WireGuardConfig config);
     /// Changes the peer in place: the interface stays up, so nothing outside the tunnel slips out meanwhile.
     QCoro::Task<QString> switchPeer(WireGuardConfig config);
