@@ -1,13 +1,17 @@
 // Start-up of the real client against a bare Qt Widgets window, and what the client costs while nothing moves.
 //
-//   bench_startup [--pairs N]      N alternated pairs (20 by default), offscreen and, when Xvfb is installed,
+//   bench_startup [--pairs N]      N alternated rounds (20 by default), offscreen and, when Xvfb is installed,
 //                                  under an Xvfb of our own: medians of the time from process start to the first
-//                                  frame and of the peak memory at that frame, their ratios, then the lines
-//                                  "startup_ratio_offscreen", "startup_ratio_x11" and "peak_rss_ratio".
+//                                  frame and of the peak memory at that frame, and of a signed-in client's time to
+//                                  its main window ready and resident memory there, their ratios to a bare window's
+//                                  first frame, then the lines "startup_ratio_offscreen",
+//                                  "main_window_ratio_offscreen", "main_window_rss_ratio", "startup_ratio_x11" and
+//                                  "peak_rss_ratio".
 //   bench_startup --idle [--seconds S]
-//                                  CPU and wake-ups over S seconds (30 by default) on a first start waiting at the
-//                                  consent dialog, then signed in at the main window: "idle_cpu_pct_consent" and
-//                                  "idle_cpu_pct_main".
+//                                  CPU and wake-ups over S seconds (60 by default) on a first start waiting at the
+//                                  consent dialog, then signed in at the main window, and the resident memory at the
+//                                  end against a bare window's: "idle_cpu_pct_consent", "idle_cpu_pct_main" and
+//                                  "idle_rss_ratio".
 //
 // Both programs report their first frame on stderr; the bench stops the child there, reads its peak resident size
 // from /proc and ends it. Every child runs with a profile of its own under a temporary folder.
@@ -204,46 +208,67 @@ private:
 struct FirstFrame {
     double ms = 0;
     double peakMiB = 0;
+    /// Resident at the marker (the peak can be higher: start-up frees what it only needed for a moment).
+    double residentMiB = 0;
     QByteArray line;
 };
 
-std::optional<FirstFrame> runToFirstFrame(const QString& program, const QProcessEnvironment& environment) {
+std::optional<FirstFrame> runToFirstFrame(const QString& program, const QProcessEnvironment& environment,
+                                          const QByteArray& marker = firstFrameMarker) {
     Child child(program, environment);
-    const std::optional<double> ms = child.waitFor(firstFrameMarker);
+    const std::optional<double> ms = child.waitFor(marker);
     if (!ms) {
-        out() << "  " << QFileInfo(program).fileName() << " drew no frame; its log:\n" << child.log() << Qt::endl;
+        out() << "  " << QFileInfo(program).fileName() << " never said \"" << marker << "\"; its log:\n"
+              << child.log() << Qt::endl;
         return std::nullopt;
     }
-    // Held still so that the peak is the one at the first frame.
+    // Held still so that the peak is the one at the marker.
     ::kill(pid_t(child.pid()), SIGSTOP);
-    const qint64 peakKiB = statusField(QStringLiteral("/proc/%1/status").arg(child.pid()), "VmHWM");
-    return FirstFrame{*ms, double(peakKiB) / 1024.0, child.lineWith(firstFrameMarker)};
+    const QString status = QStringLiteral("/proc/%1/status").arg(child.pid());
+    return FirstFrame{*ms, double(statusField(status, "VmHWM")) / 1024.0, double(statusField(status, "VmRSS")) / 1024.0,
+                      child.lineWith(marker)};
 }
+
+const QByteArray mainWindowMarker = QByteArrayLiteral("Main window ready");
 
 struct Comparison {
     double clientMs = 0, bareMs = 0, clientMiB = 0, bareMiB = 0;
+    /// A signed-in client to its main window (not the splash): time, and resident memory there and the bare
+    /// window's at its first frame.
+    double mainWindowMs = 0, mainWindowResidentMiB = 0, bareResidentMiB = 0;
     double timeRatio() const { return bareMs > 0 ? clientMs / bareMs : 0; }
     double memoryRatio() const { return bareMiB > 0 ? clientMiB / bareMiB : 0; }
+    double mainWindowRatio() const { return bareMs > 0 ? mainWindowMs / bareMs : 0; }
+    double mainWindowMemoryRatio() const { return bareResidentMiB > 0 ? mainWindowResidentMiB / bareResidentMiB : 0; }
 };
 
 std::optional<Comparison> comparePairs(const QString& label, const QString& platform, const QString& display,
                                        int pairs) {
     const Profile profile;
     const QProcessEnvironment environment = profile.environment(platform, display);
-    std::vector<double> clientMs, bareMs, clientMiB, bareMiB;
+    const Profile signedIn;
+    signedIn.signIn();
+    const QProcessEnvironment signedInEnvironment = signedIn.environment(platform, display);
+    std::vector<double> clientMs, bareMs, clientMiB, bareMiB, mainMs, mainResidentMiB, bareResidentMiB;
     QByteArray clientLine;
-    // One pair first that is not counted: it fills the page cache and makes the client's data key.
+    // One round first that is not counted: it fills the page cache and makes the clients' data keys.
     for (int pair = -1; pair < pairs; ++pair) {
-        // Alternate which one goes first, so that neither always follows the other.
-        const bool clientFirst = pair % 2 == 0;
-        std::optional<FirstFrame> client, bare;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == clientFirst)
+        // Rotate which one goes first, so that none always follows another.
+        std::optional<FirstFrame> client, bare, main;
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((turn + pair + 1) % 3) {
+            case 0:
                 client = runToFirstFrame(QStringLiteral(KORVANE_CLIENT_EXECUTABLE), environment);
-            else
+                break;
+            case 1:
                 bare = runToFirstFrame(QStringLiteral(KORVANE_BARE_WINDOW_EXECUTABLE), environment);
+                break;
+            default:
+                main =
+                    runToFirstFrame(QStringLiteral(KORVANE_CLIENT_EXECUTABLE), signedInEnvironment, mainWindowMarker);
+            }
         }
-        if (!client || !bare)
+        if (!client || !bare || !main)
             return std::nullopt;
         if (pair < 0)
             continue;
@@ -251,10 +276,14 @@ std::optional<Comparison> comparePairs(const QString& label, const QString& plat
         bareMs.push_back(bare->ms);
         clientMiB.push_back(client->peakMiB);
         bareMiB.push_back(bare->peakMiB);
+        mainMs.push_back(main->ms);
+        mainResidentMiB.push_back(main->residentMiB);
+        bareResidentMiB.push_back(bare->residentMiB);
         clientLine = client->line;
     }
-    Comparison result{median(clientMs), median(bareMs), median(clientMiB), median(bareMiB)};
-    out() << label << ", " << pairs << " alternated pairs, medians:\n"
+    Comparison result{median(clientMs), median(bareMs),          median(clientMiB),      median(bareMiB),
+                      median(mainMs),   median(mainResidentMiB), median(bareResidentMiB)};
+    out() << label << ", " << pairs << " alternated rounds, medians:\n"
           << "  start to first frame: client " << result.clientMs << " ms (spread "
           << *std::min_element(clientMs.begin(), clientMs.end()) << "-"
           << *std::max_element(clientMs.begin(), clientMs.end()) << "), bare window " << result.bareMs << " ms (spread "
@@ -262,6 +291,11 @@ std::optional<Comparison> comparePairs(const QString& label, const QString& plat
           << "), ratio " << result.timeRatio() << "\n"
           << "  peak memory at the first frame: client " << result.clientMiB << " MiB, bare window " << result.bareMiB
           << " MiB, ratio " << result.memoryRatio() << "\n"
+          << "  start to the main window ready (signed in): " << result.mainWindowMs << " ms (spread "
+          << *std::min_element(mainMs.begin(), mainMs.end()) << "-" << *std::max_element(mainMs.begin(), mainMs.end())
+          << "), ratio to the bare window's first frame " << result.mainWindowRatio() << "\n"
+          << "  resident memory at the main window " << result.mainWindowResidentMiB << " MiB, bare window at its "
+          << "first frame " << result.bareResidentMiB << " MiB, ratio " << result.mainWindowMemoryRatio() << "\n"
           << "  the client's first frame: " << clientLine.trimmed() << Qt::endl;
     return result;
 }
@@ -283,6 +317,8 @@ int runStartupComparison(int pairs) {
                                display.name(), pairs);
     }
     out() << "startup_ratio_offscreen " << offscreen->timeRatio() << "\n";
+    out() << "main_window_ratio_offscreen " << offscreen->mainWindowRatio() << "\n";
+    out() << "main_window_rss_ratio " << offscreen->mainWindowMemoryRatio() << "\n";
     if (x11)
         out() << "startup_ratio_x11 " << x11->timeRatio() << "\n";
     // The larger of the two, so that neither platform hides the other.
@@ -346,6 +382,8 @@ private:
 struct Idle {
     double cpuPercent = 0;
     double wakeUpsPerSecond = 0;
+    /// Resident at the end of the idle time.
+    double residentMiB = 0;
 };
 
 std::optional<Idle> measureIdle(const QString& label, const Profile& profile, const QString& platform,
@@ -363,9 +401,11 @@ std::optional<Idle> measureIdle(const QString& label, const Profile& profile, co
         tracker.update();
     }
     const Usage used = tracker.used();
-    Idle idle{100.0 * double(used.cpuNs) / (double(seconds) * 1e9), double(used.switches) / seconds};
+    const double residentMiB =
+        double(statusField(QStringLiteral("/proc/%1/status").arg(child.pid()), "VmRSS")) / 1024.0;
+    Idle idle{100.0 * double(used.cpuNs) / (double(seconds) * 1e9), double(used.switches) / seconds, residentMiB};
     out() << label << " over " << seconds << " s: " << idle.cpuPercent << " % of a core, " << idle.wakeUpsPerSecond
-          << " wake-ups/s" << Qt::endl;
+          << " wake-ups/s, " << idle.residentMiB << " MiB resident at the end" << Qt::endl;
     return idle;
 }
 
@@ -384,10 +424,15 @@ int runIdle(int seconds) {
     signedIn.signIn();
     const std::optional<Idle> main =
         measureIdle(QStringLiteral("at the main window"), signedIn, platform, display.name(), 6000, seconds);
-    if (!consent || !main)
+    // The yardstick for memory: a bare window at its first frame, on the same display.
+    const std::optional<FirstFrame> bare = runToFirstFrame(QStringLiteral(KORVANE_BARE_WINDOW_EXECUTABLE),
+                                                           firstStart.environment(platform, display.name()));
+    if (!consent || !main || !bare)
         return 1;
+    out() << "bare window at its first frame: " << bare->residentMiB << " MiB resident" << Qt::endl;
     out() << "idle_cpu_pct_consent " << consent->cpuPercent << "\n"
-          << "idle_cpu_pct_main " << main->cpuPercent << Qt::endl;
+          << "idle_cpu_pct_main " << main->cpuPercent << "\n"
+          << "idle_rss_ratio " << main->residentMiB / bare->residentMiB << Qt::endl;
     return 0;
 }
 
@@ -401,6 +446,6 @@ int main(int argc, char* argv[]) {
         return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : fallback;
     };
     if (arguments.contains(QStringLiteral("--idle")))
-        return runIdle(std::max(1, valueAfter(QStringLiteral("--seconds"), 30)));
+        return runIdle(std::max(1, valueAfter(QStringLiteral("--seconds"), 60)));
     return runStartupComparison(std::max(1, valueAfter(QStringLiteral("--pairs"), 20)));
 }

@@ -104,8 +104,12 @@ std::optional<QDateTime> parseDate(QStringView text) {
     const auto offset = zoneOffset(text, pos);
     if (!offset || pos != text.size())
         return std::nullopt;
-    // Any zone given is read as that instant in UTC, and written back with "Z".
-    return QDateTime(date, time, Qt::UTC).addSecs(-*offset);
+    // Any zone given is read as that instant in UTC, and written back with "Z". Worked out from the day number:
+    // a catalogue holds thousands of these, and building the date and then moving it costs twice as much.
+    constexpr qint64 unixEpochJulianDay = 2440588;
+    const qint64 msecs =
+        (date.toJulianDay() - unixEpochJulianDay) * 86400000 + time.msecsSinceStartOfDay() - qint64(*offset) * 1000;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 QString formatDate(const QDateTime& date) {
@@ -134,8 +138,7 @@ void Reader::fail(QLatin1StringView key, const QString& what) {
         m_error = QString(key) + QStringLiteral(": ") + what;
 }
 
-std::optional<QString> Reader::text(QLatin1StringView key) {
-    const QJsonValue value = m_object.value(key);
+std::optional<QString> Reader::text(QLatin1StringView key, const QJsonValue& value) {
     if (value.isString())
         return value.toString();
     if (!isNone(value))
@@ -143,8 +146,7 @@ std::optional<QString> Reader::text(QLatin1StringView key) {
     return std::nullopt;
 }
 
-std::optional<qint64> Reader::integer(QLatin1StringView key) {
-    const QJsonValue value = m_object.value(key);
+std::optional<qint64> Reader::integer(QLatin1StringView key, const QJsonValue& value) {
     if (value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong)
         return value.toInteger();
     if (!isNone(value))
@@ -152,8 +154,7 @@ std::optional<qint64> Reader::integer(QLatin1StringView key) {
     return std::nullopt;
 }
 
-std::optional<QDateTime> Reader::date(QLatin1StringView key) {
-    const QJsonValue value = m_object.value(key);
+std::optional<QDateTime> Reader::date(QLatin1StringView key, const QJsonValue& value) {
     if (isNone(value))
         return std::nullopt;
     std::optional<QDateTime> date = value.isString() ? parseDate(value.toString()) : std::nullopt;

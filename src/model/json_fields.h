@@ -51,15 +51,22 @@ public:
     /// The first key that failed, with what was wrong.
     QString error() const { return m_error; }
 
-    std::optional<QString> text(QLatin1StringView key);
-    std::optional<qint64> integer(QLatin1StringView key);
-    std::optional<QDateTime> date(QLatin1StringView key);
+    std::optional<QString> text(QLatin1StringView key) { return text(key, m_object.value(key)); }
+    std::optional<qint64> integer(QLatin1StringView key) { return integer(key, m_object.value(key)); }
+    std::optional<QDateTime> date(QLatin1StringView key) { return date(key, m_object.value(key)); }
     std::optional<bool> flag(QLatin1StringView key) { return toBool(m_object.value(key)); }
     /// Any value unchecked; missing reads as null.
     QJsonValue any(QLatin1StringView key) const;
 
+    // The same for a value already at hand, for models read in one pass over their members (see forEachMember).
+    std::optional<QString> text(QLatin1StringView key, const QJsonValue& value);
+    std::optional<qint64> integer(QLatin1StringView key, const QJsonValue& value);
+    std::optional<QDateTime> date(QLatin1StringView key, const QJsonValue& value);
+
     template <typename Model> std::optional<Model> object(QLatin1StringView key) {
-        const QJsonValue value = m_object.value(key);
+        return object<Model>(key, m_object.value(key));
+    }
+    template <typename Model> std::optional<Model> object(QLatin1StringView key, const QJsonValue& value) {
         if (isNone(value))
             return std::nullopt;
         if (!value.isObject()) {
@@ -99,9 +106,9 @@ public:
     }
 
     /// Hands the outcome to a fromJson: the model when every read succeeded, else nothing and the error.
-    template <typename Model> std::optional<Model> finish(Model model, QString* error) const {
+    template <typename Model> std::optional<Model> finish(Model&& model, QString* error) const {
         if (ok())
-            return model;
+            return std::optional<Model>(std::move(model));
         if (error)
             *error = m_error;
         return std::nullopt;
@@ -115,6 +122,13 @@ private:
     const QJsonObject& m_object;
     QString m_error;
 };
+
+/// Calls `read(key, value)` for each member of `object`, in one pass. Models read by the thousand (the catalogue's
+/// servers) use it: a look-up per field searches the object's keys each time and costs about three times as much.
+template <typename Read> void forEachMember(const QJsonObject& object, Read read) {
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        read(it.key(), it.value());
+}
 
 /// Parses a JSON text that must hold an object; nothing otherwise.
 std::optional<QJsonObject> parseObject(const QString& text, QString* error);

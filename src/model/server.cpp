@@ -27,20 +27,36 @@ std::optional<qint64> Server::integerId() const {
 std::optional<Server> Server::fromJson(const QJsonObject& json, QString* error) {
     JsonFields::Reader read(json);
     Server server;
-    server.id = read.any("id"_L1);
-    server.countryId = read.any("country_id"_L1);
-    server.vpnCountry = read.text("vpn_country"_L1);
-    server.name = read.text("name"_L1);
-    server.vpnCredentialsUsername = read.text("vpn_credentials_username"_L1);
-    server.vpnCredentialsPassword = read.text("vpn_credentials_password"_L1);
-    server.udpConfiguration = read.text("udp_configuration"_L1);
-    server.tcpConfiguration = read.text("tcp_configuration"_L1);
-    server.ikev2ServerAddress = read.text("ikev2_server_address"_L1);
-    server.wireguardConfiguration = read.text("wireguard_configuration"_L1);
-    server.status = read.any("status"_L1);
-    server.createdAt = read.date("created_at"_L1);
-    server.updatedAt = read.date("updated_at"_L1);
-    server.country = read.object<Country>("country"_L1);
+    JsonFields::forEachMember(json, [&](const QString& key, const QJsonValue& value) {
+        if (key == "id"_L1)
+            server.id = value;
+        else if (key == "country_id"_L1)
+            server.countryId = value;
+        else if (key == "vpn_country"_L1)
+            server.vpnCountry = read.text("vpn_country"_L1, value);
+        else if (key == "name"_L1)
+            server.name = read.text("name"_L1, value);
+        else if (key == "vpn_credentials_username"_L1)
+            server.vpnCredentialsUsername = read.text("vpn_credentials_username"_L1, value);
+        else if (key == "vpn_credentials_password"_L1)
+            server.vpnCredentialsPassword = read.text("vpn_credentials_password"_L1, value);
+        else if (key == "udp_configuration"_L1)
+            server.udpConfiguration = read.text("udp_configuration"_L1, value);
+        else if (key == "tcp_configuration"_L1)
+            server.tcpConfiguration = read.text("tcp_configuration"_L1, value);
+        else if (key == "ikev2_server_address"_L1)
+            server.ikev2ServerAddress = read.text("ikev2_server_address"_L1, value);
+        else if (key == "wireguard_configuration"_L1)
+            server.wireguardConfiguration = read.text("wireguard_configuration"_L1, value);
+        else if (key == "status"_L1)
+            server.status = value;
+        else if (key == "created_at"_L1)
+            server.createdAt = read.date("created_at"_L1, value);
+        else if (key == "updated_at"_L1)
+            server.updatedAt = read.date("updated_at"_L1, value);
+        else if (key == "country"_L1)
+            server.country = read.object<Country>("country"_L1, value);
+    });
     return read.finish(std::move(server), error);
 }
 

@@ -40,9 +40,12 @@ public:
     bool linkUp = false;
     QStringList lines;
 
-    QCoro::Task<CommandResult> run(QString program, QStringList arguments, QByteArray) override {
+    QCoro::Task<CommandResult> run(QString program, QStringList arguments, QByteArray input) override {
         const QString line = (program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '))).trimmed();
-        lines << line;
+        // A batch is one process: recorded as one line with what it was given.
+        lines << (arguments.contains(QStringLiteral("-batch"))
+                      ? line + QStringLiteral(" < ") + QString::fromLatin1(input).trimmed().replace('\n', "; ")
+                      : line);
         CommandResult result;
         result.exitCode = 0;
         if (line.endsWith(QStringLiteral("type wireguard"))) {
@@ -61,17 +64,23 @@ public:
     bool exists(const QString&) const override { return linkUp; }
     quint64 counter(const QString&, const char*) const override { return 0; }
     QCoro::Task<std::optional<qint64>> userspaceHandshake(QString) override { co_return std::optional<qint64>(0); }
+    QCoro::Task<QString> userspaceSet(QString name, QByteArray) override {
+        lines << QStringLiteral("control socket set ") + name;
+        co_return QString();
+    }
 
     QStringList take() { return std::exchange(lines, {}); }
 };
 
-const QStringList kUserspaceUp{QStringLiteral("wireguard-go korvane0"),
-                               QStringLiteral("wg setconf korvane0 /dev/stdin"),
-                               QStringLiteral("ip -4 address add 10.66.0.2/32 dev korvane0"),
-                               QStringLiteral("ip link set dev korvane0 mtu 1420 up"),
-                               QStringLiteral("ip -4 route add 0.0.0.0/0 dev korvane0 table 19286"),
-                               QStringLiteral("ip -4 rule add priority 19286 table main suppress_prefixlength 0"),
-                               QStringLiteral("ip -4 rule add priority 19287 not fwmark 19286 table 19286")};
+const QString kV4Batch = QStringLiteral("ip -4 -batch - < address add 10.66.0.2/32 dev korvane0; "
+                                        "link set dev korvane0 mtu 1420 up; "
+                                        "route add 0.0.0.0/0 dev korvane0 table 19286; "
+                                        "rule add priority 19286 table main suppress_prefixlength 0; "
+                                        "rule add priority 19287 not fwmark 19286 table 19286");
+
+/// Two tools in all: wireguard-go, then one `ip` for the addresses, the link, routes and rules.
+const QStringList kUserspaceUp{QStringLiteral("wireguard-go korvane0"), QStringLiteral("control socket set korvane0"),
+                               kV4Batch};
 
 /// The helper's own rules and table only, in both families.
 const QStringList kOwnRoutesRemoved{
@@ -103,8 +112,8 @@ private slots:
         QTest::addColumn<QStringList>("laterUp");
         QTest::addColumn<QStringList>("down");
 
-        QStringList kernelUp = kUserspaceUp;
-        kernelUp[0] = QStringLiteral("ip link add dev korvane0 type wireguard");
+        const QStringList kernelUp{QStringLiteral("ip link add dev korvane0 type wireguard"),
+                                   QStringLiteral("wg setconf korvane0 /dev/stdin"), kV4Batch};
         const QStringList down = QStringList{QStringLiteral("ip link delete dev korvane0")} + kOwnRoutesRemoved;
         // Kernel WireGuard is tried once per run: later connects go to wireguard-go at once.
         QTest::newRow("no kernel WireGuard")
@@ -135,30 +144,75 @@ private slots:
 
     // A switch rewrites the peer; addresses and routes change only when they differ.
     void switchInPlace_data() {
+        QTest::addColumn<bool>("kernel");
         QTest::addColumn<QString>("next");
         QTest::addColumn<QStringList>("expected");
-        const QString sync = QStringLiteral("wg syncconf korvane0 /dev/stdin");
-        QTest::newRow("new endpoint") << configText("198.51.100.20", "0.0.0.0/0") << QStringList{sync};
-        QTest::newRow("new address") << configText("198.51.100.20", "0.0.0.0/0", "10.66.0.3/32")
+        const QString sync = QStringLiteral("control socket set korvane0");
+        QTest::newRow("new endpoint") << false << configText("198.51.100.20", "0.0.0.0/0") << QStringList{sync};
+        QTest::newRow("new endpoint, kernel WireGuard")
+            << true << configText("198.51.100.20", "0.0.0.0/0")
+            << QStringList{QStringLiteral("wg syncconf korvane0 /dev/stdin")};
+        QTest::newRow("new address") << false << configText("198.51.100.20", "0.0.0.0/0", "10.66.0.3/32")
                                      << QStringList{sync, QStringLiteral("ip -4 address add 10.66.0.3/32 dev korvane0"),
                                                     QStringLiteral("ip -4 address del 10.66.0.2/32 dev korvane0")};
         QTest::newRow("new allowed addresses")
-            << configText("198.51.100.20", "10.66.0.0/24")
+            << false << configText("198.51.100.20", "10.66.0.0/24")
             << QStringList{sync} + kOwnRoutesRemoved +
-                   QStringList{QStringLiteral("ip -4 route add 10.66.0.0/24 dev korvane0 table 19286"),
-                               QStringLiteral("ip -4 rule add priority 19286 table main suppress_prefixlength 0"),
-                               QStringLiteral("ip -4 rule add priority 19287 not fwmark 19286 table 19286")};
+                   QStringList{QStringLiteral("ip -4 -batch - < route add 10.66.0.0/24 dev korvane0 table 19286; "
+                                              "rule add priority 19286 table main suppress_prefixlength 0; "
+                                              "rule add priority 19287 not fwmark 19286 table 19286")};
     }
     void switchInPlace() {
+        QFETCH(bool, kernel);
         QFETCH(QString, next);
         QFETCH(QStringList, expected);
         RecordingSystem system;
+        system.kernelWireGuard = kernel;
         TunnelControl tunnel(system, m_options, &system);
         QVERIFY(runTask(tunnel.bringUp(parsed(configText("198.51.100.10", "0.0.0.0/0"))), 5000));
         system.take();
         QVERIFY(runTask(tunnel.switchPeer(parsed(next)), 5000));
         QCOMPARE(system.take(), expected);
         QVERIFY(tunnel.isUp());
+    }
+
+    // What wireguard-go's control socket is told: a first peer replaces any, a switch drops the old peer only when
+    // it is another server, and values the new peer lacks are cleared rather than kept from the old one.
+    void controlSocketRequest_data() {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QString>("runningPeer");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray privateKey = "private_key=" + QByteArray(32, 'x').toHex() + "\nfwmark=19286\n";
+        const QByteArray newPeer = "public_key=" + QByteArray(32, 'y').toHex() + '\n';
+        const QByteArray peerRest = "endpoint=198.51.100.20:51820\npersistent_keepalive_interval=25\n"
+                                    "replace_allowed_ips=true\nallowed_ip=0.0.0.0/0\nallowed_ip=::/0\n\n";
+        const QByteArray noPresharedKey = "preshared_key=" + QByteArray(64, '0') + '\n';
+        const QString text = configText("198.51.100.20", "0.0.0.0/0, ::/0");
+        QTest::newRow("first peer") << text << QString()
+                                    << "set=1\n" + privateKey + "replace_peers=true\n" + newPeer + noPresharedKey +
+                                           peerRest;
+        const QString otherServer = QString::fromLatin1(QByteArray(32, 'z').toBase64());
+        QTest::newRow("another server") << text << otherServer
+                                        << "set=1\n" + privateKey + "public_key=" + QByteArray(32, 'z').toHex() +
+                                               "\nremove=true\n" + newPeer + noPresharedKey + peerRest;
+        QTest::newRow("same server") << text << QString::fromLatin1(QByteArray(32, 'y').toBase64())
+                                     << "set=1\n" + privateKey + newPeer + noPresharedKey + peerRest;
+        QString withPresharedKey = text;
+        withPresharedKey.replace(
+            QStringLiteral("PersistentKeepalive = 25\n"),
+            QStringLiteral("PresharedKey = %1\n").arg(QString::fromLatin1(QByteArray(32, 'p').toBase64())));
+        QTest::newRow("preshared key, no keepalive")
+            << withPresharedKey << otherServer
+            << "set=1\n" + privateKey + "public_key=" + QByteArray(32, 'z').toHex() + "\nremove=true\n" + newPeer +
+                   "preshared_key=" + QByteArray(32, 'p').toHex() +
+                   "\nendpoint=198.51.100.20:51820\npersistent_keepalive_interval=0\nreplace_allowed_ips=true\n"
+                   "allowed_ip=0.0.0.0/0\nallowed_ip=::/0\n\n";
+    }
+    void controlSocketRequest() {
+        QFETCH(QString, config);
+        QFETCH(QString, runningPeer);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(parsed(config).renderForUapi(TunnelControl::kFwmark, runningPeer), expected);
     }
 
     // A helper that starts after a crash clears what the crashed one may have left, before any client comes.

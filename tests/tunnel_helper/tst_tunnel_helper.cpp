@@ -1,11 +1,15 @@
 // korvane-tunnel-helper for real: WireGuard between private network namespaces, the kill switch in nftables, the
-// watchdog on the client's connection, and every refusal. Needs root with CAP_NET_ADMIN; KORVANE_SKIP_NETNS=1
-// skips these tests where that is not to be had.
+// watchdog on the client's connection, a server that goes silent under the Linux engine, and every refusal. Needs root
+// with CAP_NET_ADMIN; KORVANE_SKIP_NETNS=1 skips these tests where that is not to be had.
 
 #include "coro_test.h"
 #include "netns_lab.h"
 
+#include "manual_clock.h"
+
+#include "service/engine/linux/linux_wireguard_engine.h"
 #include "service/engine/linux/tunnel_helper_client.h"
+#include "service/vpn_stage.h"
 #include "core/clock.h"
 
 #include <QFile>
@@ -13,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cstring>
@@ -320,6 +325,61 @@ private slots:
             QJsonDocument::fromJson(rawRequest(m_lab->socketPath(), "{\"command\":\"hello\"}\n")).object();
         QCOMPARE(hello.value(QStringLiteral("interface")).toString(), m_lab->interfaceName());
         QVERIFY(hello.value(QStringLiteral("capabilities")).toArray().contains(QStringLiteral("switch")));
+    }
+
+    // The engine on the real helper, the clock moved by the test: a server that stops answering is shown as not
+    // responding within three minutes, while the tunnel stays and the armed kill switch keeps everything else out.
+    void silentServerIsShownAndTheBlockHolds() {
+        ManualClock clock(QDateTime::currentDateTimeUtc());
+        LinuxWireguardEngine engine(
+            clock, std::make_unique<TunnelHelperClient>(clock, m_lab->socketPath(), m_lab->interfaceName()));
+        const auto finished = [&clock](QCoro::Task<> task) {
+            bool done = false;
+            auto watched = [](QCoro::Task<> inner, bool& flag) -> QCoro::Task<> {
+                co_await std::move(inner);
+                flag = true;
+            }(std::move(task), done);
+            // The engine's waits (the first handshake) run on this clock: it moves in small steps meanwhile.
+            return QTest::qWaitFor(
+                [&] {
+                    clock.advance(std::chrono::milliseconds(10));
+                    return done;
+                },
+                30000);
+        };
+        QVERIFY2(finished(engine.startVpn(VpnConfig{m_lab->clientConfig(0)}, true)), qPrintable(m_lab->helperLog()));
+        QCOMPARE(engine.stage(), VpnStage::connected);
+        QVERIFY(m_lab->ping(m_lab->serverTunnelAddress(0)));
+
+        QSignalSpy published(&engine, &VpnEngine::statusPublished);
+        const auto pollFor = [&](std::chrono::seconds span) {
+            for (auto passed = std::chrono::seconds(0); passed < span; passed += LinuxWireguardEngine::pollPeriod) {
+                const qsizetype before = published.count();
+                clock.advance(LinuxWireguardEngine::pollPeriod);
+                if (!QTest::qWaitFor([&] { return published.count() > before; }, 5000))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(pollFor(std::chrono::seconds(100)));
+        QVERIFY(engine.serverResponding());
+
+        // The server's WireGuard goes away (wireguard-go ends with its interface).
+        const QString serverInterface = m_lab->interfaceName() + QStringLiteral("s0");
+        QVERIFY(m_lab
+                    ->inServer(0, {QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("delete"),
+                                   QStringLiteral("dev"), serverInterface})
+                    .ok());
+        QVERIFY(!m_lab->ping(m_lab->serverTunnelAddress(0)));
+        QVERIFY(pollFor(std::chrono::seconds(80)));
+        QVERIFY(!engine.serverResponding());
+        QCOMPARE(engine.stage(), VpnStage::connected);
+        QVERIFY(m_lab->tunnelIndex() >= 0);
+        // Nothing goes around the silent tunnel.
+        QVERIFY(!m_lab->ping(m_lab->serverUnderlay(1)));
+
+        QVERIFY(finished(engine.stopVpn(false)));
+        QVERIFY(m_lab->ping(m_lab->serverUnderlay(1)));
     }
 
     void groupMemberIsServed() {

@@ -203,19 +203,32 @@ QCoro::Task<QJsonObject> HelperService::bringUp(quint64 connection, WireGuardCon
     m_state.endpoint = config.peer.endpoint;
     if (const QString saveError = saveHelperState(m_options.stateDir, m_state); !saveError.isEmpty())
         qWarning().noquote() << "[Helper]" << saveError; // only the endpoint for a next start: not a reason to fail
-    // With the kill switch armed the new endpoint must be let through before the handshake.
-    QString error = co_await applyFirewall(&config);
-    QLatin1StringView kind = Protocol::ErrorKind::firewall;
-    if (error.isEmpty()) {
-        error = co_await m_tunnel.bringUp(config);
-        kind = Protocol::ErrorKind::tunnel;
+    // The firewall (with the kill switch armed, the new endpoint let through) is loaded while the interface is made:
+    // the peer goes in, and the handshake starts, only once both are done.
+    QCoro::Task<QString> firewall = applyFirewall(&config);
+    QString error = co_await m_tunnel.prepare();
+    QLatin1StringView kind = Protocol::ErrorKind::tunnel;
+    const QString firewallError = co_await std::move(firewall);
+    if (error.isEmpty() && !firewallError.isEmpty()) {
+        co_await m_tunnel.bringDown();
+        error = firewallError;
+        kind = Protocol::ErrorKind::firewall;
     }
+    if (error.isEmpty())
+        error = co_await m_tunnel.raise(std::move(config));
     if (!error.isEmpty()) {
         co_await applyFirewall(nullptr);
         co_return failure(error, kind);
     }
     m_owner = connection;
-    co_return okReply();
+    co_return withKillSwitchState(okReply());
+}
+
+QJsonObject HelperService::withKillSwitchState(QJsonObject reply) const {
+    // The client asks for its kill switch wish after a connect; it can skip that when the wish is already in force.
+    reply.insert(Protocol::Field::armed, m_state.armed);
+    reply.insert(Protocol::Field::allowLocalNetwork, m_state.allowLocalNetwork);
+    return reply;
 }
 
 QCoro::Task<QJsonObject> HelperService::status() {
@@ -253,7 +266,7 @@ QCoro::Task<QJsonObject> HelperService::handle(quint64 connection, HelperRequest
             co_return failure(error, kind);
         }
         m_owner = connection;
-        co_return okReply();
+        co_return withKillSwitchState(okReply());
     }
     if (std::holds_alternative<BringDownRequest>(request)) {
         m_owner.reset();

@@ -45,6 +45,8 @@ private:
     QCoro::Task<QJsonObject> handle(quint64 connection, HelperRequest request);
     QCoro::Task<QJsonObject> bringUp(quint64 connection, WireGuardConfig config);
     QCoro::Task<QJsonObject> status();
+    /// A success reply with the kill switch as it stands ("kill_switch_armed", "allow_local_network").
+    QJsonObject withKillSwitchState(QJsonObject reply) const;
     QCoro::Task<QString> applyFirewall(const WireGuardConfig* active);
     QCoro::Task<QJsonObject> setKillSwitch(KillSwitchRequest request);
     /// Tunnel down and the firewall as the wish says; retried while anything of the tunnel is left.

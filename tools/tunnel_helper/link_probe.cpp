@@ -25,18 +25,10 @@ struct FileDescriptor {
 
 constexpr std::chrono::milliseconds kAnswerLimit{500};
 
-} // namespace
-
-bool SystemLinkProbe::exists(const QString& name) const {
-    return QFileInfo::exists(QStringLiteral("/sys/class/net/") + name);
-}
-
-quint64 SystemLinkProbe::counter(const QString& name, const char* which) const {
-    QFile file(QStringLiteral("/sys/class/net/%1/statistics/%2").arg(name, QLatin1String(which)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toULongLong() : 0;
-}
-
-QCoro::Task<std::optional<qint64>> SystemLinkProbe::userspaceHandshake(QString name) {
+/// One request on wireguard-go's control socket and its whole reply (up to the blank line); nothing when the
+/// socket is not there or does not answer in time. Never blocks: the socket is non-blocking and waits go through
+/// the event loop.
+QCoro::Task<std::optional<QByteArray>> uapiExchange(QString name, QByteArray request) {
     const QByteArray path = QFile::encodeName(QStringLiteral("/var/run/wireguard/%1.sock").arg(name));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -46,9 +38,20 @@ QCoro::Task<std::optional<qint64>> SystemLinkProbe::userspaceHandshake(QString n
     const FileDescriptor socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
     if (socket.fd < 0 || ::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         co_return std::nullopt;
-    static constexpr char request[] = "get=1\n\n";
-    if (::send(socket.fd, request, sizeof request - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof request - 1))
-        co_return std::nullopt;
+    QSocketNotifier writable(static_cast<qintptr>(socket.fd), QSocketNotifier::Write);
+    for (qsizetype sent = 0; sent < request.size();) {
+        const ssize_t put =
+            ::send(socket.fd, request.constData() + sent, static_cast<size_t>(request.size() - sent), MSG_NOSIGNAL);
+        if (put > 0) {
+            sent += put;
+            continue;
+        }
+        if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            co_return std::nullopt;
+        if (!co_await qCoro(&writable, &QSocketNotifier::activated, kAnswerLimit))
+            co_return std::nullopt;
+    }
+    writable.setEnabled(false);
     QByteArray reply;
     QSocketNotifier readable(static_cast<qintptr>(socket.fd), QSocketNotifier::Read);
     while (!reply.endsWith("\n\n")) {
@@ -63,7 +66,34 @@ QCoro::Task<std::optional<qint64>> SystemLinkProbe::userspaceHandshake(QString n
         if (!co_await qCoro(&readable, &QSocketNotifier::activated, kAnswerLimit))
             co_return std::nullopt;
     }
-    co_return handshakeFromUapi(reply);
+    co_return reply;
+}
+
+} // namespace
+
+bool SystemLinkProbe::exists(const QString& name) const {
+    return QFileInfo::exists(QStringLiteral("/sys/class/net/") + name);
+}
+
+quint64 SystemLinkProbe::counter(const QString& name, const char* which) const {
+    QFile file(QStringLiteral("/sys/class/net/%1/statistics/%2").arg(name, QLatin1String(which)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toULongLong() : 0;
+}
+
+QCoro::Task<std::optional<qint64>> SystemLinkProbe::userspaceHandshake(QString name) {
+    const std::optional<QByteArray> reply = co_await uapiExchange(name, QByteArrayLiteral("get=1\n\n"));
+    co_return reply ? handshakeFromUapi(*reply) : std::nullopt;
+}
+
+QCoro::Task<QString> SystemLinkProbe::userspaceSet(QString name, QByteArray request) {
+    const std::optional<QByteArray> reply = co_await uapiExchange(name, request);
+    if (!reply)
+        co_return QStringLiteral("wireguard-go's control socket for %1 did not answer").arg(name);
+    const std::optional<int> error = errnoFromUapi(*reply);
+    if (error && *error == 0)
+        co_return QString();
+    co_return QStringLiteral("wireguard-go refused the configuration (errno %1)")
+        .arg(error ? QString::number(*error) : QStringLiteral("missing"));
 }
 
 std::optional<qint64> handshakeFromUapi(const QByteArray& reply) {
@@ -83,4 +113,15 @@ std::optional<qint64> handshakeFromUapi(const QByteArray& reply) {
     if (!answered)
         return std::nullopt;
     return latest.value_or(0);
+}
+
+std::optional<int> errnoFromUapi(const QByteArray& reply) {
+    for (const QByteArray& line : reply.split('\n')) {
+        if (line.startsWith("errno=")) {
+            bool ok = false;
+            const int value = line.mid(6).toInt(&ok);
+            return ok ? std::optional<int>(value) : std::nullopt;
+        }
+    }
+    return std::nullopt;
 }

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 /// Argument lists from one line: every part is a checked name, address or number, none holds a space.
@@ -57,15 +59,14 @@ QCoro::Task<QString> TunnelControl::createInterface() {
     co_return QString();
 }
 
-QCoro::Task<QString> TunnelControl::setAddresses(const WireGuardConfig& config) {
-    for (const CidrAddress& address : config.addresses) {
-        const QString error =
-            co_await ip(QStringLiteral("%1 address add %2 dev %3")
-                            .arg(family(address.isIpv6()), address.toString(), m_options.interfaceName));
-        if (!error.isEmpty())
-            co_return error;
-    }
-    co_return QString();
+QCoro::Task<QString> TunnelControl::ipBatch(bool v6, QStringList lines) {
+    if (lines.isEmpty())
+        co_return QString();
+    // One process for all of a family's steps; it stops at the first that fails and says which.
+    const QStringList arguments{family(v6), QStringLiteral("-batch"), QStringLiteral("-")};
+    const QByteArray input = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1();
+    const CommandResult result = co_await m_runner.run(QStringLiteral("ip"), arguments, input);
+    co_return result.ok() ? QString() : QStringLiteral("ip: %1").arg(result.reason());
 }
 
 QCoro::Task<QString> TunnelControl::replaceAddresses(QList<CidrAddress> old, WireGuardConfig config) {
@@ -92,45 +93,43 @@ QCoro::Task<QString> TunnelControl::replaceAddresses(QList<CidrAddress> old, Wir
     co_return QString();
 }
 
-QCoro::Task<QString> TunnelControl::addRoutes(const WireGuardConfig& config) {
+QStringList TunnelControl::routeLines(const WireGuardConfig& config, bool v6) const {
     const QString table = QString::number(kFwmark);
+    QStringList lines;
+    for (const CidrAddress& allowed : config.peer.allowedIps) {
+        // `add`, never `replace`: the table is the helper's own and empty before.
+        if (allowed.isIpv6() == v6)
+            lines << QStringLiteral("route add %1 dev %2 table %3")
+                         .arg(allowed.toString(), m_options.interfaceName, table);
+    }
+    if (lines.isEmpty())
+        return lines;
+    // Unmarked traffic asks the main table first without its default route (so the local networks and every more
+    // specific route there win), then the tunnel's table; the tunnel's own marked packets skip both.
+    lines << QStringLiteral("rule add priority %1 table main suppress_prefixlength 0").arg(kSuppressRulePriority)
+          << QStringLiteral("rule add priority %1 not fwmark %2 table %2").arg(kTunnelRulePriority).arg(table);
+    return lines;
+}
+
+QCoro::Task<QString> TunnelControl::addRoutes(const WireGuardConfig& config) {
     m_routesInstalled = true;
     for (const bool v6 : {false, true}) {
-        bool any = false;
-        for (const CidrAddress& allowed : config.peer.allowedIps) {
-            if (allowed.isIpv6() != v6)
-                continue;
-            any = true;
-            // `add`, never `replace`: the table is the helper's own and empty before.
-            const QString error = co_await ip(QStringLiteral("%1 route add %2 dev %3 table %4")
-                                                  .arg(family(v6), allowed.toString(), m_options.interfaceName, table));
-            if (!error.isEmpty())
-                co_return error;
-        }
-        if (!any)
-            continue;
-        // Unmarked traffic asks the main table first without its default route (so the local networks and every
-        // more specific route there win), then the tunnel's table; the tunnel's own marked packets skip both.
-        const QStringList rules{QStringLiteral("%1 rule add priority %2 table main suppress_prefixlength 0")
-                                    .arg(family(v6))
-                                    .arg(kSuppressRulePriority),
-                                QStringLiteral("%1 rule add priority %2 not fwmark %3 table %3")
-                                    .arg(family(v6))
-                                    .arg(kTunnelRulePriority)
-                                    .arg(table)};
-        for (const QString& rule : rules) {
-            const QString error = co_await ip(rule);
-            if (!error.isEmpty())
-                co_return error;
-        }
-        if (!v6) {
-            // Replies to marked packets must pass reverse-path checks.
-            QFile validMark(QStringLiteral("/proc/sys/net/ipv4/conf/all/src_valid_mark"));
-            if (validMark.open(QIODevice::WriteOnly))
-                validMark.write("1");
-        }
+        const QString error = co_await ipBatch(v6, routeLines(config, v6));
+        if (!error.isEmpty())
+            co_return error;
     }
+    markRepliesValid(config);
     co_return QString();
+}
+
+void TunnelControl::markRepliesValid(const WireGuardConfig& config) {
+    if (std::none_of(config.peer.allowedIps.begin(), config.peer.allowedIps.end(),
+                     [](const CidrAddress& allowed) { return !allowed.isIpv6(); }))
+        return;
+    // Replies to marked packets must pass reverse-path checks.
+    QFile validMark(QStringLiteral("/proc/sys/net/ipv4/conf/all/src_valid_mark"));
+    if (validMark.open(QIODevice::WriteOnly))
+        validMark.write("1");
 }
 
 QStringList TunnelControl::ownRules(bool v6) {
@@ -185,28 +184,62 @@ QCoro::Task<QString> TunnelControl::leftovers() {
                              : QStringLiteral("still there after the tear-down: ") + left.join(QStringLiteral(", "));
 }
 
-QCoro::Task<QString> TunnelControl::setPeer(const char* verb, const WireGuardConfig& config) {
-    const QStringList arguments =
-        words(QStringLiteral("%1 %2 /dev/stdin").arg(QLatin1String(verb), m_options.interfaceName));
+QCoro::Task<QString> TunnelControl::configurePeer(const WireGuardConfig& config, QString replacedPeerKey) {
+    if (m_userspace) {
+        // wireguard-go takes the keys and the peer on its control socket: no `wg` process per connect or switch.
+        const QString error =
+            co_await m_probe.userspaceSet(m_options.interfaceName, config.renderForUapi(kFwmark, replacedPeerKey));
+        co_return error;
+    }
+    const QLatin1String verb(replacedPeerKey.isEmpty() ? "setconf" : "syncconf");
+    const QStringList arguments = words(QStringLiteral("%1 %2 /dev/stdin").arg(verb, m_options.interfaceName));
     const QByteArray text = config.renderForWg(kFwmark).toUtf8();
     const CommandResult wg = co_await m_runner.run(QStringLiteral("wg"), arguments, text);
-    co_return wg.ok() ? QString() : QStringLiteral("wg %1: %2").arg(QLatin1String(verb), wg.reason());
+    co_return wg.ok() ? QString() : QStringLiteral("wg %1: %2").arg(verb, wg.reason());
 }
 
 QCoro::Task<QString> TunnelControl::bringUp(WireGuardConfig config) {
+    QString error = co_await prepare();
+    if (error.isEmpty())
+        error = co_await raise(std::move(config));
+    co_return error;
+}
+
+QCoro::Task<QString> TunnelControl::prepare() {
     if (m_current || m_routesInstalled || interfaceExists())
         co_await bringDown();
-    QString error = co_await createInterface();
+    const QString error = co_await createInterface();
+    if (!error.isEmpty()) {
+        qWarning().noquote() << "[Helper] Bring-up failed:" << error;
+        co_await bringDown();
+    }
+    co_return error;
+}
+
+QCoro::Task<QString> TunnelControl::raise(WireGuardConfig config) {
+    // Addresses, the link and the routes and rules of each family in one `ip` each (most tunnels: one in all).
+    QStringList v4;
+    QStringList v6;
+    for (const CidrAddress& address : config.addresses)
+        (address.isIpv6() ? v6 : v4)
+            << QStringLiteral("address add %1 dev %2").arg(address.toString(), m_options.interfaceName);
+    v4 << QStringLiteral("link set dev %1 mtu %2 up").arg(m_options.interfaceName).arg(config.mtu);
+    m_routesInstalled = true;
+    v4 += routeLines(config, false);
+    v6 += routeLines(config, true);
+    // The peer goes in while `ip` works: wireguard-go sends its first handshake as soon as it has the peer, so this
+    // comes only after the firewall (which lets the endpoint through an armed block) is in place.
+    QCoro::Task<QString> peer = configurePeer(config, QString());
+    QString error = co_await ipBatch(false, v4);
     if (error.isEmpty())
-        error = co_await setPeer("setconf", config);
+        error = co_await ipBatch(true, v6);
+    const QString peerError = co_await std::move(peer);
     if (error.isEmpty())
-        error = co_await setAddresses(config);
-    if (error.isEmpty())
-        error = co_await ip(QStringLiteral("link set dev %1 mtu %2 up").arg(m_options.interfaceName).arg(config.mtu));
-    if (error.isEmpty())
-        error = co_await addRoutes(config);
-    if (error.isEmpty())
+        error = peerError;
+    if (error.isEmpty()) {
+        markRepliesValid(config);
         error = co_await m_dns.apply(config.dns);
+    }
     if (!error.isEmpty()) {
         qWarning().noquote() << "[Helper] Bring-up failed:" << error;
         co_await bringDown();
@@ -222,7 +255,7 @@ QCoro::Task<QString> TunnelControl::switchPeer(WireGuardConfig config) {
     if (!m_current || !interfaceExists())
         co_return QStringLiteral("no tunnel is up to switch");
     // syncconf swaps the peer set in place: no moment without the interface or its routes.
-    QString error = co_await setPeer("syncconf", config);
+    QString error = co_await configurePeer(config, m_current->peer.publicKey);
     if (error.isEmpty() && config.addresses != m_current->addresses)
         error = co_await replaceAddresses(m_current->addresses, config);
     if (error.isEmpty() && config.mtu != m_current->mtu)

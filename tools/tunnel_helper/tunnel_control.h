@@ -38,8 +38,14 @@ public:
     /// `probe` reads the interface without processes; the system's own when none is given.
     TunnelControl(CommandRunner& runner, const HelperOptions& options, LinkProbe* probe = nullptr);
 
-    /// The error text, or empty when the tunnel is up; a failure leaves no tunnel behind.
+    /// The error text, or empty when the tunnel is up; a failure leaves no tunnel behind. prepare() then raise().
     QCoro::Task<QString> bringUp(WireGuardConfig config);
+    /// The interface alone, without keys or peer: nothing can go through it or to the server yet, so the firewall
+    /// can be put in place meanwhile. A failure leaves no tunnel behind.
+    QCoro::Task<QString> prepare();
+    /// The keys and the peer, addresses, the link up, routes and rules, DNS: the handshake starts and the tunnel
+    /// carries traffic from here on. A failure leaves no tunnel behind.
+    QCoro::Task<QString> raise(WireGuardConfig config);
     /// Changes the peer in place: the interface stays up, so nothing outside the tunnel slips out meanwhile.
     QCoro::Task<QString> switchPeer(WireGuardConfig config);
     /// Removes the interface, its routes and rules, and puts DNS back; safe when nothing is up.
@@ -56,14 +62,20 @@ public:
 
 private:
     QCoro::Task<QString> createInterface();
-    QCoro::Task<QString> setAddresses(const WireGuardConfig& config);
     QCoro::Task<QString> replaceAddresses(QList<CidrAddress> old, WireGuardConfig config);
     QCoro::Task<QString> addRoutes(const WireGuardConfig& config);
+    /// The `ip` lines (without `ip -4`/`-6`) of the tunnel's routes and its two rules in one family; none when the
+    /// peer allows nothing of that family.
+    QStringList routeLines(const WireGuardConfig& config, bool v6) const;
+    /// Runs the lines of one family in one `ip -batch`.
+    QCoro::Task<QString> ipBatch(bool v6, QStringList lines);
+    void markRepliesValid(const WireGuardConfig& config);
     QCoro::Task<> removeRoutes();
     /// The `ip rule delete` lines for the helper's own rules of one family.
     static QStringList ownRules(bool v6);
-    /// `wg setconf` or `wg syncconf` with the configuration on standard input.
-    QCoro::Task<QString> setPeer(const char* verb, const WireGuardConfig& config);
+    /// The keys and the peer: wireguard-go's control socket, or `wg setconf` (`wg syncconf` when `replacedPeerKey`,
+    /// the running peer's, is given) with the configuration on standard input.
+    QCoro::Task<QString> configurePeer(const WireGuardConfig& config, QString replacedPeerKey);
     QCoro::Task<QString> ip(QString line);
     bool interfaceExists() const;
 

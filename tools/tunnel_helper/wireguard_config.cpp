@@ -170,6 +170,10 @@ struct Parser {
     }
 };
 
+QByteArray hexKey(const QString& base64) {
+    return QByteArray::fromBase64(base64.toLatin1()).toHex();
+}
+
 } // namespace
 
 QString WireGuardEndpoint::toString() const {
@@ -206,6 +210,23 @@ QString WireGuardConfig::renderForWg(int fwmark) const {
     if (peer.persistentKeepalive > 0)
         text += QStringLiteral("PersistentKeepalive = %1\n").arg(peer.persistentKeepalive);
     return text;
+}
+
+QByteArray WireGuardConfig::renderForUapi(int fwmark, const QString& replacedPeerKey) const {
+    QByteArray text = "set=1\nprivate_key=" + hexKey(privateKey) + "\nfwmark=" + QByteArray::number(fwmark) + '\n';
+    if (replacedPeerKey.isEmpty())
+        text += "replace_peers=true\n";
+    else if (replacedPeerKey != peer.publicKey)
+        text += "public_key=" + hexKey(replacedPeerKey) + "\nremove=true\n";
+    text += "public_key=" + hexKey(peer.publicKey) + '\n';
+    // All zeros is "no preshared key": a switch to a peer without one must not keep the last one's.
+    text += "preshared_key=" + (peer.presharedKey.isEmpty() ? QByteArray(64, '0') : hexKey(peer.presharedKey)) + '\n';
+    text += "endpoint=" + peer.endpoint.toString().toLatin1() + '\n';
+    text += "persistent_keepalive_interval=" + QByteArray::number(peer.persistentKeepalive) + '\n';
+    text += "replace_allowed_ips=true\n";
+    for (const CidrAddress& cidr : peer.allowedIps)
+        text += "allowed_ip=" + cidr.toString().toLatin1() + '\n';
+    return text + '\n';
 }
 
 std::optional<IpAddress> parseIpAddress(const QString& text) {

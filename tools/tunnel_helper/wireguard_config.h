@@ -55,6 +55,10 @@ struct WireGuardConfig {
     bool tunnelsIpv6() const;
     /// The text `wg setconf` reads: keys and the peer only, with `fwmark` set so the tunnel's own packets skip it.
     QString renderForWg(int fwmark) const;
+    /// The same as a "set=1" request of wireguard-go's control protocol, keys in hex. With `replacedPeerKey` (the
+    /// running peer's public key) it changes the running device the way `wg syncconf` does: that peer goes only
+    /// when the key differs, and everything of the new peer is set, cleared values included.
+    QByteArray renderForUapi(int fwmark, const QString& replacedPeerKey = QString()) const;
 };
 
 // Every address and route is a step of the bring-up: the lists are bounded, so no request keeps the helper (and

@@ -7,9 +7,11 @@
 #include "service/wireguard/traffic_format.h"
 #include "core/clock.h"
 #include "core/detached_task.h"
+#include "core/tunnel_helper_protocol.h"
 #include "core/log.h"
 
 using namespace std::chrono_literals;
+namespace Protocol = TunnelHelperProtocol;
 
 namespace {
 
@@ -33,8 +35,19 @@ StartFailure startFailureOf(const HelperReply& reply) {
     return {StartFailureKind::HelperRefused, reply.error};
 }
 
-// Often enough that a connect is not held up noticeably; the first handshake usually takes well under a second.
-constexpr Millis kHandshakePoll{250};
+// The first handshake usually comes within milliseconds of the link: asked for soon, then less and less often.
+// A status costs the helper no process, so the first few quick asks are cheap.
+constexpr Millis kFirstHandshakePoll{4};
+constexpr Millis kLongestHandshakePoll{250};
+
+/// The kill switch as the helper reports it with a connect or a switch; nothing when the reply does not say.
+std::optional<std::pair<bool, bool>> killSwitchIn(const HelperReply& reply) {
+    const QJsonValue armed = reply.body.value(Protocol::Field::armed);
+    const QJsonValue allowLocal = reply.body.value(Protocol::Field::allowLocalNetwork);
+    if (!armed.isBool() || !allowLocal.isBool())
+        return std::nullopt;
+    return std::pair(armed.toBool(), allowLocal.toBool());
+}
 
 } // namespace
 
@@ -92,6 +105,7 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     if (!self)
         co_return;
     m_tunnelUp = reply.ok;
+    m_reportedKillSwitch = killSwitchIn(reply);
     // A newer intent decides what becomes of a tunnel that came up meanwhile.
     if (_superseded())
         co_return;
@@ -125,15 +139,17 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
 QCoro::Task<bool> LinuxWireguardEngine::_awaitHandshake() {
     QPointer<LinuxWireguardEngine> self(this);
     const qint64 deadline = m_clock.elapsedMs() + m_handshakeLimit.count();
+    Millis pause = kFirstHandshakePoll;
     while (true) {
         const HelperReply status = co_await m_helper->status();
         if (!self || _superseded())
             co_return false;
-        if (status.ok && status.body.value(QStringLiteral("latest_handshake")).toString().toLongLong() > 0)
+        if (status.ok && status.body.value(Protocol::Field::latestHandshake).toString().toLongLong() > 0)
             co_return true;
         if (m_clock.elapsedMs() >= deadline)
             co_return false;
-        co_await m_clock.sleep(kHandshakePoll);
+        co_await m_clock.sleep(pause);
+        pause = std::min(pause * 2, kLongestHandshakePoll);
         if (!self || _superseded())
             co_return false;
     }
@@ -148,6 +164,7 @@ QCoro::Task<bool> LinuxWireguardEngine::_switchInPlace(QString text) {
     const HelperReply reply = co_await m_helper->switchPeer(text);
     if (!self)
         co_return false;
+    m_reportedKillSwitch = killSwitchIn(reply);
     if (!reply.ok) {
         logEvent("WG", QStringLiteral("Switch refused: ") + reply.error);
         // The helper takes a tunnel down when its switch fails half-way.
@@ -158,10 +175,14 @@ QCoro::Task<bool> LinuxWireguardEngine::_switchInPlace(QString text) {
 
 QCoro::Task<> LinuxWireguardEngine::_runConnectedSequence() {
     QPointer<LinuxWireguardEngine> self(this);
-    // The wish as it is now: a change made during the start is what this tunnel gets.
-    co_await _applyKillSwitch(m_killSwitchEnabled);
-    if (!self || _superseded())
-        co_return;
+    // The wish as it is now: a change made during the start is what this tunnel gets. The helper's answer to the
+    // connect or switch says what is in force; when that is the wish already, asking again would change nothing.
+    const std::optional<std::pair<bool, bool>> reported = std::exchange(m_reportedKillSwitch, std::nullopt);
+    if (reported != std::pair(m_killSwitchEnabled, _allowLocalNetwork())) {
+        co_await _applyKillSwitch(m_killSwitchEnabled);
+        if (!self || _superseded())
+            co_return;
+    }
     m_blocking = false;
     m_connectedAt = m_clock.now();
     _setServerResponding(true);

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class Clock;
 class PreferenceStore;
@@ -74,4 +75,6 @@ private:
     quint64 _bytesOut = 0;
     QPointer<ClockTimer> m_monitorTimer;
     bool m_polling = false;
+    /// The kill switch (armed, local network allowed) the helper reported with the last connect or switch.
+    std::optional<std::pair<bool, bool>> m_reportedKillSwitch;
 };

@@ -1,6 +1,7 @@
 // The Linux engine's watch over a running tunnel, against a stand-in helper on a local socket and the manual clock:
 // a server that stops answering handshakes is reported as not responding while the tunnel (and with it the kill
-// switch) stays in place, and reported as answering again when handshakes resume.
+// switch) stays in place, and reported as answering again when handshakes resume. Also the round trips of a connect
+// and a switch: the kill switch wish is sent again only when the helper's reply shows it is not in force.
 #include "coro_test.h"
 #include "manual_clock.h"
 
@@ -46,6 +47,10 @@ public:
     }
 
     qint64 latestHandshake = 0;
+    /// What the replies to "up" and "switch" say of the kill switch (armed, local network allowed), if anything.
+    std::optional<std::pair<bool, bool>> reportedKillSwitch;
+    /// The "on" of each "kill_switch" request, in order.
+    QList<bool> killSwitchWishes;
     /// The helper could not read the handshake (an empty field).
     bool unreadable = false;
     QStringList commands;
@@ -55,6 +60,12 @@ private:
         const QString command = request.value(Protocol::Field::command).toString();
         commands << command;
         QJsonObject reply{{QString(Protocol::Field::ok), true}};
+        if (command == Protocol::Command::killSwitch)
+            killSwitchWishes << request.value(Protocol::Field::on).toBool();
+        if ((command == Protocol::Command::up || command == Protocol::Command::switchPeer) && reportedKillSwitch) {
+            reply.insert(Protocol::Field::armed, reportedKillSwitch->first);
+            reply.insert(Protocol::Field::allowLocalNetwork, reportedKillSwitch->second);
+        }
         if (command == Protocol::Command::hello)
             reply.insert(Protocol::Field::interfaceName, QStringLiteral("korvane0"));
         if (command == Protocol::Command::status) {
@@ -75,6 +86,43 @@ class TestLinuxEngineMonitor : public QObject {
     Q_OBJECT
 
 private slots:
+    void killSwitchSentOnlyWhenNotInForce_data() {
+        QTest::addColumn<bool>("wish");
+        QTest::addColumn<int>("reported"); // -1: the reply does not say; else whether the helper is armed
+        QTest::addColumn<QList<bool>>("atConnect");
+        QTest::addColumn<QList<bool>>("atSwitch");
+        QTest::newRow("off, helper off") << false << 0 << QList<bool>{} << QList<bool>{};
+        QTest::newRow("off, helper silent") << false << -1 << QList<bool>{false} << QList<bool>{false};
+        // Armed before the tunnel is asked for, and not again.
+        QTest::newRow("on, helper armed") << true << 1 << QList<bool>{true} << QList<bool>{};
+        // Another member of the group armed it meanwhile: the user's wish (off) is put back.
+        QTest::newRow("off, helper armed") << false << 1 << QList<bool>{false} << QList<bool>{false};
+    }
+    void killSwitchSentOnlyWhenNotInForce() {
+        QFETCH(bool, wish);
+        QFETCH(int, reported);
+        QFETCH(QList<bool>, atConnect);
+        QFETCH(QList<bool>, atSwitch);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("helper.sock"));
+        StandInHelper helper(path);
+        if (reported >= 0)
+            helper.reportedKillSwitch = std::pair(reported == 1, false);
+        ManualClock clock;
+        LinuxWireguardEngine engine(clock,
+                                    std::make_unique<TunnelHelperClient>(clock, path, QStringLiteral("korvane0")));
+        helper.latestHandshake = clock.now().toSecsSinceEpoch();
+        QVERIFY(runTask(engine.startVpn(VpnConfig{kConfig}, wish), 10000));
+        QCOMPARE(engine.stage(), VpnStage::connected);
+        QCOMPARE(std::exchange(helper.killSwitchWishes, {}), atConnect);
+        QString other = kConfig;
+        other.replace(QStringLiteral("198.51.100.10"), QStringLiteral("198.51.100.20"));
+        QVERIFY(runTask(engine.startVpn(VpnConfig{other}, wish), 10000));
+        QCOMPARE(engine.stage(), VpnStage::connected);
+        QVERIFY(helper.commands.contains(QString(Protocol::Command::switchPeer)));
+        QCOMPARE(helper.killSwitchWishes, atSwitch);
+    }
+
     void deadServerIsNoticedAndTheTunnelStays() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("helper.sock"));
