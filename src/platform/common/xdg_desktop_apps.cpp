@@ -91,8 +91,12 @@ QString XdgDesktopApps::execProgram(const QString& exec) {
     // "env NAME=value program ...": the program is what runs.
     if (!arguments.isEmpty() && (arguments.first() == QLatin1String("env") || arguments.first().endsWith(QLatin1String("/env")))) {
         at = 1;
-        while (at < arguments.size() && (isVariableSetting(arguments.at(at)) || arguments.at(at).startsWith(QLatin1Char('-'))))
-            ++at;
+        while (at < arguments.size() &&
+               (isVariableSetting(arguments.at(at)) || arguments.at(at).startsWith(QLatin1Char('-')))) {
+            // These options take the next argument as their value.
+            const bool takesValue = arguments.at(at) == QLatin1String("-u") || arguments.at(at) == QLatin1String("-C");
+            at += takesValue ? 2 : 1;
+        }
     }
     return at < arguments.size() ? arguments.at(at) : QString();
 }
