@@ -89,9 +89,10 @@ void checkComplement(const QList<IpRange>& routed, const QList<IpRange>& exclude
         FUZZ_CHECK(before(previous, kept.at(i)) && !holds(previous, edge(kept.at(i), false)));
         FUZZ_CHECK(!holds(kept.at(i), edge(previous, false)));
         // Two halves of one block would be one range.
-        const bool halves = previous.family == kept.at(i).family && previous.prefixLength == kept.at(i).prefixLength &&
-                            previous.prefixLength > 0 && neighbour(edge(previous, true), true) == edge(kept.at(i), false) &&
-                            holds(IpRange{previous.bytes, previous.family, previous.prefixLength - 1}, edge(kept.at(i), false));
+        const bool halves =
+            previous.family == kept.at(i).family && previous.prefixLength == kept.at(i).prefixLength &&
+            previous.prefixLength > 0 && neighbour(edge(previous, true), true) == edge(kept.at(i), false) &&
+            holds(IpRange{previous.bytes, previous.family, previous.prefixLength - 1}, edge(kept.at(i), false));
         FUZZ_CHECK(!halves);
     }
 }
@@ -120,9 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (routed.isEmpty())
         return 0;
     const IpRange endpoint = edge(routed.first(), false);
-    const QString host = endpoint.family == IpRange::Family::V4
-                             ? endpoint.toString().section(QLatin1Char('/'), 0, 0)
-                             : QLatin1Char('[') + endpoint.toString().section(QLatin1Char('/'), 0, 0) + QLatin1Char(']');
+    const QString host =
+        endpoint.family == IpRange::Family::V4
+            ? endpoint.toString().section(QLatin1Char('/'), 0, 0)
+            : QLatin1Char('[') + endpoint.toString().section(QLatin1Char('/'), 0, 0) + QLatin1Char(']');
     const QString config = QStringLiteral("[Interface]\nPrivateKey = k\nDNS = 10.66.0.1\n\n[Peer]\nPublicKey = p\n"
                                           "AllowedIPs = 0.0.0.0/0, ::/0\nEndpoint = %1:51820\n")
                                .arg(host);

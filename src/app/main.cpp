@@ -116,14 +116,14 @@ void ClientStartup::registerControllers() {
     });
     registry.lazyPut<ConsentPrompt>(
         [&context] { return std::make_unique<ConsentDialogPrompt>(*context.preferences, UrlLauncher::current()); });
-    registry.lazyPut<InstalledApps>([&context] {
-        return makeSystemInstalledApps(*context.services->environment, *context.services->files);
-    });
+    registry.lazyPut<InstalledApps>(
+        [&context] { return makeSystemInstalledApps(*context.services->environment, *context.services->files); });
     // The launcher exists only where the platform can keep one program out of the tunnel; it is registered there.
     registry.lazyPut<SplitTunnelController>([&context] {
         DependencyRegistry& shared = context.registry;
         return std::make_unique<SplitTunnelController>(*context.preferences, *context.services->files,
-                                                       shared.find<ExcludedAppLauncher>(), shared.find<InstalledApps>());
+                                                       shared.find<ExcludedAppLauncher>(),
+                                                       shared.find<InstalledApps>());
     });
     registry.lazyPut<ThemeController>([&context] { return std::make_unique<ThemeController>(*context.preferences); });
     registry.put(

@@ -55,7 +55,8 @@ QString SplitTunnelController::appProblem(const QString& path) const {
     if (!canExcludeApps())
         return tr("Programs cannot be excluded on this system.");
     // The path travels to the tunnel helper; a control character has no place in a program's path.
-    const bool plain = std::none_of(path.begin(), path.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    const bool plain =
+        std::none_of(path.begin(), path.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
     if (!plain || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
         return tr("Choose a program by its full path.");
     if (!m_files.isExecutable(path))
@@ -116,8 +117,8 @@ QCoro::Task<QString> SplitTunnelController::launchExcluded(QString path) {
             logEvent("SplitTunnel", QStringLiteral("An excluded program did not start: ") + failure);
         co_return failure;
     } catch (const std::exception& error) {
-        logEvent("SplitTunnel", QStringLiteral("Starting an excluded program failed: ") +
-                                    QString::fromLocal8Bit(error.what()));
+        logEvent("SplitTunnel",
+                 QStringLiteral("Starting an excluded program failed: ") + QString::fromLocal8Bit(error.what()));
         co_return tr("The program could not be started.");
     }
 }

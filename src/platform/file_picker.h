@@ -1,6 +1,6 @@
 #pragma once
-// The system's file dialogs: a chooser for one picture, one for a program and a save dialog. Tests register a picker with scripted
-// answers instead of showing anything.
+// The system's file dialogs: a chooser for one picture, one for a program and a save dialog. Tests register a picker
+// with scripted answers instead of showing anything.
 
 #include <QCoroTask>
 #include <QString>

@@ -115,13 +115,20 @@ private slots:
     void onlyAProgramThatCanRunIsExcluded_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("relative") << "bin/browser" << "Choose a program by its full path.";
-        QTest::newRow("not clean") << "%1/bin/../bin/browser" << "Choose a program by its full path.";
-        QTest::newRow("line feed") << "%1/bin/browser\n/usr/bin/other" << "Choose a program by its full path.";
-        QTest::newRow("not executable") << "%1/notes.txt" << "This file is not a program that can be run.";
-        QTest::newRow("folder") << "%1/bin" << "This file is not a program that can be run.";
-        QTest::newRow("missing") << "%1/bin/gone" << "This file is not a program that can be run.";
-        QTest::newRow("already excluded") << "%1/bin/browser" << "This program is already excluded.";
+        QTest::newRow("relative") << "bin/browser"
+                                  << "Choose a program by its full path.";
+        QTest::newRow("not clean") << "%1/bin/../bin/browser"
+                                   << "Choose a program by its full path.";
+        QTest::newRow("line feed") << "%1/bin/browser\n/usr/bin/other"
+                                   << "Choose a program by its full path.";
+        QTest::newRow("not executable") << "%1/notes.txt"
+                                        << "This file is not a program that can be run.";
+        QTest::newRow("folder") << "%1/bin"
+                                << "This file is not a program that can be run.";
+        QTest::newRow("missing") << "%1/bin/gone"
+                                 << "This file is not a program that can be run.";
+        QTest::newRow("already excluded") << "%1/bin/browser"
+                                          << "This program is already excluded.";
     }
     void onlyAProgramThatCanRunIsExcluded() {
         QFETCH(QString, path);
@@ -159,7 +166,8 @@ private slots:
         world.makeFile(other, true);
         QVERIFY(world.controller.addApp(world.program).succeeded());
 
-        QCOMPARE(runTask(world.controller.launchExcluded(world.program)), QStringLiteral("Turn on split tunnelling first."));
+        QCOMPARE(runTask(world.controller.launchExcluded(world.program)),
+                 QStringLiteral("Turn on split tunnelling first."));
         QVERIFY(world.controller.setEnabled(true).succeeded());
         QCOMPARE(runTask(world.controller.launchExcluded(other)), QStringLiteral("This program is not excluded."));
         QCOMPARE(runTask(world.controller.launchExcluded(world.program)), QString());

@@ -89,7 +89,8 @@ QString XdgDesktopApps::execProgram(const QString& exec) {
     const QStringList arguments = execArguments(exec);
     qsizetype at = 0;
     // "env NAME=value program ...": the program is what runs.
-    if (!arguments.isEmpty() && (arguments.first() == QLatin1String("env") || arguments.first().endsWith(QLatin1String("/env")))) {
+    if (!arguments.isEmpty() &&
+        (arguments.first() == QLatin1String("env") || arguments.first().endsWith(QLatin1String("/env")))) {
         at = 1;
         while (at < arguments.size() &&
                (isVariableSetting(arguments.at(at)) || arguments.at(at).startsWith(QLatin1Char('-')))) {

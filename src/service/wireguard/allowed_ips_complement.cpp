@@ -31,8 +31,7 @@ Cover coverOf(const QList<IpRange>& ranges, const IpRange& node) {
 
 // Appends the blocks of `node` that stay; true when that is the whole of `node` (then it appended `node` alone).
 // Two halves that both stay whole become their parent, so every block appended is as large as it can be.
-bool collect(const QList<IpRange>& routed, const QList<IpRange>& excluded, const IpRange& node,
-             QList<IpRange>& kept) {
+bool collect(const QList<IpRange>& routed, const QList<IpRange>& excluded, const IpRange& node, QList<IpRange>& kept) {
     const Cover inside = coverOf(routed, node);
     const Cover outside = coverOf(excluded, node);
     if (inside == Cover::none || outside == Cover::whole)
@@ -45,7 +44,8 @@ bool collect(const QList<IpRange>& routed, const QList<IpRange>& excluded, const
     IpRange low = node;
     low.prefixLength = node.prefixLength + 1;
     IpRange high = low;
-    high.bytes[static_cast<size_t>(node.prefixLength / 8)] |= static_cast<std::uint8_t>(0x80 >> (node.prefixLength % 8));
+    high.bytes[static_cast<size_t>(node.prefixLength / 8)] |=
+        static_cast<std::uint8_t>(0x80 >> (node.prefixLength % 8));
     const bool lowWhole = collect(routed, excluded, low, kept);
     const bool highWhole = collect(routed, excluded, high, kept);
     if (!lowWhole || !highWhole)

@@ -229,7 +229,6 @@ QString excludeRanges(const QString& text, const QStringList& excludedRanges) {
     return lines.join(QLatin1Char('\n'));
 }
 
-
 WgConfig parseConfig(const VpnConfig& config) {
     const QString trimmed = config.config.trimmed();
     if (trimmed.startsWith(QLatin1String("[Interface]")) || trimmed.startsWith(QLatin1String("[interface]")))

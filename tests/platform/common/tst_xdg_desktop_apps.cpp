@@ -35,24 +35,28 @@ private slots:
         QTest::newRow("plain, localised name ignored, field codes dropped")
             << QByteArray("# menu entry\n[Desktop Entry]\nType=Application\nName=Firefox\nName[de]=Feuerfuchs\n"
                           "Exec=firefox %u\nIcon=firefox\n")
-            << "Firefox" << "firefox" << "firefox";
+            << "Firefox"
+            << "firefox"
+            << "firefox";
         QTest::newRow("quoted path with a space and an escaped quote")
             << QByteArray("[Desktop Entry]\nType=Application\nName=Viewer\n"
                           "Exec=\"/opt/Korvane Tools/view\\\\\"er\" %f\n")
-            << "Viewer" << "/opt/Korvane Tools/view\"er" << QString();
+            << "Viewer"
+            << "/opt/Korvane Tools/view\"er" << QString();
         QTest::newRow("env with settings and options before the program")
-            << entry("Paint", "env GDK_BACKEND=x11 -u FOO /usr/bin/paint %U") << "Paint" << "/usr/bin/paint"
-            << QString();
+            << entry("Paint", "env GDK_BACKEND=x11 -u FOO /usr/bin/paint %U") << "Paint"
+            << "/usr/bin/paint" << QString();
         QTest::newRow("an action's Exec is not the entry's")
             << QByteArray("[Desktop Action new]\nExec=other\n[Desktop Entry]\nType=Application\nName=Mail\n"
                           "Exec=mail\n[Desktop Action compose]\nExec=compose\nName=Compose\n")
-            << "Mail" << "mail" << QString();
+            << "Mail"
+            << "mail" << QString();
         QTest::newRow("hidden from the menus")
-            << QByteArray("[Desktop Entry]\nType=Application\nName=Helper\nExec=helper\nNoDisplay=true\n")
-            << QString() << QString() << QString();
-        QTest::newRow("a link, not an application")
-            << QByteArray("[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n") << QString()
+            << QByteArray("[Desktop Entry]\nType=Application\nName=Helper\nExec=helper\nNoDisplay=true\n") << QString()
             << QString() << QString();
+        QTest::newRow("a link, not an application")
+            << QByteArray("[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n") << QString() << QString()
+            << QString();
         QTest::newRow("no program") << QByteArray("[Desktop Entry]\nType=Application\nName=Empty\nExec=env A=1\n")
                                     << QString() << QString() << QString();
     }
@@ -94,9 +98,9 @@ private slots:
         XdgDesktopApps apps(environment, *files);
 
         const QList<InstalledApp> listed = apps.list();
-        QCOMPARE(listed, (QList<InstalledApp>{{QStringLiteral("My Firefox"), bin + QStringLiteral("/firefox"), {}},
-                                              {QStringLiteral("zed"), root.filePath(QStringLiteral("opt/zed/zed")),
-                                               {}}}));
+        QCOMPARE(listed,
+                 (QList<InstalledApp>{{QStringLiteral("My Firefox"), bin + QStringLiteral("/firefox"), {}},
+                                      {QStringLiteral("zed"), root.filePath(QStringLiteral("opt/zed/zed")), {}}}));
     }
 };
 

@@ -37,8 +37,7 @@ private slots:
                                         << QStringList{"10.0.0.1", "10.255.255.255", "192.168.1.20", "203.0.113.5"}
                                         << QStringList{"10.8.0.1", "9.255.255.255", "192.168.2.1", "203.0.113.4"};
         QTest::newRow("off: everything inside")
-            << false << excluded << QStringList()
-            << QStringList{"10.0.0.1", "192.168.1.20", "203.0.113.5"};
+            << false << excluded << QStringList() << QStringList{"10.0.0.1", "192.168.1.20", "203.0.113.5"};
         QTest::newRow("on without ranges: everything inside")
             << true << QStringList() << QStringList() << QStringList{"10.0.0.1", "203.0.113.5"};
     }

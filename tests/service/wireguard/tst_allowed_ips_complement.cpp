@@ -36,15 +36,18 @@ private slots:
             << everything << "10.0.0.0/8"
             << "0.0.0.0/5, 8.0.0.0/7, 11.0.0.0/8, 12.0.0.0/6, 16.0.0.0/4, 32.0.0.0/3, 64.0.0.0/2, 128.0.0.0/1, ::/0";
         QTest::newRow("overlapping and touching ranges count once")
-            << "0.0.0.0/0" << "10.1.0.0/16, 10.0.0.0/8, 11.0.0.0/8, 10.0.0.0/9"
+            << "0.0.0.0/0"
+            << "10.1.0.0/16, 10.0.0.0/8, 11.0.0.0/8, 10.0.0.0/9"
             << "0.0.0.0/5, 8.0.0.0/7, 12.0.0.0/6, 16.0.0.0/4, 32.0.0.0/3, 64.0.0.0/2, 128.0.0.0/1";
         QTest::newRow("ranges covering everything") << everything << "::/0, 0.0.0.0/1, 128.0.0.0/1" << QString();
         QTest::newRow("ipv6 alone") << everything << "2000::/3"
                                     << "0.0.0.0/0, ::/3, 4000::/2, 8000::/1";
-        QTest::newRow("one host out of a small block") << "203.0.113.64/30" << "203.0.113.66"
+        QTest::newRow("one host out of a small block") << "203.0.113.64/30"
+                                                       << "203.0.113.66"
                                                        << "203.0.113.64/31, 203.0.113.67/32";
         QTest::newRow("halves become their block") << "128.0.0.0/1, 0.0.0.0/1" << QString() << "0.0.0.0/0";
-        QTest::newRow("excluded outside what is routed") << "10.0.0.0/8" << "192.168.0.0/16, fd00::/8"
+        QTest::newRow("excluded outside what is routed") << "10.0.0.0/8"
+                                                         << "192.168.0.0/16, fd00::/8"
                                                          << "10.0.0.0/8";
     }
     void leavesExactlyWhatIsNotExcluded() {
@@ -73,8 +76,8 @@ private slots:
             << head + "AllowedIPs = 10.66.0.0/30\nEndpoint = 192.0.2.1:51820" << QStringList{"10.66.0.0/16"}
             << "AllowedIPs = 10.66.0.1/32" << QString();
         QTest::newRow("everything excluded keeps only the resolver")
-            << head + "AllowedIPs = 0.0.0.0/0, ::/0\nEndpoint = 192.0.2.1:51820"
-            << QStringList{"0.0.0.0/0", "::/0"} << "AllowedIPs = 10.66.0.1/32" << QString();
+            << head + "AllowedIPs = 0.0.0.0/0, ::/0\nEndpoint = 192.0.2.1:51820" << QStringList{"0.0.0.0/0", "::/0"}
+            << "AllowedIPs = 10.66.0.1/32" << QString();
         QTest::newRow("several AllowedIPs lines become one")
             << head + "AllowedIPs = 10.0.0.0/9\nEndpoint = 192.0.2.1:51820\nallowedips = 10.128.0.0/9"
             << QStringList{"10.0.0.0/10"} << "AllowedIPs = 10.64.0.0/10, 10.128.0.0/9" << QString();

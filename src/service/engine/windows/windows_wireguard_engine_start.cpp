@@ -52,7 +52,9 @@ QString WindowsWireguardEngine::_withExcludedRanges(const QString& text) const {
     const SplitTunnelSettings split = SplitTunnelSettings::read(m_seams.preferences);
     if (!split.enabled || split.ranges.isEmpty())
         return text;
-    logEvent("WG", QStringLiteral("Split tunnelling: %1 excluded range(s) leave outside the tunnel").arg(split.ranges.size()));
+    logEvent(
+        "WG",
+        QStringLiteral("Split tunnelling: %1 excluded range(s) leave outside the tunnel").arg(split.ranges.size()));
     return WgConfigBuilder::excludeRanges(text, split.ranges);
 }
 

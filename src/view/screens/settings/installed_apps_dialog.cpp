@@ -46,10 +46,12 @@ InstalledAppsDialog::InstalledAppsDialog(const QList<InstalledApp>& apps, QWidge
     connect(m_list, &QListWidget::itemDoubleClicked, this, &InstalledAppsDialog::pickSelected);
 
     const Theme& theme = ThemeController::current();
-    auto* cancel = new FilledButton(tr("Cancel"), Qt::transparent, [this] { dismiss(); }, this);
+    auto* cancel = new FilledButton(
+        tr("Cancel"), Qt::transparent, [this] { dismiss(); }, this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setLabelColor(theme.accent);
-    auto* add = new FilledButton(tr("Add"), theme.accent, [this] { pickSelected(); }, this);
+    auto* add = new FilledButton(
+        tr("Add"), theme.accent, [this] { pickSelected(); }, this);
     add->setObjectName(QStringLiteral("addButton"));
     add->setLabelColor(theme.onAccent);
     add->setEnabled(m_list->count() > 0);

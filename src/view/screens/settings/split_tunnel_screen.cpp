@@ -32,6 +32,7 @@ QListWidget* makeList(const char* objectName, const QString& name, QWidget* pare
     list->setAccessibleName(name);
     list->setFixedHeight(listHeight);
     list->setFrameShape(QFrame::NoFrame);
+    list->setSpacing(3);
     list->setFont(TextStyles::outfitRegular(14));
     return list;
 }
@@ -128,8 +129,8 @@ void SplitTunnelScreen::buildApps(QWidget* card) {
 }
 
 void SplitTunnelScreen::buildRanges(QWidget* card) {
-    m_rangeField = new FormField(tr("Address range"), tr("e.g. 192.168.1.0/24 or 2001:db8::/32"),
-                                 FormField::Kind::text, card);
+    m_rangeField =
+        new FormField(tr("Address range"), tr("e.g. 192.168.1.0/24 or 2001:db8::/32"), FormField::Kind::text, card);
     m_rangeField->setObjectName(QStringLiteral("rangeField"));
     m_rangeField->edit()->setObjectName(QStringLiteral("rangeInput"));
     card->layout()->addWidget(m_rangeField);
@@ -168,9 +169,8 @@ void SplitTunnelScreen::refresh() {
             list->setCurrentRow(0);
     };
     if (m_apps)
-        fill(m_apps, settings.apps, [this](const QString& path) {
-            return tr("%1 — %2").arg(m_controller.appName(path), path);
-        });
+        fill(m_apps, settings.apps,
+             [this](const QString& path) { return tr("%1 — %2").arg(m_controller.appName(path), path); });
     fill(m_ranges, settings.ranges, [](const QString& range) { return range; });
     checkRangeField();
     updateActions();
@@ -257,7 +257,8 @@ void SplitTunnelScreen::addApp(const QString& path) {
 
 QCoro::Task<> SplitTunnelScreen::pickInstalledApp() {
     QPointer<SplitTunnelScreen> self(this);
-    const QVariant chosen = co_await DialogService::instance().show(new InstalledAppsDialog(m_controller.installableApps()));
+    const QVariant chosen =
+        co_await DialogService::instance().show(new InstalledAppsDialog(m_controller.installableApps()));
     if (self && chosen.typeId() == QMetaType::QString)
         addApp(chosen.toString());
 }

@@ -51,8 +51,8 @@ struct SplitPageWorld : AccountPagesWorld {
             launcher = &static_cast<RecordingLauncher&>(
                 context.registry.put<ExcludedAppLauncher>(std::make_unique<RecordingLauncher>()));
         installed = &static_cast<ListedApps&>(context.registry.put<InstalledApps>(std::make_unique<ListedApps>()));
-        picker = &static_cast<ScriptedFilePicker&>(
-            context.registry.put<FilePicker>(std::make_unique<ScriptedFilePicker>()));
+        picker =
+            &static_cast<ScriptedFilePicker&>(context.registry.put<FilePicker>(std::make_unique<ScriptedFilePicker>()));
         browser = program(QStringLiteral("browser"));
         editor = program(QStringLiteral("editor"));
         installed->apps = {{QStringLiteral("Browser"), browser, {}}, {QStringLiteral("Editor"), editor, {}}};
@@ -68,9 +68,7 @@ struct SplitPageWorld : AccountPagesWorld {
         return path;
     }
     SplitTunnelController& controller() { return *context.registry.find<SplitTunnelController>(); }
-    SplitTunnelScreen* openPage() {
-        return open<SplitTunnelScreen>(SettingsRoutes::splitTunnel());
-    }
+    SplitTunnelScreen* openPage() { return open<SplitTunnelScreen>(SettingsRoutes::splitTunnel()); }
     QListWidget* list(const char* name) const { return child<QListWidget>(QLatin1String(name)); }
     QStringList rows(const char* name) const {
         QStringList texts;
@@ -79,7 +77,9 @@ struct SplitPageWorld : AccountPagesWorld {
         return texts;
     }
     void key(int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); }
-    QString focusName() const { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
+    QString focusName() const {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    }
 };
 
 } // namespace
@@ -132,7 +132,8 @@ private slots:
         QTest::newRow("a host") << "10.1.2.3" << QString() << (before + QStringList{"10.1.2.3/32"});
         QTest::newRow("bits after the prefix") << "10.1.2.3/8" << IpRange::problem(u"10.1.2.3/8") << before;
         QTest::newRow("half typed") << "10.0." << IpRange::problem(u"10.0.") << before;
-        QTest::newRow("already there") << "192.168.0.0/16" << "This range is already excluded." << before;
+        QTest::newRow("already there") << "192.168.0.0/16"
+                                       << "This range is already excluded." << before;
         QTest::newRow("nothing") << "" << QString() << before;
     }
     void aRangeIsCheckedAsTypedAndAddedWithEnter() {
