@@ -272,8 +272,9 @@ QCoro::Task<> SplitTunnelScreen::pickProgramFile() {
 
 QCoro::Task<> SplitTunnelScreen::launchSelected() {
     QPointer<SplitTunnelScreen> self(this);
+    // Enter on a row asks even while the button is off: the answer says why nothing starts.
     const QString path = selectedApp();
-    if (path.isEmpty() || !m_launch->isEnabled())
+    if (path.isEmpty())
         co_return;
     const QString name = m_controller.appName(path);
     const QString failure = co_await m_controller.launchExcluded(path);

@@ -204,8 +204,12 @@ private slots:
         world.picker->programAnswer = world.browser;
         world.child<QToolButton>(QStringLiteral("chooseProgramButton"))->click();
         QTRY_COMPARE(world.rows("excludedApps"), (QStringList{world.editor, world.browser}));
-        // Off: nothing is started outside the tunnel.
+        // Off: nothing is started outside the tunnel, and Enter on a row says why.
         QVERIFY(!world.child<QToolButton>(QStringLiteral("launchExcludedButton"))->isEnabled());
+        world.list("excludedApps")->setFocus();
+        world.key(Qt::Key_Return);
+        QTRY_COMPARE(world.snackMessage(), QStringLiteral("Turn on split tunnelling first."));
+        QVERIFY(world.launcher->launched.isEmpty());
     }
 
     void theInstalledAppsDialogPicksByKeyboard() {
