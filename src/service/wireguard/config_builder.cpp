@@ -158,7 +158,6 @@ QString rangeTexts(const QList<IpRange>& ranges) {
 }
 
 struct PeerLines {
-    qsizetype header = -1;
     QList<qsizetype> allowedIps;
     QString endpoint;
 };
@@ -180,7 +179,7 @@ QString excludeRanges(const QString& text, const QStringList& excludedRanges) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (isSectionHeader(lines.at(i))) {
             if (lines.at(i).trimmed().toLower() == QLatin1String("[peer]"))
-                peers.append(PeerLines{i, {}, {}});
+                peers.append(PeerLines{});
             continue;
         }
         const auto entry = setting(lines.at(i));
