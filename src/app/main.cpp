@@ -6,6 +6,8 @@
 #include "controller/connection_notices.h"
 #include "controller/home_controller.h"
 #include "controller/home_lifecycle_actions.h"
+#include "controller/split_tunnel_controller.h"
+#include "platform/excluded_app_launcher.h"
 #include "view/theme/theme_controller.h"
 #include "main_window.h"
 #include "service/desktop_notifier_impl.h"
@@ -114,6 +116,15 @@ void ClientStartup::registerControllers() {
     });
     registry.lazyPut<ConsentPrompt>(
         [&context] { return std::make_unique<ConsentDialogPrompt>(*context.preferences, UrlLauncher::current()); });
+    registry.lazyPut<InstalledApps>(
+        [&context] { return makeSystemInstalledApps(*context.services->environment, *context.services->files); });
+    // The launcher exists only where the platform can keep one program out of the tunnel; it is registered there.
+    registry.lazyPut<SplitTunnelController>([&context] {
+        DependencyRegistry& shared = context.registry;
+        return std::make_unique<SplitTunnelController>(*context.preferences, *context.services->files,
+                                                       shared.find<ExcludedAppLauncher>(),
+                                                       shared.find<InstalledApps>());
+    });
     registry.lazyPut<ThemeController>([&context] { return std::make_unique<ThemeController>(*context.preferences); });
     registry.put(
         std::make_unique<NotificationInbox>(*context.apiClient, *context.preferences, *context.services->clock), true);

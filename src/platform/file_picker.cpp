@@ -23,6 +23,18 @@ public:
         co_return dialog->selectedFiles().constFirst();
     }
 
+    QCoro::Task<std::optional<QString>> pickProgram() override {
+        QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), QObject::tr("Choose a program"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setFilter(QDir::Files | QDir::Executable | QDir::AllDirs | QDir::NoDotAndDotDot);
+        dialog->open();
+        const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+        if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            co_return std::nullopt;
+        co_return dialog->selectedFiles().constFirst();
+    }
+
     QCoro::Task<SaveLocation> askSaveLocation(QString title, QString suggestedPath) override {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             co_return SaveLocation{SaveLocation::Kind::unavailable, {}};

@@ -1,6 +1,6 @@
 #pragma once
-// The system's file dialogs: a chooser for one picture and a save dialog. Tests register a picker with scripted
-// answers instead of showing anything.
+// The system's file dialogs: a chooser for one picture, one for a program and a save dialog. Tests register a picker
+// with scripted answers instead of showing anything.
 
 #include <QCoroTask>
 #include <QString>
@@ -21,6 +21,8 @@ public:
     virtual ~FilePicker() = default;
     /// The chosen picture's path; nothing when the user cancelled.
     virtual QCoro::Task<std::optional<QString>> pickImage() = 0;
+    /// The chosen program file's path; nothing when the user cancelled.
+    virtual QCoro::Task<std::optional<QString>> pickProgram() = 0;
     /// Asks where to save a file, starting at `suggestedPath` (folder and file name).
     virtual QCoro::Task<SaveLocation> askSaveLocation(QString title, QString suggestedPath) = 0;
 

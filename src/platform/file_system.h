@@ -14,6 +14,8 @@ public:
     virtual bool exists(const QString& path) const = 0;
     virtual bool isFile(const QString& path) const = 0;
     virtual bool isDirectory(const QString& path) const = 0;
+    /// A file this user may run. Where the system marks no such right (the simulated Windows host) any file is.
+    virtual bool isExecutable(const QString& path) const { return isFile(path); }
     virtual std::optional<QByteArray> readFile(const QString& path) const = 0;
     /// Replaces the file's content atomically; false when it could not be written.
     virtual bool writeFile(const QString& path, const QByteArray& content) = 0;

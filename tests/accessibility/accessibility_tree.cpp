@@ -7,6 +7,10 @@
 #include "screen_reader.h"
 
 #include "controller/connection/connection_controller.h"
+#include "controller/split_tunnel_controller.h"
+#include "platform/excluded_app_launcher.h"
+#include "view/screens/settings/installed_apps_dialog.h"
+#include "view/screens/settings/split_tunnel_screen.h"
 #include "view/screens/desktop/desktop_main_screen.h"
 #include "view/screens/home/desktop_home_screen.h"
 #include "view/widgets/consent_dialog.h"
@@ -144,6 +148,20 @@ private slots:
             world.navigator->dialogs().last()->dismiss();
             settle();
         }
+        // Split tunnelling where programs can be excluded, with one of each listed, and its chooser of apps.
+        struct IdleLauncher : ExcludedAppLauncher {
+            QCoro::Task<QString> launch(QString) override { co_return QString(); }
+        } launcher;
+        SplitTunnelController split(world.preferences(), *world.context.services->files, &launcher, nullptr);
+        QVERIFY(split.addApp(QStringLiteral("/bin/sh")).succeeded());
+        QVERIFY(split.addRange(QStringLiteral("10.0.0.0/8")).succeeded());
+        world.navigator->replaceAll(new SplitTunnelScreen(split, FilePicker::current()));
+        checkTop(QStringLiteral("split_tunnel_with_apps"));
+        auto* chooser = new InstalledAppsDialog({{QStringLiteral("Shell"), QStringLiteral("/bin/sh"), {}}});
+        QCoro::Task<QVariant> chosen = world.navigator->showDialog(chooser);
+        checkTop(QStringLiteral("installed_apps_dialog"));
+        chooser->dismiss();
+        settle();
         world.navigator->replaceAll(new QWidget);
         settle();
         // One line each: QtTest would cut a long message short.

@@ -5,6 +5,8 @@
 #include "controller/app_context.h"
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
+#include "controller/split_tunnel_controller.h"
+#include "platform/excluded_app_launcher.h"
 #include "storage/pref_keys.h"
 #include "view/theme/theme_controller.h"
 #include "app/main.h"
@@ -82,6 +84,27 @@ private slots:
         registry.remove<AuthController>();
         QCOMPARE(registry.find<NotificationInbox>(), inbox);
         QVERIFY(!registry.isRegistered<AuthController>());
+    }
+
+    void splitTunnellingExcludesProgramsOnlyWithTheLauncherThePlatformRegistered_data() {
+        QTest::addColumn<bool>("launcher");
+        QTest::newRow("a launcher (Linux)") << true;
+        QTest::newRow("none (Windows)") << false;
+    }
+    void splitTunnellingExcludesProgramsOnlyWithTheLauncherThePlatformRegistered() {
+        QFETCH(bool, launcher);
+        struct IdleLauncher : ExcludedAppLauncher {
+            QCoro::Task<QString> launch(QString) override { co_return QString(); }
+        };
+        Context context;
+        ControllerSteps(context.app).buildAndRegister();
+        if (launcher)
+            context.app.registry.put<ExcludedAppLauncher>(std::make_unique<IdleLauncher>());
+        SplitTunnelController* split = context.app.registry.find<SplitTunnelController>();
+        QVERIFY(split);
+        QCOMPARE(split->canExcludeApps(), launcher);
+        QVERIFY(split->addRange(QStringLiteral("10.0.0.0/8")).succeeded());
+        QCOMPARE(SplitTunnelSettings::read(*context.app.preferences).ranges, QStringList{"10.0.0.0/8"});
     }
 
     void consentIsOnlyTheBooleanTrue_data() {

@@ -78,6 +78,9 @@ public:
         ++asked;
         co_return answer;
     }
+    /// The program chooser's answer.
+    std::optional<QString> programAnswer;
+    QCoro::Task<std::optional<QString>> pickProgram() override { co_return programAnswer; }
     QCoro::Task<SaveLocation> askSaveLocation(QString, QString suggestedPath) override {
         suggestedPaths.append(suggestedPath);
         if (answers.isEmpty())

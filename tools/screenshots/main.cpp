@@ -23,6 +23,8 @@
 #include "view/widgets/consent_dialog.h"
 #include "view/widgets/message_dialog.h"
 #include "view/widgets/modal_dialog.h"
+#include "platform/excluded_app_launcher.h"
+#include "platform/installed_apps.h"
 #include "platform/url_launcher.h"
 #include "view/widgets/snack_bar.h"
 
@@ -34,6 +36,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QDir>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +57,18 @@ namespace {
 constexpr std::chrono::milliseconds pageSettle{900};
 constexpr std::chrono::milliseconds splashFlow{3000};
 
+// Stand-ins for what only a desktop with the tunnel helper has: nothing is started, and one installed app is named.
+class PictureLauncher : public ExcludedAppLauncher {
+public:
+    QCoro::Task<QString> launch(QString) override { co_return QString(); }
+};
+
+class PictureApps : public InstalledApps {
+public:
+    static inline const QString browser = QStringLiteral("/usr/bin/web-browser");
+    QList<InstalledApp> list() const override { return {{QStringLiteral("Web Browser"), browser, {}}}; }
+};
+
 class Shooter {
 public:
     Shooter(AppContext& context, QString output) : m_context(context), m_output(std::move(output)) {}
@@ -65,6 +80,9 @@ public:
         registerAppRoutes();
         // Offscreen there is no tray; this one shows what the client puts in it, and the settings offer it.
         m_tray = &static_cast<PictureTray&>(m_context.registry.put<SystemTray>(std::make_unique<PictureTray>(), true));
+        // Split tunnelling as it shows where programs can be excluded, with one installed app to name.
+        m_context.registry.put<ExcludedAppLauncher>(std::make_unique<PictureLauncher>(), true);
+        m_context.registry.put<InstalledApps>(std::make_unique<PictureApps>(), true);
         ClientStartup startup(m_context);
         co_await startup.run();
         m_window = m_context.registry.find<MainWindow>();
@@ -97,6 +115,7 @@ public:
                     co_await shootRoute(QString::fromLatin1(route), QString::fromLatin1(route), pageSettle);
                 co_await shootAccountDialogs();
                 co_await shootDesktopSettings();
+                co_await shootSplitTunnel();
                 shootTrayMenus();
             }
         }
@@ -264,6 +283,25 @@ private:
             body->ensureWidgetVisible(section, 0, 24);
         co_await sleepOnEventLoop(std::chrono::milliseconds(100));
         save(QStringLiteral("settings_desktop"));
+    }
+
+    // The split-tunnelling page with an app and ranges listed, and a range being typed that is refused.
+    QCoro::Task<> shootSplitTunnel() {
+        m_context.preferences->write(PrefKey::splitTunnel, true);
+        m_context.preferences->write(PrefKey::splitTunnelApps, QJsonArray{PictureApps::browser});
+        m_context.preferences->write(PrefKey::splitTunnelRanges,
+                                     QJsonArray{QStringLiteral("192.168.1.0/24"), QStringLiteral("2001:db8::/32")});
+        QWidget* page = RouteTable::build(QStringLiteral("split_tunnel"));
+        m_window->navigator()->replaceAll(page);
+        co_await sleepOnEventLoop(std::chrono::milliseconds(100));
+        if (auto* field = page->findChild<QLineEdit*>(QStringLiteral("rangeInput"))) {
+            field->setFocus();
+            field->setText(QStringLiteral("10.0.0.1/8"));
+        }
+        co_await sleepOnEventLoop(std::chrono::milliseconds(200));
+        save(QStringLiteral("split_tunnel_filled"));
+        for (QLatin1StringView key : {PrefKey::splitTunnel, PrefKey::splitTunnelApps, PrefKey::splitTunnelRanges})
+            m_context.preferences->remove(key);
     }
 
     // The tray's icon and menu in each state of the connection.

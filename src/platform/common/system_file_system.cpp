@@ -12,6 +12,10 @@ public:
     bool exists(const QString& path) const override { return QFileInfo::exists(path); }
     bool isFile(const QString& path) const override { return QFileInfo(path).isFile(); }
     bool isDirectory(const QString& path) const override { return QFileInfo(path).isDir(); }
+    bool isExecutable(const QString& path) const override {
+        const QFileInfo info(path);
+        return info.isFile() && info.isExecutable();
+    }
 
     std::optional<QByteArray> readFile(const QString& path) const override {
         QFile file(path);

@@ -1,5 +1,6 @@
 #include "service/wireguard/config_builder.h"
 
+#include "service/wireguard/allowed_ips_complement.h"
 #include "service/wireguard/config_values.h"
 #include "core/log.h"
 #include "core/whole_number.h"
@@ -9,6 +10,7 @@
 #include <QJsonParseError>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 
@@ -118,9 +120,113 @@ bool isSectionHeader(const QString& line) {
     return trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'));
 }
 
+// The key and value of a "Key = value" line, the key in lower case; nothing for any other line.
+std::optional<std::pair<QString, QString>> setting(const QString& line) {
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals < 0 || isSectionHeader(line))
+        return std::nullopt;
+    return std::pair{line.left(equals).trimmed().toLower(), line.mid(equals + 1).trimmed()};
+}
+
+// Every item of a comma list as a range; nothing when one is not a range.
+std::optional<QList<IpRange>> rangeList(const QString& value) {
+    QList<IpRange> ranges;
+    for (const QString& item : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (item.trimmed().isEmpty())
+            continue;
+        const std::optional<IpRange> range = IpRange::parse(item.trimmed());
+        if (!range)
+            return std::nullopt;
+        ranges << *range;
+    }
+    return ranges;
+}
+
+// The endpoint's address as one host ("192.0.2.1:51820", "[2001:db8::1]:51820"); nothing for a name.
+std::optional<IpRange> endpointHost(const QString& endpoint) {
+    QString host = endpoint.section(QLatin1Char(':'), 0, -2);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    return host.isEmpty() ? std::nullopt : IpRange::parse(host);
+}
+
+QString rangeTexts(const QList<IpRange>& ranges) {
+    QStringList texts;
+    for (const IpRange& range : ranges)
+        texts << range.toString();
+    return texts.join(QStringLiteral(", "));
+}
+
+struct PeerLines {
+    QList<qsizetype> allowedIps;
+    QString endpoint;
+};
+
 } // namespace
 
 namespace WgConfigBuilder {
+
+QString excludeRanges(const QString& text, const QStringList& excludedRanges) {
+    QList<IpRange> excluded;
+    for (const QString& item : excludedRanges)
+        if (const std::optional<IpRange> range = IpRange::parse(item))
+            excluded << *range;
+    if (excluded.isEmpty())
+        return text;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    QList<IpRange> dns;
+    QList<PeerLines> peers;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (isSectionHeader(lines.at(i))) {
+            if (lines.at(i).trimmed().toLower() == QLatin1String("[peer]"))
+                peers.append(PeerLines{});
+            continue;
+        }
+        const auto entry = setting(lines.at(i));
+        if (!entry)
+            continue;
+        const QString section = sectionAt(lines, i).toLower();
+        if (section == QLatin1String("[interface]") && entry->first == QLatin1String("dns")) {
+            // Search domains share the line with the servers; only addresses are servers.
+            for (const QString& item : entry->second.split(QLatin1Char(',')))
+                if (const std::optional<IpRange> server = IpRange::parse(item.trimmed()))
+                    dns << *server;
+        } else if (section == QLatin1String("[peer]") && !peers.isEmpty()) {
+            if (entry->first == QLatin1String("allowedips"))
+                peers.last().allowedIps << i;
+            else if (entry->first == QLatin1String("endpoint"))
+                peers.last().endpoint = entry->second;
+        }
+    }
+    // The resolvers the tunnel names answer only through it: a range around them must not carry the lookups out.
+    const QList<IpRange> leaving = AllowedIpsComplement::subtract(excluded, dns);
+    QList<qsizetype> dropped;
+    for (const PeerLines& peer : peers) {
+        if (peer.allowedIps.isEmpty())
+            continue;
+        const std::optional<IpRange> endpoint = endpointHost(peer.endpoint);
+        QList<IpRange> routed;
+        bool readable = true;
+        for (qsizetype at : peer.allowedIps) {
+            const std::optional<QList<IpRange>> ranges = rangeList(setting(lines.at(at))->second);
+            readable = readable && ranges;
+            if (ranges)
+                routed << *ranges;
+        }
+        if (!endpoint || !readable) {
+            logEvent("WG", endpoint ? QStringLiteral("AllowedIPs not readable; no range excluded for this peer")
+                                    : QStringLiteral("Endpoint is no address; no range excluded for this peer"));
+            continue;
+        }
+        const QList<IpRange> tunnelled = AllowedIpsComplement::subtract(routed, leaving + QList<IpRange>{*endpoint});
+        lines[peer.allowedIps.first()] = QStringLiteral("AllowedIPs = ") + rangeTexts(tunnelled);
+        dropped << peer.allowedIps.mid(1);
+    }
+    std::sort(dropped.begin(), dropped.end(), std::greater<>());
+    for (qsizetype at : dropped)
+        lines.removeAt(at);
+    return lines.join(QLatin1Char('\n'));
+}
 
 WgConfig parseConfig(const VpnConfig& config) {
     const QString trimmed = config.config.trimmed();

@@ -22,6 +22,12 @@ bool isUsable(const VpnConfig& config);
 QString hardenConfig(const QString& text);
 QString ensureDns(const QString& text);
 QString ensureKeepalive(const QString& text);
+/// `text` with each peer's AllowedIPs narrowed so that `excludedRanges` (CIDR texts) leave outside the tunnel,
+/// written as the fewest ranges. The tunnel's DNS servers stay inside it; the peer's endpoint goes outside, since
+/// without a route to everything WireGuard would otherwise send its own packets into the tunnel. A peer whose
+/// endpoint is a name or whose AllowedIPs cannot be read is left as it was (everything stays inside). Unchanged
+/// when no range is given.
+QString excludeRanges(const QString& text, const QStringList& excludedRanges);
 /// The header ("[Peer]" ...) of the section that line `index` belongs to; empty when there is none above it.
 QString sectionAt(const QStringList& lines, qsizetype index);
 } // namespace WgConfigBuilder

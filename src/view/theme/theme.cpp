@@ -103,13 +103,15 @@ QString Theme::extraRules() const {
         "QToolButton:hover { background-color: {hover}; }"
         "QToolButton:focus { border: 2px solid {focus}; }"
         "QToolButton[kind=\"link\"] { color: {accent}; font-weight: 500; }"
+        "QToolButton[kind=\"link\"]:disabled { color: {muted}; }"
         "QCheckBox, QRadioButton { color: {text}; border: 2px solid transparent; border-radius: 6px; padding: 2px; }"
         "QCheckBox:focus, QRadioButton:focus { border: 2px solid {focus}; }");
     QColor hover = accent;
     hover.setAlphaF(0.12);
     const QList<std::pair<const char*, QColor>> roles{
-        {"{main}", mainBackground},   {"{onSplash}", onSplash},         {"{accent}", accent}, {"{error}", error},
-        {"{dangerFill}", dangerFill}, {"{dangerBorder}", dangerBorder}, {"{text}", text},     {"{focus}", focusRing}};
+        {"{main}", mainBackground}, {"{onSplash}", onSplash},     {"{accent}", accent},
+        {"{error}", error},         {"{dangerFill}", dangerFill}, {"{dangerBorder}", dangerBorder},
+        {"{text}", text},           {"{focus}", focusRing},       {"{muted}", secondaryText}};
     for (const auto& [name, colour] : roles)
         rules.replace(QLatin1String(name), hex(colour));
     rules.replace(QLatin1String("{hover}"), QStringLiteral("rgba(%1, %2, %3, %4)")

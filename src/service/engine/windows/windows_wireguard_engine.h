@@ -45,6 +45,8 @@ private:
     /// Takes over or clears what is there; true when a fast switch already finished the start.
     QCoro::Task<bool> _reuseOrClear(VpnConfig config);
     QCoro::Task<bool> _bringTunnelUp(QString text);
+    /// The configuration with the user's excluded address ranges taken out of the tunnel, when split tunnelling is on.
+    QString _withExcludedRanges(const QString& text) const;
     QCoro::Task<> _runConnectedSequence() override;
     bool _holdAfterFailedStart() override;
     QCoro::Task<> _stopTunnel(bool keepKillSwitch) override;

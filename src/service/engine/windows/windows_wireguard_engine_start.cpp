@@ -4,6 +4,7 @@
 #include "service/engine/windows/windows_wireguard_engine.h"
 #include "service/wireguard/config_builder.h"
 #include "core/log.h"
+#include "storage/split_tunnel_settings.h"
 
 QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
     QPointer<WindowsWireguardEngine> self(this);
@@ -13,9 +14,10 @@ QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
     if (ended() || switched)
         co_return;
 
-    const std::optional<QString> text = _prepareStart(config);
+    std::optional<QString> text = _prepareStart(config);
     if (!text)
         co_return;
+    text = _withExcludedRanges(*text);
 
     if (_isWireGuardInstalled()) {
         logEvent("WG", QStringLiteral("WireGuard found at ") + _wgDir());
@@ -45,6 +47,17 @@ QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
     co_await _finishStart(up, failure);
 }
 
+QString WindowsWireguardEngine::_withExcludedRanges(const QString& text) const {
+    // Read at each start and switch, so the tunnel always carries the choice as it is stored now.
+    const SplitTunnelSettings split = SplitTunnelSettings::read(m_seams.preferences);
+    if (!split.enabled || split.ranges.isEmpty())
+        return text;
+    logEvent(
+        "WG",
+        QStringLiteral("Split tunnelling: %1 excluded range(s) leave outside the tunnel").arg(split.ranges.size()));
+    return WgConfigBuilder::excludeRanges(text, split.ranges);
+}
+
 bool WindowsWireguardEngine::_holdAfterFailedStart() {
     // Holding when the wish is on and the firewall still blocks from before (a hold, or an earlier run).
     const bool holding = m_killSwitchEnabled && (m_killSwitch.isBlocking() || m_killSwitch.isArmed());
@@ -61,7 +74,7 @@ QCoro::Task<bool> WindowsWireguardEngine::_reuseOrClear(VpnConfig config) {
         if (!m_watchdog.isRunning())
             m_watchdog.start();
         const WgConfig wg = WgConfigBuilder::parseConfig(config);
-        if (!wg.text.isEmpty() && co_await _switchTunnel(wg.text)) {
+        if (!wg.text.isEmpty() && co_await _switchTunnel(_withExcludedRanges(wg.text))) {
             if (!self || _superseded())
                 co_return true;
             co_await _runConnectedSequence();

@@ -69,6 +69,8 @@ DesktopSettingsScreen::DesktopSettingsScreen(SettingsActions actions, HomeContro
            tr("Automatically rotate server periodically"));
     addRow(vpn, "rotationInterval", int(Kind::link), "timer", tr("Rotation Interval"),
            tr("Set rotation time: 5, 10, or 15 minutes"));
+    addRow(vpn, "splitTunnel", int(Kind::link), "globe", tr("Split Tunnelling"),
+           tr("Choose apps and addresses that bypass the VPN"));
 
     QWidget* appearance = addSection(tr("Appearance"));
     addRow(appearance, "darkMode", int(Kind::toggle), "eye", tr("Dark Mode"), tr("Toggle dark theme"));
@@ -94,6 +96,10 @@ DesktopSettingsScreen::DesktopSettingsScreen(SettingsActions actions, HomeContro
     connect(m_rows.value("rotationInterval"), &SettingsRow::clicked, this, [this] {
         if (m_links.rotation)
             m_links.rotation();
+    });
+    connect(m_rows.value("splitTunnel"), &SettingsRow::clicked, this, [this] {
+        if (m_links.splitTunnel)
+            m_links.splitTunnel();
     });
     connect(m_rows.value("help"), &SettingsRow::clicked, this,
             [this] { openAddress(m_actions.helpAddress(), tr("Help & Support URL not configured")); });

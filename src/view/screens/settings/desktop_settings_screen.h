@@ -27,6 +27,7 @@ public:
         std::function<void()> changePin;
         std::function<void()> multiHop;
         std::function<void()> rotation;
+        std::function<void()> splitTunnel;
     };
 
     /// `home` may be null before a controller is registered: the two-factor entry then shows "Not set up".

@@ -3,6 +3,7 @@
 #include "controller/desktop_integration.h"
 #include "controller/diagnostics_saver.h"
 #include "controller/home_controller.h"
+#include "controller/split_tunnel_controller.h"
 #include "platform/file_picker.h"
 #include "view/theme/theme_controller.h"
 #include "platform/url_launcher.h"
@@ -17,6 +18,7 @@
 #include "view/screens/settings/desktop_settings_section.h"
 #include "view/screens/settings/multi_hop_screen.h"
 #include "view/screens/settings/rotating_vpn_settings_screen.h"
+#include "view/screens/settings/split_tunnel_screen.h"
 
 namespace {
 // Pages reached from the settings slide in on top; their back button returns.
@@ -44,6 +46,7 @@ void registerSettingsRoutes() {
     RouteTable::add(QStringLiteral("settings"), [] { return SettingsRoutes::mainPage({}); });
     RouteTable::add(QStringLiteral("multi_hop"), &SettingsRoutes::multiHop);
     RouteTable::add(QStringLiteral("rotation"), &SettingsRoutes::rotation);
+    RouteTable::add(QStringLiteral("split_tunnel"), &SettingsRoutes::splitTunnel);
 }
 
 QWidget* SettingsRoutes::mainPage(const MainPageCallbacks&) {
@@ -55,6 +58,7 @@ QWidget* SettingsRoutes::mainPage(const MainPageCallbacks&) {
         [] { push(PinRoutes::changePinSelection()); },
         [] { push(SettingsRoutes::multiHop()); },
         [] { push(SettingsRoutes::rotation()); },
+        [] { push(SettingsRoutes::splitTunnel()); },
     };
     auto* screen =
         new DesktopSettingsScreen(SettingsActions(*app.preferences, home), home,
@@ -74,4 +78,8 @@ QWidget* SettingsRoutes::multiHop() {
 
 QWidget* SettingsRoutes::rotation() {
     return new RotatingVpnSettingsScreen(RotationInterval(*RouteContext::app().preferences));
+}
+
+QWidget* SettingsRoutes::splitTunnel() {
+    return new SplitTunnelScreen(RouteContext::controller<SplitTunnelController>(), FilePicker::current());
 }

@@ -14,4 +14,6 @@ QWidget* mainPage(const MainPageCallbacks& callbacks);
 QWidget* multiHop();
 /// The choice of the rotation interval.
 QWidget* rotation();
+/// What split tunnelling leaves outside the VPN.
+QWidget* splitTunnel();
 } // namespace SettingsRoutes

@@ -33,7 +33,7 @@ struct SettingsWorld : ConnectionWorld {
         if (!home)
             start();
         DesktopSettingsScreen::Links links{[this] { opened << "changePin"; }, [this] { opened << "multiHop"; },
-                                           [this] { opened << "rotation"; }};
+                                           [this] { opened << "rotation"; }, [this] { opened << "splitTunnel"; }};
         page = std::make_unique<DesktopSettingsScreen>(SettingsActions(preferences, home.get()), home.get(), theme,
                                                        launcher, links);
         page->resize(700, 900);
