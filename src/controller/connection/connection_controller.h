@@ -100,9 +100,11 @@ public:
     bool isRotating() const { return m_phase == ConnectionPhase::Rotating; }
     bool skipPinActive() const { return m_skipPinActive; }
     /// The settings' kill switch: stored, handed to the engine (which applies it after what runs now), and, when
-    /// off, the hold ends without a tunnel.
-    /// Stores the choice, brings the engine in line and ends a hold that is no longer wanted; false on failure.
+    /// off, the hold ends without a tunnel. When the engine cannot change the block, the user is told in the
+    /// snack bar and the stored choice becomes what is in force; false then.
     QCoro::Task<bool> setKillSwitch(bool on);
+    /// What the user reads when the change to `wish` was refused and the block is `armed` now.
+    static QString killSwitchFailureText(bool wish, bool armed);
     /// The kill switch was turned off: the hold ends without a tunnel.
     void onKillSwitchTurnedOff();
 
