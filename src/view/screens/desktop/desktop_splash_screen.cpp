@@ -42,6 +42,8 @@ void DesktopSplashScreen::resizeEvent(QResizeEvent* event) {
 void DesktopSplashScreen::fitRefusedLine() {
     // The layout would give a wrapped line the height of its preferred width, not of the width it gets, and cut
     // the last lines off: both are set here, from the room the window has and the text.
+    if (m_refusedLine->text().isEmpty())
+        return; // nothing to say yet, and no height to give
     const int lineWidth = qMax(1, qMin(refusedLineWidth, width() - 2 * refusedLineMargin));
     m_refusedLine->setFixedSize(lineWidth, m_refusedLine->heightForWidth(lineWidth));
 }
