@@ -4,9 +4,14 @@
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
 #include "controller/backend_links.h"
+#include "platform/data_protection.h"
 
-SettingsActions::SettingsActions(PreferenceStore& preferences, HomeController* home)
-    : m_preferences(preferences), m_home(home) {}
+SettingsActions::SettingsActions(PreferenceStore& preferences, HomeController* home, const DataProtection* protection)
+    : m_preferences(preferences), m_home(home), m_protection(protection) {}
+
+bool SettingsActions::secretsKeyInProfileFile() const {
+    return m_protection && m_protection->keyInProfileFile();
+}
 
 bool SettingsActions::switchValue(QAnyStringView key) const {
     return m_preferences.readBool(key);

@@ -10,13 +10,14 @@
 
 #include <optional>
 
+class DataProtection;
 class HomeController;
 class PreferenceStore;
 
 class SettingsActions {
 public:
-    /// `home` may be null (no controller registered).
-    SettingsActions(PreferenceStore& preferences, HomeController* home);
+    /// `home` may be null (no controller registered), and `protection` too (nothing to say about it then).
+    SettingsActions(PreferenceStore& preferences, HomeController* home, const DataProtection* protection = nullptr);
 
     /// The stored boolean of a plain switch, with its default when absent.
     bool switchValue(QAnyStringView key) const;
@@ -27,8 +28,10 @@ public:
     /// The user's kill switch choice, as the connection controller holds it.
     bool killSwitchOn() const;
     /// Stores the choice, then has the engine follow it; off also ends a kill-switch hold on the connection side
-    /// at once. False when the engine call failed (the choice stays stored).
+    /// at once. False when the engine could not change the block: the stored choice is then what is in force.
     QCoro::Task<bool> setKillSwitch(bool on);
+    /// The secrets' key is kept in a file in the profile, as no keyring answered.
+    bool secretsKeyInProfileFile() const;
 
     /// Nothing when the address is not configured.
     std::optional<QString> helpAddress() const;
@@ -46,4 +49,5 @@ private:
 
     PreferenceStore& m_preferences;
     HomeController* m_home;
+    const DataProtection* m_protection;
 };

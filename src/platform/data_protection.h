@@ -17,6 +17,9 @@ public:
     virtual QByteArray protect(const QByteArray& plain, const QString& purpose) = 0;
     /// Nothing when the blob was tampered with, is for another purpose or another user.
     virtual std::optional<QByteArray> unprotect(const QByteArray& blob, const QString& purpose) = 0;
+    /// The key lives in a file in the user's profile (no keyring answered): whoever can read the profile can read
+    /// the secrets. The user is told so.
+    virtual bool keyInProfileFile() const { return false; }
 };
 
 class Clock;

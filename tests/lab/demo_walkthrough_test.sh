@@ -98,9 +98,8 @@ for pin in 135790 246802; do # the app PIN, then the duress PIN: entry, then the
     typed "$pin"
     pause 3
 done
-keys Escape # the recovery phrase's "Back"
+keys Escape # the recovery phrase's "Back": the sign-in page, its username field focused
 pause 1.5
-keys Tab # into the username field
 typed demo25
 keys Tab
 typed password123
@@ -114,7 +113,7 @@ keys Tab Tab Tab # past the search field and the panel's two buttons into the li
 pause 0.5
 keys Return # open it
 pause 0.5
-keys Down Down # the country, then its first server
+keys Down # its first server
 pause 0.5
 keys Return
 wait_log "Stage -> connected" 30

@@ -117,6 +117,7 @@ private slots:
         QVERIFY(keyFile.exists());
         QCOMPARE(keyFile.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
         QCOMPARE(log.matching(QStringLiteral("[Security]")).size(), 1);
+        QVERIFY(first->keyInProfileFile());
         auto second = makeSystemDataProtection(*clock, dir.path());
         QVERIFY(runTask(second->initialize(), 20000));
         QCOMPARE(second->unprotect(blob, QStringLiteral("p")), std::optional(QByteArray("value")));
@@ -151,6 +152,7 @@ private slots:
 
         QCOMPARE(protection.unprotect(protectedWith(used), QStringLiteral("p")), std::optional(QByteArray("secret")));
         QVERIFY(keyring.written.isEmpty());
+        QCOMPARE(protection.keyInProfileFile(), used == fileKey);
     }
 
     void aSlowKeyringIsWaitedForNotReplaced_data() {

@@ -18,6 +18,8 @@ class FakeDataProtection : public DataProtection {
 public:
     QByteArray protect(const QByteArray& plain, const QString& purpose) override;
     std::optional<QByteArray> unprotect(const QByteArray& blob, const QString& purpose) override;
+    bool keyInProfileFile() const override { return keyFile; }
+    bool keyFile = false;
 };
 
 class FixedDeviceInfo : public DeviceInfo {

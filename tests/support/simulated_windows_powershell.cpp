@@ -152,10 +152,15 @@ QString SimulatedWindowsHost::pipeAnswer(const QString& command) {
     }
     if (verb == QLatin1String("WG_UNINSTALL_TUNNEL") && fields.size() == 3)
         return tunnels.remove(fields.at(2)) > 0 ? QStringLiteral("OK") : QStringLiteral("ERROR: no such tunnel");
-    if (command == QLatin1String("KILL_SWITCH_ON")) {
-        for (const char* rule : {"AllowVPN", "AllowLocal", "AllowDNS", "AllowDHCP", "AllowWG", "AllowWGExe"})
-            firewallRules.insert(QStringLiteral("KorvaneVPN_KillSwitch_") + QLatin1String(rule),
-                                 QStringLiteral("by service"));
+    if (command == QLatin1String("KILL_SWITCH_ON") || command == QLatin1String("KILL_SWITCH_ON_LAN")) {
+        for (const QString& name : killSwitchRuleNames())
+            firewallRules.remove(name);
+        QStringList rules{QStringLiteral("AllowDNS"), QStringLiteral("AllowDHCP"), QStringLiteral("AllowWG"),
+                          QStringLiteral("AllowWGExe")};
+        if (command == QLatin1String("KILL_SWITCH_ON_LAN"))
+            rules << QStringLiteral("AllowLAN") << QStringLiteral("AllowLocal");
+        for (const QString& rule : rules)
+            firewallRules.insert(QStringLiteral("KorvaneVPN_KillSwitch_") + rule, QStringLiteral("by service"));
         firewallPolicy(QStringLiteral("blockinbound"), QStringLiteral("blockoutbound"));
         return QStringLiteral("OK");
     }

@@ -33,10 +33,12 @@
 #endif
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QDir>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,15 +101,14 @@ public:
             m_context.preferences->write(PrefKey::vpnDataConsentGiven, true);
             if (seedNotifications)
                 seedNotifications(QStringLiteral("screenshots"));
-            // Two hops of the demo catalogue, so the multi-hop page shows its chain.
-            m_context.preferences->write(PrefKey::multiHopServers, QJsonArray{101, 111});
             for (bool dark : {false, true}) {
                 m_theme->setDarkMode(dark);
                 co_await shootMainShell();
                 co_await shootHomeAndServers();
                 // Pages whose content comes from the account: shot again, now with one.
-                for (const char* route : {"settings", "multi_hop", "setup_2fa"})
+                for (const char* route : {"settings", "setup_2fa"})
                     co_await shootRoute(QString::fromLatin1(route), QString::fromLatin1(route), pageSettle);
+                co_await shootMultiHopAfterPicks();
                 co_await shootRoute(DesktopRoutes::splashName, QStringLiteral("signed_in_after_splash"), splashFlow);
                 // The pages that show the account's own data, over their signed-out pictures.
                 for (const char* route :
@@ -270,6 +271,40 @@ private:
         if (SnackBar* bar = SnackBar::current(m_window); bar && route != QStringLiteral("change_pin_selection"))
             bar->dismiss();
         save(name);
+    }
+
+    // The multi-hop page as a user leaves it: two hops picked by clicking their rows, one after the other where
+    // the pointer is, from an empty chain. A list that moved under the pointer would show the wrong second hop.
+    QCoro::Task<> shootMultiHopAfterPicks() {
+        m_context.preferences->write(PrefKey::multiHopServers, QJsonArray());
+        QWidget* page = RouteTable::build(QStringLiteral("multi_hop"));
+        if (!page)
+            co_return;
+        m_window->navigator()->replaceAll(page);
+        co_await sleepOnEventLoop(pageSettle);
+        auto* list = page->findChild<QAbstractItemView*>(QStringLiteral("hopServerList"));
+        if (!list || list->model()->rowCount() < 3) {
+            std::fprintf(stderr, "The multi-hop page has no list of servers to pick from\n");
+            co_return;
+        }
+        // Where the pointer goes for each pick is measured before the first click, as a user aims.
+        const QPoint first = list->visualRect(list->model()->index(0, 0)).center();
+        const QPoint second = list->visualRect(list->model()->index(2, 0)).center();
+        for (const QPoint& at : {first, second}) {
+            click(list->viewport(), at);
+            co_await sleepOnEventLoop(std::chrono::milliseconds(300));
+        }
+        save(QStringLiteral("multi_hop"));
+    }
+
+    static void click(QWidget* widget, QPoint at) {
+        const QPointF global = widget->mapToGlobal(QPointF(at));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &release);
     }
 
     // The settings' desktop card, scrolled into view.

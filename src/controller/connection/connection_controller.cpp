@@ -129,15 +129,33 @@ bool ConnectionController::killSwitchOn() const {
 QCoro::Task<bool> ConnectionController::setKillSwitch(bool on) {
     QPointer<ConnectionController> self(this);
     m_preferences.write(PrefKey::killSwitch, on);
+    KillSwitchOutcome outcome{false, !on};
     try {
-        co_await engine().updateKillSwitch(on);
+        outcome = co_await engine().updateKillSwitch(on);
     } catch (const std::exception& error) {
         logEvent("VPN", QStringLiteral("Kill switch change failed: %1").arg(QString::fromUtf8(error.what())));
+    }
+    if (!self)
+        co_return false;
+    if (!outcome.applied) {
+        // The setting shows what is in force, and the user learns why it is not what they chose.
+        m_preferences.write(PrefKey::killSwitch, outcome.armed);
+        showSnackBar(tr("Kill Switch"), killSwitchFailureText(on, outcome.armed));
         co_return false;
     }
-    if (self && !on)
+    if (!on)
         onKillSwitchTurnedOff();
     co_return true;
+}
+
+QString ConnectionController::killSwitchFailureText(bool wish, bool armed) {
+    if (wish == armed)
+        return tr("The kill switch setting could not be saved, so it may not be kept when the VPN service restarts. "
+                  "Please try again.");
+    return wish ? tr("The kill switch could not be turned on: the firewall rules could not be applied. Please try "
+                     "again.")
+                : tr("The kill switch could not be turned off, so the internet stays blocked outside the VPN. Please "
+                     "try again, or connect to a server.");
 }
 
 void ConnectionController::onKillSwitchTurnedOff() {

@@ -103,8 +103,11 @@ public:
     /// else hands it to an engine.
     bool killSwitchOn() const;
     /// Stores the choice, brings the engine in line (it applies it after what runs now) and, when off, ends a hold
-    /// that is no longer wanted; false on failure.
+    /// that is no longer wanted. When the engine cannot change the block, the user is told in the snack bar and the
+    /// stored choice becomes what is in force; false then.
     QCoro::Task<bool> setKillSwitch(bool on);
+    /// What the user reads when the change to `wish` was refused and the block is `armed` now.
+    static QString killSwitchFailureText(bool wish, bool armed);
     /// The kill switch was turned off: the hold ends without a tunnel.
     void onKillSwitchTurnedOff();
 

@@ -51,6 +51,7 @@ QCoro::Task<> LinuxDataProtection::initialize() {
     }
     // No key in the keyring: one kept in the file by an earlier start without a keyring still holds the values.
     QByteArray key = keyFromFile();
+    m_keyInFile = !key.isEmpty();
     if (key.isEmpty() && answer->status != KeyVault::Status::unavailable) {
         key = randomKey();
         if (!co_await m_vault->write(key))
@@ -59,6 +60,7 @@ QCoro::Task<> LinuxDataProtection::initialize() {
     if (key.isEmpty()) {
         logEvent("Security", QStringLiteral("No keychain answered; keeping the data key in a private file"));
         key = newKeyFile();
+        m_keyInFile = true;
     }
     setMasterKey(key);
 }

@@ -20,6 +20,7 @@ public:
 
     LinuxDataProtection(Clock& clock, QString keyFolder, std::unique_ptr<KeyVault> vault);
     QCoro::Task<> initialize() override;
+    bool keyInProfileFile() const override { return m_keyInFile; }
 
 private:
     QCoro::Task<std::optional<KeyVault::Answer>> readVault();
@@ -29,4 +30,5 @@ private:
     Clock& m_clock;
     QString m_keyFolder;
     std::shared_ptr<KeyVault> m_vault;
+    bool m_keyInFile = false;
 };

@@ -13,6 +13,7 @@
 #include "model/vpn_config.h"
 #include "model/vpn_status.h"
 #include "service/engine/engine_subscriptions.h"
+#include "service/engine/kill_switch_outcome.h"
 #include "service/operation_queue.h"
 
 #include <QCoroTask>
@@ -42,8 +43,9 @@ public:
     /// with the block lifted. Supersedes a running start.
     QCoro::Task<> stopVpn(bool keepKillSwitch = false);
     /// The user's kill switch setting: arms at once while a tunnel is up, otherwise at the next connect; off also
-    /// ends a hold ("kill_switch_active" becomes "disconnected").
-    virtual QCoro::Task<> updateKillSwitch(bool on) = 0;
+    /// ends a hold ("kill_switch_active" becomes "disconnected"). When the block could not be changed (or its
+    /// state not kept), the outcome says so and what is in force, and the engine's wish follows that.
+    virtual QCoro::Task<KillSwitchOutcome> updateKillSwitch(bool on) = 0;
     /// Whether the client should show the kill switch as holding (also for a hold left by an earlier run).
     virtual QCoro::Task<bool> isKillSwitchBlocking() = 0;
     /// A start or switch is running or waiting for its turn.

@@ -70,11 +70,14 @@ QString build(const ElevatedScriptPaths& p) {
           << QStringLiteral("icacls %1 /inheritance:r /grant:r *S-1-5-18:^(OI^)^(CI^)F "
                             "*S-1-5-32-544:^(OI^)^(CI^)F *S-1-5-4:^(OI^)^(CI^)RX /T /C >> %2 2>&1")
                  .arg(q(p.dataDir), q(log));
-    lines << echoBlock(KillSwitchScripts::onLines(p.wireguardExe), p.ksOn);
+    lines << echoBlock(KillSwitchScripts::onLines(p.wireguardExe, false), p.ksOn);
+    lines << echoBlock(KillSwitchScripts::onLines(p.wireguardExe, true), p.ksOnLan);
     lines << echoBlock(KillSwitchScripts::offLines(), p.ksOff);
     lines << taskCreateLine(TunnelNames::killSwitchOnTask, p.ksOn, log)
+          << taskCreateLine(TunnelNames::killSwitchOnLanTask, p.ksOnLan, log)
           << taskCreateLine(TunnelNames::killSwitchOffTask, p.ksOff, log)
-          << taskGrantLine(TunnelNames::killSwitchOnTask, log) << taskGrantLine(TunnelNames::killSwitchOffTask, log)
+          << taskGrantLine(TunnelNames::killSwitchOnTask, log) << taskGrantLine(TunnelNames::killSwitchOnLanTask, log)
+          << taskGrantLine(TunnelNames::killSwitchOffTask, log)
           << QStringLiteral("echo ks_tasks_done >> %1").arg(q(log))
           // Quoted as a whole: the value is taken as it is, whatever the app folder holds.
           << QStringLiteral("set \"SVCEXE=%1\\%2\"")

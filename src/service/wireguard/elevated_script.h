@@ -1,7 +1,8 @@
 #pragma once
 // The command script the elevated connect runs once as administrator: installs the tunnel service from the
 // pending configuration, opens the service and the configuration folder to interactive users, locks the data
-// folder to SYSTEM and Administrators, writes the kill switch scripts into it, registers the kill switch tasks,
+// folder to SYSTEM and Administrators, writes the kill switch scripts into it (the block, the block with the
+// local network open, and its removal), registers the kill switch tasks,
 // and (re)installs the privileged service when its program is beside the client.
 
 #include <QString>
@@ -14,6 +15,7 @@ struct ElevatedScriptPaths {
     QString wireguardExe;
     QString dataDir;
     QString ksOn;
+    QString ksOnLan;
     QString ksOff;
     QString appDir;
 };

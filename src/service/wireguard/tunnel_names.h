@@ -15,5 +15,7 @@ inline constexpr QLatin1StringView privilegedServiceProgram{"korvanevpn_service.
 inline constexpr QLatin1StringView serviceSddl{
     "D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;CCLCSWRPWPDTLOCRRC;;;IU)"};
 inline constexpr QLatin1StringView killSwitchOnTask{"KorvaneVPN_KillSwitchOn"};
+/// The block with the local network left reachable ("Allow local network").
+inline constexpr QLatin1StringView killSwitchOnLanTask{"KorvaneVPN_KillSwitchOnLan"};
 inline constexpr QLatin1StringView killSwitchOffTask{"KorvaneVPN_KillSwitchOff"};
 } // namespace TunnelNames

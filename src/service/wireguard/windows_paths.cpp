@@ -55,6 +55,10 @@ QString WindowsPaths::killSwitchOnScript() const {
     return dataDir() + QStringLiteral("\\ks_on.cmd");
 }
 
+QString WindowsPaths::killSwitchOnLanScript() const {
+    return dataDir() + QStringLiteral("\\ks_on_lan.cmd");
+}
+
 QString WindowsPaths::killSwitchOffScript() const {
     return dataDir() + QStringLiteral("\\ks_off.cmd");
 }

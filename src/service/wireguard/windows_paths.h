@@ -24,6 +24,7 @@ public:
     QString elevatedScriptFile() const;
     QString elevatedLogFile() const;
     QString killSwitchOnScript() const;
+    QString killSwitchOnLanScript() const;
     QString killSwitchOffScript() const;
 
 private:

@@ -166,8 +166,14 @@ void PageFrame::keyPressEvent(QKeyEvent* event) {
 
 void PageFrame::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_shown)
+    if (m_shown) {
+        // Uncovered (the page above left the stack, taking the focus with it): the user starts here again. A
+        // focus still on something visible (the sidebar that chose this page) stays where the user put it.
+        const QWidget* focused = window()->focusWidget();
+        if (!focused || !focused->isVisible())
+            takeFirstFocus();
         return;
+    }
     m_shown = true;
     // A screen reader names the page by its title, or else by its heading.
     if (accessibleName().isEmpty()) {
@@ -179,6 +185,10 @@ void PageFrame::showEvent(QShowEvent* event) {
         }
     }
     reapplyTheme();
+    takeFirstFocus();
+}
+
+void PageFrame::takeFirstFocus() {
     if (m_firstFocus)
         m_firstFocus->setFocus(Qt::OtherFocusReason);
     else

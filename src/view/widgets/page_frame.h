@@ -4,7 +4,8 @@
 // "Your privacy, protected", and the keyboard rules every page shares:
 //  - Enter runs the page's main action (or clicks the focused button);
 //  - Escape runs the back action, but only on a page with a back button that may be dismissed;
-//  - the first field gets the focus when the page first shows.
+//  - the first field gets the focus when the page first shows, and again when it shows anew while the focus is
+//    nowhere the user can see (the page above it has gone).
 // applyTheme() is the page's theme hook: it runs when the page first shows and again whenever the look changes,
 // so colours that a style sheet role cannot carry (icons, painted parts) are re-applied there.
 
@@ -90,7 +91,7 @@ public:
     void setMainAction(std::function<void()> action) { m_mainAction = std::move(action); }
     /// Runs on the back button and on Escape; by default the page leaves its navigator.
     void setBackAction(std::function<void()> action) { m_backAction = std::move(action); }
-    /// Gets the focus when the page first shows.
+    /// Gets the focus when the page first shows, and when it is uncovered with the focus lost.
     void setFirstFocus(QWidget* widget) { m_firstFocus = widget; }
 
     /// Takes this page off its navigator's stack.
@@ -107,6 +108,7 @@ protected:
 private:
     void goBack();
     void reapplyTheme();
+    void takeFirstFocus();
 
     Options m_options;
     QWidget* m_topBar = nullptr;

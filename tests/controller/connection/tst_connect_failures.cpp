@@ -14,9 +14,18 @@
 #include "core/clock.h"
 #include "../../service/engine/engine_fixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -33,6 +42,8 @@ void listen(VpnEngine& engine, std::unique_ptr<StageSubscription>& subscription,
                      [&outcome](const StartFailure& failure) { outcome.failures << failure; });
 }
 
+const QString firewallFails = QStringLiteral("kill switch on, the firewall cannot be set");
+
 StartOutcome startOnWindows(const QString& setUp) {
     EngineFixture f;
     StartOutcome outcome;
@@ -45,13 +56,41 @@ StartOutcome startOnWindows(const QString& setUp) {
         f.host.elevation = ElevationAnswer::Decline;
     } else if (setUp == QLatin1String("wireguard missing")) {
         f.host.removeWireGuard();
+    } else if (setUp == firewallFails) {
+        // A tunnel service from an earlier set-up, but no privileged service, tasks or scripts for the block.
+        f.host.installTunnelService(kServerConfig, false);
     }
-    auto probe = startTask(f.engine->startVpn(VpnConfig{config}, false));
+    auto probe = startTask(f.engine->startVpn(VpnConfig{config}, setUp == firewallFails));
     outcome.tookMs = f.drive(probe);
     ManualClock::settle();
     outcome.stage = f.engine->stage();
     return outcome;
 }
+
+/// Connections that fill the helper's table, held for as long as the object lives.
+struct HelperCrowd {
+    std::vector<int> fds;
+    bool fill(const QString& socketPath, int count) {
+        const QByteArray path = QFile::encodeName(socketPath);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+            if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+                if (fd >= 0)
+                    ::close(fd);
+                return false;
+            }
+            fds.push_back(fd);
+        }
+        return true;
+    }
+    ~HelperCrowd() {
+        for (const int fd : fds)
+            ::close(fd);
+    }
+};
 
 /// Real time: the helper, its tools and wireguard-go run for real.
 bool waitReal(const std::function<bool()>& done, int limitMs) {
@@ -87,6 +126,15 @@ StartOutcome startOnLinux(const QString& setUp, QString* labError) {
         config.replace(QRegularExpression(QStringLiteral("PublicKey = \\S+")),
                        QStringLiteral("PublicKey = ") + QString::fromLatin1(QByteArray(32, 'q').toBase64()));
     }
+    if (setUp == firewallFails) {
+        // A directory where the helper keeps its state: an armed block it cannot keep is refused.
+        QDir().mkpath(lab->stateDir() + QStringLiteral("/state.json/in-the-way"));
+    }
+    HelperCrowd crowd;
+    if (setUp == QLatin1String("helper full") && !crowd.fill(socket, 256)) {
+        *labError = QStringLiteral("could not fill the helper's connections");
+        return {};
+    }
     if (config.isEmpty())
         config = kServerConfig; // no helper to take it anyway
 
@@ -97,7 +145,7 @@ StartOutcome startOnLinux(const QString& setUp, QString* labError) {
     listen(engine, subscription, outcome);
     QElapsedTimer elapsed;
     elapsed.start();
-    auto probe = startTask(engine.startVpn(VpnConfig{config}, false));
+    auto probe = startTask(engine.startVpn(VpnConfig{config}, setUp == firewallFails));
     if (waitReal([&] { return probe.done() && !outcome.failures.isEmpty(); }, 60000))
         outcome.tookMs = elapsed.elapsed();
     outcome.stage = engine.stage();
@@ -128,10 +176,17 @@ private slots:
         row("linux", "configuration refused", StartFailureKind::ConfigUnusable,
             "This server's settings cannot be used.");
         row("linux", "server silent", StartFailureKind::ServerSilent, "The server does not answer.");
+        row("linux", qPrintable(firewallFails), StartFailureKind::FirewallFailed,
+            "The firewall rules could not be applied, so the VPN was not connected.");
+        // A plain refusal: the helper's own reason reaches the user.
+        row("linux", "helper full", StartFailureKind::HelperRefused,
+            "The VPN helper service refused to connect: too many connections from uid 0");
         row("windows", "no configuration", StartFailureKind::ConfigUnusable, "This server's settings cannot be used.");
         row("windows", "elevation declined", StartFailureKind::TunnelNotStarted,
             "The VPN tunnel could not be started.");
         row("windows", "wireguard missing", StartFailureKind::WireGuardMissing, "WireGuard is not installed");
+        row("windows", qPrintable(firewallFails), StartFailureKind::FirewallFailed,
+            "The firewall rules could not be applied, so the VPN was not connected.");
     }
 
     void everyFailureSaysWhy() {

@@ -14,19 +14,23 @@ const QString wireguardExe = QStringLiteral("C:\\Program Files\\WireGuard\\wireg
 QStringList ruleDeletions() {
     QStringList lines;
     for (const char* rule :
-         {"AllowVPN", "AllowLocal", "AllowDNS", "AllowDHCP", "AllowWG", "AllowWGExe", "AllowVPNCore"})
+         {"AllowVPN", "AllowLAN", "AllowLocal", "AllowDNS", "AllowDHCP", "AllowWG", "AllowWGExe", "AllowVPNCore"})
         lines << QStringLiteral("netsh advfirewall firewall delete rule name=KorvaneVPN_KillSwitch_") +
                      QLatin1String(rule) + QStringLiteral(" >nul 2>&1");
     return lines;
 }
 
-QStringList expectedOnScript() {
-    return QStringList{QStringLiteral("@echo off")} + ruleDeletions() +
+// Off by default: nothing of the local network is let through; with the allowance its ranges and subnet are.
+QStringList expectedOnScript(bool allowLocalNetwork = false) {
+    QStringList lan;
+    if (allowLocalNetwork)
+        lan << QStringLiteral("netsh advfirewall firewall add rule name=KorvaneVPN_KillSwitch_AllowLAN dir=out "
+                              "action=allow interface=any remoteip=10.0.0.0/8,172.16.0.0/12,192.168.0.0/16,"
+                              "169.254.0.0/16,224.0.0.0/4,fe80::/10,fc00::/7,ff00::/8")
+            << QStringLiteral("netsh advfirewall firewall add rule name=KorvaneVPN_KillSwitch_AllowLocal dir=out "
+                              "action=allow remoteip=localsubnet");
+    return QStringList{QStringLiteral("@echo off")} + ruleDeletions() + lan +
            QStringList{
-               QStringLiteral("netsh advfirewall firewall add rule name=KorvaneVPN_KillSwitch_AllowVPN dir=out "
-                              "action=allow interface=any remoteip=10.0.0.0/8,172.16.0.0/12,192.168.0.0/16"),
-               QStringLiteral("netsh advfirewall firewall add rule name=KorvaneVPN_KillSwitch_AllowLocal dir=out "
-                              "action=allow remoteip=localsubnet"),
                QStringLiteral("netsh advfirewall firewall add rule name=KorvaneVPN_KillSwitch_AllowDNS dir=out "
                               "action=allow protocol=udp remoteport=53"),
                QStringLiteral("netsh advfirewall firewall add rule name=KorvaneVPN_KillSwitch_AllowDHCP dir=out "
@@ -51,6 +55,7 @@ ElevatedScriptPaths scriptPaths(const QString& appDir) {
             wireguardExe,
             dataDir,
             dataDir + QStringLiteral("\\ks_on.cmd"),
+            dataDir + QStringLiteral("\\ks_on_lan.cmd"),
             dataDir + QStringLiteral("\\ks_off.cmd"),
             appDir};
 }
@@ -90,6 +95,7 @@ void EngineElevatedTest::scriptLinesAreExact() {
     const QString log = temp + QStringLiteral("\\wg_elevated.log");
     const QString toLog = QStringLiteral(" >> \"%1\" 2>&1").arg(log);
     const QString ksOn = dataDir + QStringLiteral("\\ks_on.cmd");
+    const QString ksOnLan = dataDir + QStringLiteral("\\ks_on_lan.cmd");
     const QString ksOff = dataDir + QStringLiteral("\\ks_off.cmd");
     const QString script = ElevatedScript::build(scriptPaths(QStringLiteral("C:\\Program Files\\KorvaneVPN")));
     QVERIFY(script.endsWith(QStringLiteral(")\r\n")));
@@ -123,6 +129,7 @@ void EngineElevatedTest::scriptLinesAreExact() {
                 toLog,
             QStringLiteral("(")} +
         echoed(expectedOnScript()) + QStringList{QStringLiteral(") > \"%1\"").arg(ksOn), QStringLiteral("(")} +
+        echoed(expectedOnScript(true)) + QStringList{QStringLiteral(") > \"%1\"").arg(ksOnLan), QStringLiteral("(")} +
         echoed(expectedOffScript()) +
         QStringList{
             QStringLiteral(") > \"%1\"").arg(ksOff),
@@ -130,11 +137,17 @@ void EngineElevatedTest::scriptLinesAreExact() {
                            "/ST 00:00 /TR \"\\\"%1\\\"\"")
                     .arg(ksOn) +
                 toLog,
+            QStringLiteral("schtasks /Create /F /TN \"KorvaneVPN_KillSwitchOnLan\" /RU SYSTEM /RL HIGHEST /SC ONCE "
+                           "/ST 00:00 /TR \"\\\"%1\\\"\"")
+                    .arg(ksOnLan) +
+                toLog,
             QStringLiteral("schtasks /Create /F /TN \"KorvaneVPN_KillSwitchOff\" /RU SYSTEM /RL HIGHEST /SC ONCE "
                            "/ST 00:00 /TR \"\\\"%1\\\"\"")
                     .arg(ksOff) +
                 toLog,
             QStringLiteral("icacls \"C:\\Windows\\System32\\Tasks\\KorvaneVPN_KillSwitchOn\" /grant:r *S-1-5-4:RX") +
+                toLog,
+            QStringLiteral("icacls \"C:\\Windows\\System32\\Tasks\\KorvaneVPN_KillSwitchOnLan\" /grant:r *S-1-5-4:RX") +
                 toLog,
             QStringLiteral("icacls \"C:\\Windows\\System32\\Tasks\\KorvaneVPN_KillSwitchOff\" /grant:r *S-1-5-4:RX") +
                 toLog,
@@ -148,7 +161,10 @@ void EngineElevatedTest::scriptLinesAreExact() {
             QStringLiteral("  echo service_started >> \"%1\"").arg(log),
             QStringLiteral(")")};
     QCOMPARE(scriptLines(script), expected);
-    QCOMPARE(expected.size(), 55 + 3 + 2); // and the three that lock the data folder, the two that refuse a junction
+    // And the three that lock the data folder, the two that refuse a junction, and the local network's script (16
+    // echoed lines and the two around them) with its task and grant; the block's own script lost the private
+    // ranges' two rules and gained, as the removal's did, the deletion of the new one.
+    QCOMPARE(expected.size(), 55 + 3 + 2 + 16 + 2 + 2);
     QCOMPARE(expected.at(21), QStringLiteral("echo netsh advfirewall firewall delete rule "
                                              "name=KorvaneVPN_KillSwitch_AllowVPN ^>nul 2^>^&1"));
 }
@@ -197,16 +213,19 @@ void EngineElevatedTest::scriptSetsUpTheMachineAndRunsTwiceCleanly() {
                                              "(A;;CCLCSWRPWPDTLOCRRC;;;IU)"));
         QCOMPARE(f.host.acl(confDir).grants.value(QStringLiteral("S-1-5-4")), QStringLiteral("(OI)(CI)M"));
         QCOMPARE(scriptLines(f.host.fileText(paths.ksOn)), expectedOnScript());
+        QCOMPARE(scriptLines(f.host.fileText(paths.ksOnLan)), expectedOnScript(true));
         QCOMPARE(scriptLines(f.host.fileText(paths.ksOff)), expectedOffScript());
         QCOMPARE(f.host.scheduledTasks.value(QStringLiteral("KorvaneVPN_KillSwitchOn")),
                  QStringLiteral("\"%1\"").arg(paths.ksOn));
+        QCOMPARE(f.host.scheduledTasks.value(QStringLiteral("KorvaneVPN_KillSwitchOnLan")),
+                 QStringLiteral("\"%1\"").arg(paths.ksOnLan));
         QCOMPARE(f.host.scheduledTasks.value(QStringLiteral("KorvaneVPN_KillSwitchOff")),
                  QStringLiteral("\"%1\"").arg(paths.ksOff));
-        for (const char* task : {"KorvaneVPN_KillSwitchOn", "KorvaneVPN_KillSwitchOff"})
+        for (const char* task : {"KorvaneVPN_KillSwitchOn", "KorvaneVPN_KillSwitchOnLan", "KorvaneVPN_KillSwitchOff"})
             QCOMPARE(f.host.acl(QStringLiteral("C:\\Windows\\System32\\Tasks\\") + QLatin1String(task))
                          .grants.value(QStringLiteral("S-1-5-4")),
                      QStringLiteral("RX"));
-        for (const QString& path : {dataDir, paths.ksOn}) {
+        for (const QString& path : {dataDir, paths.ksOn, paths.ksOnLan}) {
             const SimAcl restricted = f.host.acl(path);
             QCOMPARE(restricted.owner, QStringLiteral("S-1-5-32-544"));
             QVERIFY(path != dataDir || !restricted.inherits);

@@ -28,21 +28,30 @@ private slots:
 
 void EngineKillSwitchTest::routes_data() {
     QTest::addColumn<int>("route");
+    QTest::addColumn<bool>("allowLocalNetwork");
     QTest::addColumn<QString>("logged");
     QTest::addColumn<int>("prompts");
-    QTest::newRow("service") << int(Route::Service) << QStringLiteral("[WG] Kill switch ON via service") << 0;
-    QTest::newRow("tasks") << int(Route::Tasks) << QStringLiteral("[WG] Kill switch ON via schtask") << 0;
-    QTest::newRow("direct script") << int(Route::DirectScript)
-                                   << QStringLiteral("[WG] Kill switch ON via direct script") << 1;
-    QTest::newRow("none") << int(Route::None)
+    for (const bool lan : {false, true}) {
+        const char* suffix = lan ? ", local network allowed" : "";
+        const QString on = lan ? QStringLiteral("ON (local network allowed)") : QStringLiteral("ON");
+        QTest::addRow("service%s", suffix)
+            << int(Route::Service) << lan << QStringLiteral("[WG] Kill switch %1 via service").arg(on) << 0;
+        QTest::addRow("tasks%s", suffix) << int(Route::Tasks) << lan
+                                         << QStringLiteral("[WG] Kill switch %1 via schtask").arg(on) << 0;
+        QTest::addRow("direct script%s", suffix)
+            << int(Route::DirectScript) << lan << QStringLiteral("[WG] Kill switch %1 via direct script").arg(on) << 1;
+    }
+    QTest::newRow("none") << int(Route::None) << false
                           << QStringLiteral("[WG] Kill switch: no path available (connect once to set up)") << 0;
 }
 
 void EngineKillSwitchTest::routes() {
     QFETCH(int, route);
+    QFETCH(bool, allowLocalNetwork);
     QFETCH(QString, logged);
     QFETCH(int, prompts);
     EngineFixture f;
+    f.preferences.write(PrefKey::allowLocalNetwork, allowLocalNetwork);
     const auto chosen = static_cast<Route>(route);
     if (chosen == Route::Service)
         f.setUpMachine(true);
@@ -53,13 +62,25 @@ void EngineKillSwitchTest::routes() {
     if (chosen == Route::DirectScript)
         f.host.scheduledTasks.clear();
     LogCapture log;
+    const bool armed = chosen != Route::None;
     QVERIFY(f.connect(kServerConfig, true));
-    QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+    // No way to set the block: the tunnel does not stay up unprotected, and the connect fails closed.
+    QCOMPARE(f.engine->stage(), armed ? QStringLiteral("connected") : QStringLiteral("denied"));
+    QCOMPARE(f.host.tunnelRunning(), armed);
     QVERIFY2(log.contains(logged), qPrintable(log.matching(QStringLiteral("Kill switch")).join(QLatin1Char('\n'))));
     QCOMPARE(f.host.elevationPrompts, prompts);
-    const bool armed = chosen != Route::None;
     QCOMPARE(f.host.outboundBlocked(), armed);
-    QCOMPARE(f.host.killSwitchRuleNames().size(), armed ? 6 : 0);
+    // Off by default, nothing of the local network passes the block; with the allowance its ranges do.
+    const QString lanRule = QStringLiteral("KorvaneVPN_KillSwitch_AllowLAN");
+    QCOMPARE(f.host.killSwitchRuleNames().size(), !armed ? 0 : allowLocalNetwork ? 6 : 4);
+    QCOMPARE(f.host.firewallRules.contains(lanRule), armed && allowLocalNetwork);
+    if (armed && allowLocalNetwork && chosen != Route::Service) {
+        for (const char* range :
+             {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "169.254.0.0/16", "fe80::/10", "fc00::/7"})
+            QVERIFY2(f.host.firewallRules.value(lanRule).contains(QLatin1String(range)), range);
+    }
+    for (const QString& rule : f.host.firewallRules)
+        QVERIFY2(allowLocalNetwork || !rule.contains(QLatin1String("192.168.")), qPrintable(rule));
     QCOMPARE(f.preferences.boolValue(PrefKey::killSwitchArmed).value_or(false), armed);
     QVERIFY2(f.host.problems.isEmpty(), qPrintable(f.host.problems.join(QLatin1Char('\n'))));
 }

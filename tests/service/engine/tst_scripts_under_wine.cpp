@@ -52,10 +52,12 @@ private slots:
                                   appDir + QStringLiteral("\\wireguard\\wireguard.exe"),
                                   dataDir,
                                   dataDir + QStringLiteral("\\ks_on.cmd"),
+                                  dataDir + QStringLiteral("\\ks_on_lan.cmd"),
                                   dataDir + QStringLiteral("\\ks_off.cmd"),
                                   appDir};
-        const QString ksOn = root.filePath(QStringLiteral("data/ks_on.cmd"));
-        const QStringList intended = KillSwitchScripts::onLines(paths.wireguardExe);
+        // The local network's script: the longest, with every range netsh is given.
+        const QString ksOn = root.filePath(QStringLiteral("data/ks_on_lan.cmd"));
+        const QStringList intended = KillSwitchScripts::onLines(paths.wireguardExe, true);
         QString echoes = QStringLiteral("@echo off\r\n");
         for (const QString& line : intended)
             echoes += QStringLiteral(">>%1 echo %2\r\n")

@@ -219,27 +219,38 @@ bool LinuxWireguardEngine::_allowLocalNetwork() const {
     return m_preferences && m_preferences->readBool(PrefKey::allowLocalNetwork);
 }
 
-QCoro::Task<> LinuxWireguardEngine::updateKillSwitch(bool on) {
+QCoro::Task<KillSwitchOutcome> LinuxWireguardEngine::updateKillSwitch(bool on) {
     QPointer<LinuxWireguardEngine> self(this);
     m_killSwitchEnabled = on;
     const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.currentIntent());
     if (!self)
-        co_return;
+        co_return KillSwitchOutcome{false, !on};
     if (on && !m_tunnelUp) {
         logEvent("WG", QStringLiteral("Kill switch pref ON (arms on next connect)"));
-        co_return;
+        co_return KillSwitchOutcome{};
     }
-    co_await _applyKillSwitch(on);
+    const bool applied = co_await _applyKillSwitch(on);
     if (!self)
-        co_return;
+        co_return KillSwitchOutcome{false, !on};
+    if (!applied) {
+        // The helper says what is in force now (a block whose state cannot be saved stays armed); the wish
+        // follows it, so the next connect or stop does not undo it behind the user's back.
+        const HelperReply status = co_await m_helper->status();
+        if (!self)
+            co_return KillSwitchOutcome{false, !on};
+        const bool armed = status.ok ? status.body.value(QStringLiteral("kill_switch_armed")).toBool() : !on;
+        m_killSwitchEnabled = armed;
+        co_return KillSwitchOutcome{false, armed};
+    }
     m_blocking = false;
     if (on) {
         logEvent("WG", QStringLiteral("Kill switch armed while connected"));
-        co_return;
+        co_return KillSwitchOutcome{};
     }
     if (m_currentStage == VpnStage::killSwitchActive)
         _updateStage(VpnStage::disconnected);
     logEvent("WG", QStringLiteral("Kill switch turned OFF — internet restored"));
+    co_return KillSwitchOutcome{};
 }
 
 QCoro::Task<bool> LinuxWireguardEngine::isKillSwitchBlocking() {

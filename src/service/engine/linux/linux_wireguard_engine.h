@@ -40,7 +40,7 @@ public:
                          std::chrono::milliseconds handshakeLimit = defaultHandshakeLimit, QObject* parent = nullptr);
     ~LinuxWireguardEngine() override;
 
-    QCoro::Task<> updateKillSwitch(bool on) override;
+    QCoro::Task<KillSwitchOutcome> updateKillSwitch(bool on) override;
     QCoro::Task<bool> isKillSwitchBlocking() override;
 
 private:

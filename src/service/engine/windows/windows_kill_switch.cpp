@@ -20,30 +20,33 @@ WindowsKillSwitch::WindowsKillSwitch(WindowsTools& tools, const WindowsPaths& pa
                                      PreferenceStore& preferences, QObject* parent)
     : QObject(parent), m_tools(tools), m_paths(paths), m_files(files), m_clock(clock), m_preferences(preferences) {}
 
-QCoro::Task<> WindowsKillSwitch::arm() {
+QCoro::Task<bool> WindowsKillSwitch::arm() {
     if (isArmed()) {
         logEvent("WG", QStringLiteral("Kill switch already armed — skip"));
-        co_return;
+        co_return true;
     }
     QPointer<WindowsKillSwitch> self(this);
     const bool applied = co_await apply(true);
     if (self && applied)
         setArmed(true);
+    co_return self&& applied;
 }
 
-QCoro::Task<> WindowsKillSwitch::disarm() {
+QCoro::Task<bool> WindowsKillSwitch::disarm() {
     QPointer<WindowsKillSwitch> self(this);
     const bool applied = co_await apply(false);
     if (self && applied)
         setArmed(false);
+    co_return self&& applied;
 }
 
-QCoro::Task<> WindowsKillSwitch::follow(bool wish) {
+QCoro::Task<bool> WindowsKillSwitch::follow(bool wish) {
     setBlocking(false);
     if (wish && !isArmed())
-        co_await arm();
-    else if (!wish && isArmed())
-        co_await disarm();
+        co_return co_await arm();
+    if (!wish && isArmed())
+        co_return co_await disarm();
+    co_return true;
 }
 
 bool WindowsKillSwitch::isArmed() const {
@@ -65,10 +68,14 @@ void WindowsKillSwitch::setArmed(bool value) {
 
 QCoro::Task<bool> WindowsKillSwitch::apply(bool on) {
     QPointer<WindowsKillSwitch> self(this);
-    const QString state = on ? QStringLiteral("ON") : QStringLiteral("OFF");
+    // The local network's allowance is read when the block is set, as the setting's row tells the user.
+    const bool lan = on && m_preferences.readBool(PrefKey::allowLocalNetwork);
+    const QString state =
+        on ? (lan ? QStringLiteral("ON (local network allowed)") : QStringLiteral("ON")) : QStringLiteral("OFF");
     try {
         const std::optional<QString> reply = co_await m_tools.sendServiceCommand(
-            on ? QStringLiteral("KILL_SWITCH_ON") : QStringLiteral("KILL_SWITCH_OFF"));
+            on ? (lan ? QStringLiteral("KILL_SWITCH_ON_LAN") : QStringLiteral("KILL_SWITCH_ON"))
+               : QStringLiteral("KILL_SWITCH_OFF"));
         if (!self)
             co_return false;
         if (reply && reply->trimmed() == QLatin1String("OK")) {
@@ -78,7 +85,10 @@ QCoro::Task<bool> WindowsKillSwitch::apply(bool on) {
         if (co_await tasksExist()) {
             if (!self)
                 co_return false;
-            if (co_await runTask(on ? TunnelNames::killSwitchOnTask : TunnelNames::killSwitchOffTask)) {
+            const QLatin1StringView task = !on   ? TunnelNames::killSwitchOffTask
+                                           : lan ? TunnelNames::killSwitchOnLanTask
+                                                 : TunnelNames::killSwitchOnTask;
+            if (co_await runTask(task)) {
                 if (self)
                     logEvent("WG", QStringLiteral("Kill switch %1 via schtask").arg(state));
                 co_return true;
@@ -86,7 +96,9 @@ QCoro::Task<bool> WindowsKillSwitch::apply(bool on) {
         }
         if (!self)
             co_return false;
-        const QString script = on ? m_paths.killSwitchOnScript() : m_paths.killSwitchOffScript();
+        const QString script = !on   ? m_paths.killSwitchOffScript()
+                               : lan ? m_paths.killSwitchOnLanScript()
+                                     : m_paths.killSwitchOnScript();
         if (m_files.exists(script)) {
             logEvent("WG", QStringLiteral("Running KS script directly: ") + script);
             const ProcessResult result =

@@ -20,12 +20,13 @@ public:
     WindowsKillSwitch(WindowsTools& tools, const WindowsPaths& paths, FileSystem& files, Clock& clock,
                       PreferenceStore& preferences, QObject* parent = nullptr);
 
-    /// Puts the block in force, unless the armed flag says it already is.
-    QCoro::Task<> arm();
-    /// Lifts the block, also one the armed flag does not know of.
-    QCoro::Task<> disarm();
-    /// For a tunnel that just came up: the block follows `wish`, and it no longer holds the machine.
-    QCoro::Task<> follow(bool wish);
+    /// Puts the block in force, unless the armed flag says it already is. False when no way applied it.
+    QCoro::Task<bool> arm();
+    /// Lifts the block, also one the armed flag does not know of. False when no way lifted it.
+    QCoro::Task<bool> disarm();
+    /// For a tunnel that just came up: the block follows `wish`, and it no longer holds the machine. False when
+    /// the block could not be brought in line.
+    QCoro::Task<bool> follow(bool wish);
 
     /// The block is in force, as far as this or an earlier run knows.
     bool isArmed() const;

@@ -36,7 +36,7 @@ public:
 
     /// The user's kill switch setting: arms at once while a tunnel is up, otherwise at the next connect. Runs after
     /// an operation under way, which already follows the new wish.
-    QCoro::Task<> updateKillSwitch(bool on) override;
+    QCoro::Task<KillSwitchOutcome> updateKillSwitch(bool on) override;
     QCoro::Task<bool> isKillSwitchBlocking() override;
 
 private:
@@ -62,7 +62,7 @@ private:
     bool _writeTunnelConfig(const QString& text);
     QString _writeError(const QString& path) const;
     /// Brings the kill switch in line with the user's wish outside a start.
-    QCoro::Task<> _applyKillSwitchWish();
+    QCoro::Task<bool> _applyKillSwitchWish();
     /// The monitor saw the tunnel go while connected.
     void _onTunnelDropped();
     /// The stop after a dropped tunnel, run in turn like any operation.

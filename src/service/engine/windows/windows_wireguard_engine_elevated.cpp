@@ -32,6 +32,7 @@ QCoro::Task<bool> WindowsWireguardEngine::_connectElevated(QString text) {
                                     _wireguardExe(),
                                     m_paths.dataDir(),
                                     m_paths.killSwitchOnScript(),
+                                    m_paths.killSwitchOnLanScript(),
                                     m_paths.killSwitchOffScript(),
                                     m_paths.appDir()};
     if (!files.writeFile(batch, ElevatedScript::build(paths).toUtf8())) {

@@ -4,36 +4,44 @@
 #include "service/engine/windows/windows_wireguard_engine.h"
 #include "core/log.h"
 
-QCoro::Task<> WindowsWireguardEngine::updateKillSwitch(bool on) {
+QCoro::Task<KillSwitchOutcome> WindowsWireguardEngine::updateKillSwitch(bool on) {
     QPointer<WindowsWireguardEngine> self(this);
     m_killSwitchEnabled = on;
     // Not a new intent: a start under way goes on and applies the wish itself; this then makes sure of it.
     const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.currentIntent());
-    if (self)
-        co_await _applyKillSwitchWish();
+    if (!self)
+        co_return KillSwitchOutcome{false, !on};
+    if (co_await _applyKillSwitchWish())
+        co_return KillSwitchOutcome{};
+    if (!self)
+        co_return KillSwitchOutcome{false, !on};
+    // The armed flag changes only with a block that was applied: it is what is in force, and the wish follows it.
+    m_killSwitchEnabled = m_killSwitch.isArmed();
+    co_return KillSwitchOutcome{false, m_killSwitchEnabled};
 }
 
-QCoro::Task<> WindowsWireguardEngine::_applyKillSwitchWish() {
+QCoro::Task<bool> WindowsWireguardEngine::_applyKillSwitchWish() {
     QPointer<WindowsWireguardEngine> self(this);
     if (m_killSwitchEnabled) {
         if (m_currentStage != VpnStage::connected && !_isTunnelActive()) {
             logEvent("WG", QStringLiteral("Kill switch pref ON (arms on next connect)"));
-            co_return;
+            co_return true;
         }
-        co_await m_killSwitch.arm();
-        if (!self)
-            co_return;
+        const bool armed = co_await m_killSwitch.arm();
+        if (!self || !armed)
+            co_return false;
         m_killSwitch.setBlocking(false);
         logEvent("WG", QStringLiteral("Kill switch armed while connected"));
-        co_return;
+        co_return true;
     }
-    co_await m_killSwitch.disarm();
-    if (!self)
-        co_return;
+    const bool disarmed = co_await m_killSwitch.disarm();
+    if (!self || !disarmed)
+        co_return false;
     m_killSwitch.setBlocking(false);
     if (m_currentStage == VpnStage::killSwitchActive)
         _updateStage(VpnStage::disconnected);
     logEvent("WG", QStringLiteral("Kill switch turned OFF — internet restored"));
+    co_return true;
 }
 
 QCoro::Task<bool> WindowsWireguardEngine::isKillSwitchBlocking() {

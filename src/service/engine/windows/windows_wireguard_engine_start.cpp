@@ -123,9 +123,19 @@ QCoro::Task<bool> WindowsWireguardEngine::_bringTunnelUp(QString text) {
 QCoro::Task<> WindowsWireguardEngine::_runConnectedSequence() {
     QPointer<WindowsWireguardEngine> self(this);
     // The wish as it is now: a change made while the start ran is what the new connection gets.
-    co_await m_killSwitch.follow(m_killSwitchEnabled);
+    const bool followed = co_await m_killSwitch.follow(m_killSwitchEnabled);
     if (!self || _superseded())
         co_return;
+    if (!followed && m_killSwitchEnabled) {
+        // The user wants nothing outside the tunnel, and without the block a drop would leak: no connection then.
+        co_await _disconnectTunnelOnly();
+        if (!self || _superseded())
+            co_return;
+        const StartFailure failure{StartFailureKind::FirewallFailed,
+                                   QStringLiteral("the kill switch could not be armed")};
+        co_await _finishStart(false, failure);
+        co_return;
+    }
     _updateStage(VpnStage::connected);
     m_monitor.start();
     if (!m_watchdog.isRunning())

@@ -28,12 +28,25 @@ DesktopSplashScreen::DesktopSplashScreen(AppSettingsController& settings, Prefer
     m_refusedLine->setFont(TextStyles::outfitMedium(15));
     m_refusedLine->setAlignment(Qt::AlignCenter);
     m_refusedLine->setWordWrap(true);
-    m_refusedLine->setMaximumWidth(520);
     m_refusedLine->hide();
     addBelowSpinner(m_refusedLine);
 }
 
 DesktopSplashScreen::~DesktopSplashScreen() = default;
+
+void DesktopSplashScreen::resizeEvent(QResizeEvent* event) {
+    SplashBrand::resizeEvent(event);
+    fitRefusedLine();
+}
+
+void DesktopSplashScreen::fitRefusedLine() {
+    // The layout would give a wrapped line the height of its preferred width, not of the width it gets, and cut
+    // the last lines off: both are set here, from the room the window has and the text.
+    if (m_refusedLine->text().isEmpty())
+        return; // nothing to say yet, and no height to give
+    const int lineWidth = qMax(1, qMin(refusedLineWidth, width() - 2 * refusedLineMargin));
+    m_refusedLine->setFixedSize(lineWidth, m_refusedLine->heightForWidth(lineWidth));
+}
 
 void DesktopSplashScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -65,6 +78,7 @@ void DesktopSplashScreen::showConsentRefused() {
     spinner()->hide();
     m_refusedLine->setText(tr("KorvaneVPN needs your consent to the data collection to continue. "
                               "Restart the app to be asked again."));
+    fitRefusedLine();
     m_refusedLine->show();
 }
 

@@ -20,6 +20,9 @@ class DesktopSplashScreen : public SplashBrand {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds navigationDelay{2000};
+    /// The line after a refused consent: this wide at most, and this far from the window's sides.
+    static constexpr int refusedLineWidth = 520;
+    static constexpr int refusedLineMargin = 24;
 
     DesktopSplashScreen(AppSettingsController& settings, PreferenceStore& preferences, Clock& clock,
                         ConsentPrompt& consent, QWidget* parent = nullptr);
@@ -31,12 +34,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool isStillShown() const;
     void goTo(QWidget* page);
     QWidget* nextScreen() const;
     void showConsentRefused();
+    void fitRefusedLine();
 
     AppSettingsController& m_settings;
     PreferenceStore& m_preferences;

@@ -20,7 +20,11 @@ ServerListView::ServerListView(ServerListModel& model, ServerListLook look, QWid
     setAttribute(Qt::WA_Hover);
     // Closed groups and single servers are all one card high; only open groups need every row measured.
     setUniformItemSizes(m_model.rowsUniform());
-    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { setUniformItemSizes(m_model.rowsUniform()); });
+    connect(&m_model, &QAbstractItemModel::modelAboutToBeReset, this, &ServerListView::rememberCurrent);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+        setUniformItemSizes(m_model.rowsUniform());
+        restoreCurrent();
+    });
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; outline: none; }"));
     setCursor(Qt::PointingHandCursor);
@@ -40,6 +44,35 @@ void ServerListView::activateRow(int row) {
     m_model.toggleGroup(row);
     // Rows above the header do not move, so the header keeps its row.
     setCurrentIndex(m_model.index(row));
+}
+
+void ServerListView::rememberCurrent() {
+    const QModelIndex current = currentIndex();
+    const bool header = current.isValid() && current.data(ServerListModel::KindRole).toInt() ==
+                                                 static_cast<int>(ServerListRow::Kind::Header);
+    m_currentKind = current.isValid() ? current.data(ServerListModel::KindRole) : QVariant();
+    m_currentKey = !current.isValid() ? QVariant()
+                   : header           ? current.data(ServerListModel::GroupKeyRole)
+                                      : current.data(ServerListModel::ServerIdRole);
+}
+
+void ServerListView::restoreCurrent() {
+    // A reset leaves no current row, and the next arrow key would start over from the top.
+    if (!m_currentKind.isValid())
+        return;
+    const bool header = m_currentKind.toInt() == static_cast<int>(ServerListRow::Kind::Header);
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        const QModelIndex at = m_model.index(row);
+        if (at.data(ServerListModel::KindRole) != m_currentKind)
+            continue;
+        const QVariant key = at.data(header ? ServerListModel::GroupKeyRole : ServerListModel::ServerIdRole);
+        if (key == m_currentKey) {
+            setCurrentIndex(at);
+            break;
+        }
+    }
+    m_currentKind.clear();
+    m_currentKey.clear();
 }
 
 void ServerListView::keyPressEvent(QKeyEvent* event) {

@@ -48,6 +48,12 @@ DesktopSettingsScreen::DesktopSettingsScreen(SettingsActions actions, HomeContro
     addRow(security, "changePin", int(Kind::link), "refresh", tr("Change PIN / Duress PIN"),
            tr("Reset your PIN or duress PIN"));
     addRow(security, "twoFactor", int(Kind::toggle), "shield", tr("2-Factor Authentication"), QString());
+    if (m_actions.secretsKeyInProfileFile()) {
+        // Said once, where the user looks for how the app keeps their secrets.
+        addRow(security, "secretsKeyFile", int(Kind::information), "info", tr("Secrets Protection"),
+               tr("No keyring is available, so your sign-in and PIN are protected by a key file in your profile "
+                  "folder. Anyone who can read your profile can read them."));
+    }
 
     QWidget* vpn = addSection(tr("VPN Settings"));
     addRow(vpn, "autoConnect", int(Kind::toggle), "power", tr("Auto-Connect"),
@@ -56,12 +62,9 @@ DesktopSettingsScreen::DesktopSettingsScreen(SettingsActions actions, HomeContro
            tr("Remember your last used server"));
     addRow(vpn, "killSwitch", int(Kind::toggle), "block", tr("Kill Switch"),
            tr("Blocks internet if VPN drops or you disconnect. Reconnect, or turn this off to restore access."));
-#ifndef Q_OS_WIN
-    // The Windows kill switch keeps the local network open in any case; on Linux it is the user's choice.
     addRow(vpn, "allowLocalNetwork", int(Kind::toggle), "server", tr("Allow Local Network"),
            tr("While the kill switch blocks, printers, file shares and other devices on your home or office network "
               "stay reachable. Off: everything outside the VPN is blocked. Applies the next time the block is set."));
-#endif
     addRow(vpn, "multiHop", int(Kind::toggle), "globe", tr("Multi-Hop"), tr("Route through multiple servers"));
     addRow(vpn, "selectHops", int(Kind::link), "server_filled", tr("Select Hop Servers"),
            tr("Choose up to 3 servers for hop chain"));

@@ -61,7 +61,7 @@ QWidget* SettingsRoutes::mainPage(const MainPageCallbacks&) {
         [] { push(SettingsRoutes::splitTunnel()); },
     };
     auto* screen =
-        new DesktopSettingsScreen(SettingsActions(*app.preferences, home), home,
+        new DesktopSettingsScreen(SettingsActions(*app.preferences, home, app.services->protection.get()), home,
                                   RouteContext::controller<ThemeController>(), UrlLauncher::current(), links);
     if (DesktopIntegration* desktop = app.registry.find<DesktopIntegration>()) {
         QPointer<HomeController> homeHandle(home);

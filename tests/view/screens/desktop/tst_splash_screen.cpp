@@ -80,10 +80,17 @@ private slots:
             QCOMPARE(qobject_cast<PinLoginScreen*>(world.navigator->top())->mode(), PinLockMode::gate);
     }
 
+    void aRefusedConsentLeavesTheSplashForGood_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("wide window") << 1000;
+        QTest::newRow("narrow window") << 420;
+    }
     void aRefusedConsentLeavesTheSplashForGood() {
+        QFETCH(int, windowWidth);
         SplashWorld world;
         world.preferences().write(PrefKey::bearerToken, "tok");
         world.showSplash();
+        world.resizeWindow(windowWidth);
         world.clock->advance(Millis(2000));
         ConsentDialog* dialog = world.consentDialog();
         QVERIFY(dialog);
@@ -99,6 +106,15 @@ private slots:
         QVERIFY(line->isVisible());
         QVERIFY(line->text().contains(QStringLiteral("consent")));
         QVERIFY(line->text().contains(QStringLiteral("Restart")));
+        // The whole text shows, on as many lines as it needs, inside the window.
+        QApplication::processEvents();
+        QVERIFY2(line->height() >= line->heightForWidth(line->width()),
+                 qPrintable(QStringLiteral("%1 high, %2 needed at %3 wide")
+                                .arg(line->height())
+                                .arg(line->heightForWidth(line->width()))
+                                .arg(line->width())));
+        const QRect inWindow(line->mapTo(&world.window, QPoint(0, 0)), line->size());
+        QVERIFY(world.window.rect().contains(inWindow));
     }
 
     void theSpinnerTurnsOnlyWhileItCanBeSeen() {

@@ -419,6 +419,42 @@ private slots:
         QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::disconnected; }));
     }
 
+    // Enter opens a country; Down then goes to its first server, also once the opening's fade has ended (which
+    // lays the rows anew).
+    void downAfterOpeningACountryGoesToItsFirstServer_data() {
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("animations off") << false;
+        QTest::newRow("animations on") << true;
+    }
+    void downAfterOpeningACountryGoesToItsFirstServer() {
+        QFETCH(bool, animated);
+        ConnectionWorld world;
+        world.start();
+        world.server(101);
+        HomePage home(world);
+        Animations::setEnabled(animated);
+        home.page->openPanel();
+        ServerListView& view = home.page->panel()->list().view();
+        ServerListModel& model = view.listModel();
+        view.setFocus();
+        int header = -1;
+        for (int row = 0; row < model.rowCount() && header < 0; ++row)
+            header = model.row(row).kind == ServerListRow::Kind::Header ? row : -1;
+        QVERIFY2(header >= 0, "the catalogue has no country of several servers");
+        while (view.currentIndex().row() < header)
+            QTest::keyClick(&view, Qt::Key_Down);
+        QCOMPARE(view.currentIndex().row(), header);
+        QTest::keyClick(&view, Qt::Key_Return);
+        QVERIFY(model.isExpanded(model.row(header).group));
+        QTest::qWait(ServerListModel::revealMs * 2);
+        QCOMPARE(view.currentIndex().row(), header);
+        QTest::keyClick(&view, Qt::Key_Down);
+        QCOMPARE(view.currentIndex().row(), header + 1);
+        QCOMPARE(model.row(header + 1).kind, ServerListRow::Kind::NestedTile);
+        QCOMPARE(model.row(header + 1).group, model.row(header).group);
+        Animations::setEnabled(false);
+    }
+
 private:
     static QString formatDurationSince(ConnectionWorld& world, const QDateTime& start);
 };

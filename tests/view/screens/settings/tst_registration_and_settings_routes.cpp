@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace {
@@ -85,6 +86,26 @@ private slots:
         QVERIFY(world.waitReal([&] { return world.top() && world.top()->objectName() == "desktopMainScreen"; }));
         QCOMPARE(world.navigator->depth(), 1);
         QVERIFY(!world.preferences().readBool(PrefKey::skipPinCheck));
+    }
+
+    // The phrase's Back leaves the registration for the sign-in page below it, which the user left by "Sign Up":
+    // typing goes into its first field at once.
+    void backFromThePhraseLandsInTheSignInPagesFirstField() {
+        RoutesWorld world;
+        world.show();
+        world.window.activateWindow();
+        QWidget* login = AuthRoutes::login();
+        world.navigator->replaceAll(login);
+        login->findChild<QWidget*>("signUp")->setFocus();
+        auto* duressPage = new QLineEdit;
+        world.navigator->push(duressPage);
+        duressPage->setFocus();
+        AuthRoutes::continueRegistrationAfterDuressPin(*world.navigator, QStringLiteral("abcd efgh ijkl"));
+        QVERIFY(world.waitReal([&] { return !world.navigator->pages().contains(duressPage); }));
+        QVERIFY(qobject_cast<RecoveryPhraseScreen*>(world.top()));
+        QTest::keyClick(world.window.focusWidget(), Qt::Key_Escape);
+        QVERIFY(world.waitReal([&] { return world.top() == login; }));
+        QCOMPARE(world.window.focusWidget(), login->findChild<QWidget*>("userName"));
     }
 
     void settingsOpenTheirPagesOnTop_data() {

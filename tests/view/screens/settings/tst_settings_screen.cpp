@@ -34,8 +34,8 @@ struct SettingsWorld : ConnectionWorld {
             start();
         DesktopSettingsScreen::Links links{[this] { opened << "changePin"; }, [this] { opened << "multiHop"; },
                                            [this] { opened << "rotation"; }, [this] { opened << "splitTunnel"; }};
-        page = std::make_unique<DesktopSettingsScreen>(SettingsActions(preferences, home.get()), home.get(), theme,
-                                                       launcher, links);
+        page = std::make_unique<DesktopSettingsScreen>(SettingsActions(preferences, home.get(), &protection),
+                                                       home.get(), theme, launcher, links);
         page->resize(700, 900);
         page->show();
         return *page;
@@ -122,6 +122,26 @@ private slots:
         QCOMPARE(world.preferences.readBool(PrefKey::isPinEnabled), enabledAfter);
         QCOMPARE(world.preferences.readBool(PrefKey::isDuressPinEnabled), enabledAfter);
         QCOMPARE(world.toggle("pinProtection")->isChecked(), enabledAfter);
+    }
+
+    // Without a keyring the secrets' key lives in the profile: the Security card says so, once; with one, nothing.
+    void aKeyFileInTheProfileIsSaidOnce_data() {
+        QTest::addColumn<bool>("keyFile");
+        QTest::newRow("key file") << true;
+        QTest::newRow("keyring") << false;
+    }
+    void aKeyFileInTheProfileIsSaidOnce() {
+        QFETCH(bool, keyFile);
+        SettingsWorld world;
+        world.protection.keyFile = keyFile;
+        DesktopSettingsScreen& page = world.open();
+        const QList<SettingsRow*> rows = page.findChildren<SettingsRow*>(QStringLiteral("secretsKeyFileRow"));
+        QCOMPARE(rows.size(), keyFile ? 1 : 0);
+        if (keyFile) {
+            QVERIFY(rows.first()->isVisible());
+            QVERIFY2(rows.first()->subtitle().contains(QLatin1String("key file in your profile")),
+                     qPrintable(rows.first()->subtitle()));
+        }
     }
 
     void killSwitchOffEndsTheHoldWithoutReconnect() {
