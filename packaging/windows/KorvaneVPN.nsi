@@ -85,6 +85,8 @@ SectionEnd
 !macro DeleteKillSwitchRules
     nsExec::Exec 'netsh advfirewall firewall delete rule name=KorvaneVPN_KillSwitch_AllowVPN'
     Pop $0
+    nsExec::Exec 'netsh advfirewall firewall delete rule name=KorvaneVPN_KillSwitch_AllowLAN'
+    Pop $0
     nsExec::Exec 'netsh advfirewall firewall delete rule name=KorvaneVPN_KillSwitch_AllowLocal'
     Pop $0
     nsExec::Exec 'netsh advfirewall firewall delete rule name=KorvaneVPN_KillSwitch_AllowDNS'
@@ -116,13 +118,16 @@ Section "Uninstall"
     Pop $0
     nsExec::Exec 'schtasks /Delete /TN KorvaneVPN_KillSwitchOn /F'
     Pop $0
+    nsExec::Exec 'schtasks /Delete /TN KorvaneVPN_KillSwitchOnLan /F'
+    Pop $0
     nsExec::Exec 'schtasks /Delete /TN KorvaneVPN_KillSwitchOff /F'
     Pop $0
 
     ; The kill switch's block is lifted even when the user armed it: with the program gone nothing could lift it
     ; later, and the machine would stay offline. Only a block of ours is touched: the kill switch's own rules mark
-    ; it (the same commands as its "off" script, src/service/wireguard/kill_switch_scripts.cpp).
-    nsExec::Exec 'netsh advfirewall firewall show rule name=KorvaneVPN_KillSwitch_AllowVPN'
+    ; it (the same commands as its "off" script, src/service/wireguard/kill_switch_scripts.cpp). WireGuard's port
+    ; rule is in every block, with or without the local network, of this version and earlier ones.
+    nsExec::Exec 'netsh advfirewall firewall show rule name=KorvaneVPN_KillSwitch_AllowWG'
     Pop $0
     ${If} $0 == 0
         !insertmacro DeleteKillSwitchRules
