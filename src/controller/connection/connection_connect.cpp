@@ -39,6 +39,11 @@ void ConnectionController::showSnackBar(const QString& title, const QString& mes
     m_ui->showSnackBar(title, message, duration);
 }
 
+void ConnectionController::showConnectFailure(const QString& title, const QString& message, Millis duration) {
+    showSnackBar(title, message, duration);
+    emit connectFailed(title, message);
+}
+
 QCoro::Task<> ConnectionController::onTryConnect() {
     co_await connectToVpn();
 }
@@ -173,9 +178,9 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
     scheduleInFlightCheck();
     _beginSkipPinForVpnConnect();
 
+    // The connection is reported once, when it is up (a chain when it is complete), not also as it starts.
     std::exception_ptr failure;
     try {
-        startDetached("Analytics", reportAnalyticsConnect());
         if (chainRuns) {
             m_hopConnectedSignal = std::make_shared<SignalLatch>();
             logEvent("MultiHop", QStringLiteral("Launching chain runner (hop1 starting)…"));
@@ -197,7 +202,7 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
     _resetMultiHop();
     if (m_vpnState != VpnStage::killSwitchActive)
         setVpnState(VpnStage::disconnected);
-    showSnackBar(tr("Connection failed"), tr("Could not start the VPN tunnel. %1").arg(error), Millis(5000));
+    showConnectFailure(tr("Connection failed"), tr("Could not start the VPN tunnel. %1").arg(error), Millis(5000));
 }
 
 QCoro::Task<> ConnectionController::_switchServer() {
@@ -223,7 +228,8 @@ QCoro::Task<> ConnectionController::switchTo(bool rotation) {
     }
     if (!rotation && multiHopRunning())
         _resetMultiHop(); // the user's pick replaces the chain
-    if (m_vpnState == VpnStage::connected && !connectInFlight()) {
+    const bool tunnelUp = m_vpnState == VpnStage::connected && !connectInFlight();
+    if (tunnelUp) {
         beginAttempt(rotation ? ConnectionPhase::Rotating : ConnectionPhase::Switching);
         scheduleSwitchCheck();
     } else {
@@ -236,7 +242,10 @@ QCoro::Task<> ConnectionController::switchTo(bool rotation) {
     }
     const VpnConfig config = _vpnConfigForServer(*m_selectedServer);
     try {
-        startDetached("Analytics", reportAnalyticsConnect());
+        // A running tunnel stays "connected" through the move, so the move is reported now; a connect still on its
+        // way is reported when it comes up.
+        if (tunnelUp)
+            startDetached("Analytics", reportAnalyticsConnect());
         const bool killSwitch = m_preferences.readBool(PrefKey::killSwitch);
         co_await runEngineOperation(engine().startVpn(config, killSwitch));
     } catch (const std::exception& error) {

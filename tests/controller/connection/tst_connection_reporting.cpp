@@ -42,12 +42,16 @@ private slots:
         world.start();
         const Server textId = world.server(104); // the catalogue sends this id as the text "104"
         QVERIFY(textId.id.isString());
-        // One report when the connect starts, one when it is up; the second id is the one kept. The first is
-        // answered before the tunnel can come up (the clock stands still), however slow the machine is.
+        // One connection, one report: when it is up, not also while it starts (the clock standing still leaves a
+        // report sent at the start all the time it needs to arrive).
         world.connection().saveSelectedServer(textId);
-        QVERIFY(world.waitReal([&] { return world.connection().connectionId() == 1; }));
+        world.waitReal([] { return false; }, 300);
+        QCOMPARE(world.reportsOf("connect"), 0);
         QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
-        QVERIFY(world.waitReal([&] { return world.connection().connectionId() == 2; }));
+        QVERIFY(world.waitReal([&] { return world.connection().connectionId() == 1; }));
+        world.run(Millis(5000));
+        world.waitReal([] { return false; }, 300);
+        QCOMPARE(world.reportsOf("connect"), 1);
         const QJsonObject connect = world.backend.service().connectionReports().first().body;
         QCOMPARE(connect.value("server_id"), QJsonValue(104));
         QCOMPARE(connect.value("platform").toString(), reportPlatform());
