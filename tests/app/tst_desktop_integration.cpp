@@ -18,6 +18,7 @@
 #include "view/shell_world.h"
 #include "view/widgets/snack_bar.h"
 #include "view/widgets/toggle_switch.h"
+#include "view/widgets/window_connection_ui.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -440,6 +441,9 @@ private slots:
         preferences.write(PrefKey::killSwitch, killSwitch);
         world.shell.host->elevation = ElevationAnswer::Decline;
         world.runStartUpSteps();
+        // The window answers for the connection side, as start-up's controllers have it.
+        WindowConnectionUi windowUi(world.window);
+        world.connection().setUi(&windowUi);
         QCOMPARE(world.window->isInTray(), atLogin);
         const auto failureToasts = [&] {
             QStringList titles;
@@ -455,14 +459,17 @@ private slots:
         QCOMPARE(failureToasts().size(), 1);
         QCOMPARE(world.notifications->toasts.last().title, QStringLiteral("Connection failed"));
         QCOMPARE(world.notifications->toasts.last().payload, ConnectionNotices::payload);
-        if (!atLogin)
+        if (!atLogin) {
+            world.connection().setUi(nullptr);
             return;
+        }
         // The window, when it comes, says it too.
         QVERIFY(!world.window->isVisible());
         world.fakeTray().choose(TrayPresenter::showEntry);
         QVERIFY(world.runUntil([&] { return SnackBar::current(world.window) != nullptr; }, Millis(2000)));
         QCOMPARE(SnackBar::current(world.window)->title(), QStringLiteral("Connection failed"));
         QCOMPARE(SnackBar::current(world.window)->message(), failureToasts().first());
+        world.connection().setUi(nullptr);
     }
 
     void theTrayCarriesAHiddenStart() {

@@ -63,10 +63,13 @@ wait_log() { # <file> <text> <seconds>
     done
 }
 
-# The client with a fresh profile, on the windows platform; `window` is its main window once it shows.
+# The client with a fresh profile, on the windows platform; `window` is its main window once it shows. Qt draws text
+# with FreeType here: through Wine's GDI, Qt's font fallback for an emoji (the flag tile on the home page) reaches
+# the machine's colour emoji font, whose bitmap-only glyphs Wine's GDI hands back unreadable, and the program
+# crashes inside Qt's font engine. Windows has GDI fonts of its own and is not affected.
 start_client() {
     rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/KorvaneVPN "$WINEPREFIX"/drive_c/users/*/AppData/Local/KorvaneVPN
-    WINEQT_FORCE_STDERR_LOGGING=1 "$wine" "$exe" >"$work/client.log" 2>&1 &
+    WINEQT_QPA_PLATFORM="windows:fontengine=freetype" WINEQT_FORCE_STDERR_LOGGING=1 "$wine" "$exe" >"$work/client.log" 2>&1 &
     session_pids="$session_pids $!"
     window=""
     i=0

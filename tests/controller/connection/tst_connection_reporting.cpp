@@ -84,14 +84,15 @@ private slots:
         world.backend.service().setFault("api/connection/disconnect", demo::Fault::hangForever());
         LogCapture log;
         world.start();
-        const QDateTime tapped = world.clock.now();
         world.connection().saveSelectedServer(world.server(101));
+        // The report goes out when the connection is up.
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
+        const QDateTime up = world.clock.now();
         const QString connectTimedOut = QStringLiteral("[Analytics] Connect log failed: 408 timeout");
         QVERIFY(world.runUntil([&] { return log.contains(connectTimedOut); }));
-        QVERIFY(qAbs(tapped.msecsTo(world.clock.now()) - 15000) <= 50);
+        // Both moments are seen at the loop's 50 ms steps.
+        QVERIFY(qAbs(up.msecsTo(world.clock.now()) - 15000) <= 100);
         QVERIFY(world.connection().analyticsRetryPending());
-
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
         world.run(Millis(30000)); // the connect reports started so far have all timed out
         startDetached("test", world.connection().onTryConnect());
         // The disconnect report goes out when the state reaches "disconnected".
