@@ -38,6 +38,14 @@ set_tests_properties(windows_client_pe PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60
 set_tests_properties(windows_client_start PROPERTIES FIXTURES_REQUIRED windows_client_wine SKIP_RETURN_CODE 77
                      TIMEOUT 300 RESOURCE_LOCK korvane_demo_port LABELS windows_client)
 
+# On a screen: the window's title, and the one notification-area icon. A prefix of its own, which draws on a display.
+add_test(NAME windows_client_desktop
+    COMMAND sh -c "${KORVANE_NEEDS_WINDOWS_BUILD}; sh '${KORVANE_REPO_ROOT}/tests/windows_client/desktop_under_wine.sh' \
+'${KORVANE_WINE64}' '${CMAKE_BINARY_DIR}/wineprefix-desktop' '${KORVANE_WINDOWS_EXE}' \
+'$<TARGET_FILE:korvane-demo-service>' ${KORVANE_DEMO_PORT}")
+set_tests_properties(windows_client_desktop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+                     RESOURCE_LOCK korvane_demo_port LABELS windows_client)
+
 add_test(NAME windows_client_install
     COMMAND sh -c "${KORVANE_NEEDS_WINDOWS_BUILD}; sh '${KORVANE_REPO_ROOT}/tests/windows_client/install_under_wine.sh' \
 '${KORVANE_WINE64}' '${KORVANE_CLIENT_WINE_PREFIX}' '${KORVANE_WINDOWS_OUT}/installer' \

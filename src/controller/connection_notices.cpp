@@ -12,6 +12,11 @@ ConnectionNotices::ConnectionNotices(ConnectionController& connection, DesktopNo
     m_shown = connection.holdConnectedUi() ? QString(VpnStage::connected) : connection.vpnState();
     connect(&connection, &ConnectionController::stopRequested, this, [this] { m_stopAsked = true; });
     connect(&connection, &ConnectionController::vpnStateChanged, this, &ConnectionNotices::onState);
+    connect(&connection, &ConnectionController::connectFailed, this,
+            [this](const QString& title, const QString& message) {
+                m_failureTold = true;
+                notify(title, message);
+            });
 }
 
 void ConnectionNotices::onState(const QString& rawState) {
@@ -23,8 +28,10 @@ void ConnectionNotices::onState(const QString& rawState) {
         return; // the steps in between are the window's to show
     // A stop that was asked for ends in one of these states, whichever it is.
     const bool asked = std::exchange(m_stopAsked, false);
+    const bool failureTold = std::exchange(m_failureTold, false);
     const QString before = std::exchange(m_shown, state);
-    if (state == before)
+    // A failed connect ends in the hold or disconnected; the failure's notice says more than either would.
+    if (state == before || (failureTold && state != VpnStage::connected))
         return;
 
     if (state == VpnStage::connected) {

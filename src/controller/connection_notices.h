@@ -1,7 +1,7 @@
 #pragma once
 // Desktop notifications about the connection, for a user whose window is hidden or in the background: the tunnel
-// came up, was disconnected, dropped without being asked to, or the kill switch blocks the internet. Each one
-// replaces the one before, so the desktop shows only the latest.
+// came up, was disconnected, dropped without being asked to, a connect failed, or the kill switch blocks the
+// internet. Each one replaces the one before, so the desktop shows only the latest.
 
 #include <QObject>
 #include <QPointer>
@@ -27,4 +27,6 @@ private:
     DesktopNotifier& m_notifier;
     QString m_shown;
     bool m_stopAsked = false;
+    /// A failed connect was told; the state it ends in is not news of its own.
+    bool m_failureTold = false;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The operating system's desktop notification facility: toasts with a title, a text and a payload handed back
-// when the user clicks one. Windows uses its toast notifications, Linux the freedesktop notification service;
+// when the user clicks one. Windows shows them on the tray icon, Linux through the freedesktop notification service;
 // tests use a recorder. Every operation answers instead of throwing; errors come back as text for the log.
 
 #include <QCoroTask>
@@ -15,7 +15,6 @@
 struct DesktopNotificationSettings {
     QString applicationName;
     QString applicationUserModelId;
-    QString activationGuid;
     /// Absolute path of the toast picture; empty for none.
     QString iconPath;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The system's tray (the notification area on Windows, a StatusNotifierItem on Linux desktops): one icon with a
-// tooltip and a menu. Menu entries are plain data so that tests record them; the chosen entry comes back by id.
+// tooltip and a menu, and the messages shown on it. Menu entries are plain data so that tests record them; the
+// chosen entry comes back by id.
 
 #include <QIcon>
 #include <QList>
@@ -35,6 +36,11 @@ public:
     virtual void setChoiceHandler(ChoiceHandler handler) = 0;
     /// The icon itself was clicked (where the desktop reports that).
     virtual void setActivationHandler(ActivationHandler handler) = 0;
+    /// Shows a message on the icon (a toast in the notification area on Windows); each replaces the one before.
+    /// False when the icon is not shown, since a message needs it.
+    virtual bool showMessage(const QString& title, const QString& body, const QIcon& picture) = 0;
+    /// The last message shown was clicked.
+    virtual void setMessageClickHandler(ActivationHandler handler) = 0;
 
     /// The tray registered in the current registry; the system's one when none is.
     static SystemTray& current();

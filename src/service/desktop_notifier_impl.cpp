@@ -38,7 +38,7 @@ DesktopNotificationSettings DesktopNotifierImpl::settings() const {
     // The packaged assets sit in data/app_assets beside the executable.
     const QString icon = QDir(m_environment.applicationDir())
                              .filePath(QStringLiteral("data/app_assets/assets/images/korvane_window.png"));
-    return DesktopNotificationSettings{applicationName, applicationUserModelId, activationGuid,
+    return DesktopNotificationSettings{applicationName, applicationUserModelId,
                                        m_files.isFile(icon) ? QDir::toNativeSeparators(icon) : QString()};
 }
 

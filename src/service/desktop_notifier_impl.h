@@ -23,8 +23,6 @@ public:
 
     static inline const QString applicationName = QStringLiteral("KorvaneVPN");
     static inline const QString applicationUserModelId = QStringLiteral("KorvaneVPN.KorvaneVPN");
-    /// Windows ties toast activations to this id; it must never change between releases.
-    static inline const QString activationGuid = QStringLiteral("6f0c7a52-3d8e-4b1a-9c47-2e5d8b13a9f4");
 
     DesktopNotifierImpl(DesktopNotifications& facility, FileSystem& files, Environment& environment,
                         QObject* parent = nullptr);

@@ -16,7 +16,9 @@
 #include "view/screens/pin/pin_login_screen.h"
 #include "view/screens/settings/desktop_settings_section.h"
 #include "view/shell_world.h"
+#include "view/widgets/snack_bar.h"
 #include "view/widgets/toggle_switch.h"
+#include "view/widgets/window_connection_ui.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -361,7 +363,8 @@ private slots:
         QTest::newRow("kill switch off") << true << true << true << false << true << false << false << true;
         QTest::newRow("auto-connect off") << true << true << false << true << true << false << false << false;
         QTest::newRow("no tray to come back from") << true << true << true << true << false << false << false << true;
-        QTest::newRow("signed out") << true << false << true << true << true << false << false << true;
+        QTest::newRow("signed out: no account, no connect")
+            << true << false << true << true << true << false << false << false;
     }
     void startingAtLogin() {
         QFETCH(bool, atLogin);
@@ -418,6 +421,55 @@ private slots:
         QCOMPARE(world.window->navigator()->top()->objectName(),
                  pin ? QStringLiteral("pinLoginScreen") : QStringLiteral("desktopMainScreen"));
         QVERIFY2(world.shell.host->tunnelRunning(), "showing the window leaves the tunnel alone");
+    }
+
+    void aConnectThatFailsUnseenIsTold_data() {
+        QTest::addColumn<bool>("atLogin");
+        QTest::addColumn<bool>("killSwitch");
+        QTest::newRow("at login, window hidden, kill switch holding") << true << true;
+        QTest::newRow("started by hand") << false << false;
+    }
+    void aConnectThatFailsUnseenIsTold() {
+        QFETCH(bool, atLogin);
+        QFETCH(bool, killSwitch);
+        EntryArguments arguments(atLogin ? QByteArrayList{"--autostart"} : QByteArrayList{});
+        DesktopWorld world(true, DesktopWorld::SetUp::later);
+        PreferenceStore& preferences = world.shell.preferences();
+        world.shell.signUp(QStringLiteral("alice"));
+        world.keepLastServer();
+        preferences.write(PrefKey::autoConnect, true);
+        preferences.write(PrefKey::killSwitch, killSwitch);
+        world.shell.host->elevation = ElevationAnswer::Decline;
+        world.runStartUpSteps();
+        // The window answers for the connection side, as start-up's controllers have it.
+        WindowConnectionUi windowUi(world.window);
+        world.connection().setUi(&windowUi);
+        QCOMPARE(world.window->isInTray(), atLogin);
+        const auto failureToasts = [&] {
+            QStringList titles;
+            for (const RecordedToast& toast : std::as_const(world.notifications->toasts))
+                if (toast.title == QStringLiteral("Connection failed"))
+                    titles << toast.body;
+            return titles;
+        };
+        QVERIFY(world.runUntil([&] { return !failureToasts().isEmpty(); }));
+        world.runUntil([] { return false; }, Millis(3000));
+        QVERIFY(!world.shell.host->tunnelRunning());
+        // Told once, and what follows from the failure (the hold, or plain disconnected) does not replace it.
+        QCOMPARE(failureToasts().size(), 1);
+        QCOMPARE(world.notifications->toasts.last().title, QStringLiteral("Connection failed"));
+        QCOMPARE(world.notifications->toasts.last().payload, ConnectionNotices::payload);
+        if (!atLogin) {
+            world.connection().setUi(nullptr);
+            return;
+        }
+        // The window, when it comes, says it too.
+        QVERIFY(!world.window->isVisible());
+        world.fakeTray().choose(TrayPresenter::showEntry);
+        QVERIFY(world.runUntil([&] { return SnackBar::current(world.window) != nullptr; }, Millis(2000)));
+        QCOMPARE(SnackBar::current(world.window)->title(), QStringLiteral("Connection failed"));
+        QCOMPARE(SnackBar::current(world.window)->message(), failureToasts().first());
+        world.connection().setUi(nullptr);
     }
 
     void theTrayCarriesAHiddenStart() {

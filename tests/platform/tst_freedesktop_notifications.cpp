@@ -74,9 +74,9 @@ private slots:
 
         FreedesktopNotifications notifications(clientBus);
         QStringList clicked;
-        const std::optional<NotificationSetupResult> setup = runTask(notifications.initialize(
-            {QStringLiteral("KorvaneVPN"), QString(), QString(), QStringLiteral("/opt/icon.png")},
-            [&clicked](const QString& payload) { clicked.append(payload); }));
+        const std::optional<NotificationSetupResult> setup =
+            runTask(notifications.initialize({QStringLiteral("KorvaneVPN"), QString(), QStringLiteral("/opt/icon.png")},
+                                             [&clicked](const QString& payload) { clicked.append(payload); }));
         QVERIFY(setup);
         QCOMPARE(setup->error, QString());
         QCOMPARE(setup->accepted, std::optional<bool>(true));

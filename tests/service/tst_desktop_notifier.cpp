@@ -75,7 +75,6 @@ private slots:
         const DesktopNotificationSettings& settings = world.facility->setups.first();
         QCOMPARE(settings.applicationName, QStringLiteral("KorvaneVPN"));
         QCOMPARE(settings.applicationUserModelId, QStringLiteral("KorvaneVPN.KorvaneVPN"));
-        QCOMPARE(settings.activationGuid, DesktopNotifierImpl::activationGuid);
     }
 
     void aFailedInitIsRetriedByTheNextShow() {

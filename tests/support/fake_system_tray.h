@@ -1,5 +1,5 @@
 #pragma once
-// A tray that records what it shows and lets a test choose menu entries.
+// A tray that records what it shows and lets a test choose menu entries and click its messages.
 
 #include "platform/system_tray.h"
 
@@ -10,6 +10,12 @@ public:
     QIcon icon;
     QString toolTip;
     QList<TrayMenuEntry> menu;
+    struct Message {
+        QString title;
+        QString body;
+        bool hasPicture = false;
+    };
+    QList<Message> messages;
 
     bool isAvailable() const override { return available; }
     void show(const QIcon& newIcon, const QString& newToolTip, const QList<TrayMenuEntry>& newMenu) override {
@@ -22,6 +28,13 @@ public:
     bool isShown() const override { return shown; }
     void setChoiceHandler(ChoiceHandler handler) override { m_onChoice = std::move(handler); }
     void setActivationHandler(ActivationHandler handler) override { m_onActivation = std::move(handler); }
+    bool showMessage(const QString& title, const QString& body, const QIcon& picture) override {
+        if (!shown)
+            return false;
+        messages.append(Message{title, body, !picture.isNull()});
+        return true;
+    }
+    void setMessageClickHandler(ActivationHandler handler) override { m_onMessageClick = std::move(handler); }
 
     /// The entry with this id, or an empty one.
     TrayMenuEntry entry(const QString& id) const {
@@ -39,8 +52,13 @@ public:
         if (m_onActivation)
             m_onActivation();
     }
+    void clickMessage() {
+        if (m_onMessageClick)
+            m_onMessageClick();
+    }
 
 private:
     ChoiceHandler m_onChoice;
     ActivationHandler m_onActivation;
+    ActivationHandler m_onMessageClick;
 };

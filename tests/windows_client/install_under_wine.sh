@@ -44,7 +44,8 @@ WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\de
     "$wine" start 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\KorvaneVPN.lnk'
 wait_for "$work/demo.log" "GET /api/app-settings -> 200" 60
 echo "started from the shortcut: the installed program asked for its app settings"
-settings=$(find "$WINEPREFIX"/drive_c/users/*/AppData -path '*KorvaneVPN*' -type f | head -n 1)
+# The preferences file: any file of the profile could be a save's short-lived temporary one.
+settings=$(find "$WINEPREFIX"/drive_c/users/*/AppData -path '*KorvaneVPN*' -name preferences.json -type f | head -n 1)
 [ -n "$settings" ] || fail "the started program left no settings in the user's profile"
 
 # The uninstaller ends the running program itself.

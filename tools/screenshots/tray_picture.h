@@ -14,6 +14,9 @@ public:
     bool isShown() const override { return m_shown; }
     void setChoiceHandler(ChoiceHandler) override {}
     void setActivationHandler(ActivationHandler) override {}
+    /// The pictures show the icon and its menu, not messages.
+    bool showMessage(const QString&, const QString&, const QIcon&) override { return m_shown; }
+    void setMessageClickHandler(ActivationHandler) override {}
 
     /// The icon on a strip of panel with its menu open under it.
     QPixmap picture() const;

@@ -38,6 +38,11 @@ void ConnectionController::showSnackBar(const QString& title, const QString& mes
     m_ui->showSnackBar(title, message, duration);
 }
 
+void ConnectionController::showConnectFailure(const QString& title, const QString& message, Millis duration) {
+    showSnackBar(title, message, duration);
+    emit connectFailed(title, message);
+}
+
 QCoro::Task<> ConnectionController::onTryConnect() {
     co_await connectToVpn();
 }
@@ -170,9 +175,9 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
     scheduleInFlightCheck();
     _beginSkipPinForVpnConnect();
 
+    // The connection is reported once, when it is up (a chain when it is complete), not also as it starts.
     std::exception_ptr failure;
     try {
-        startDetached("Analytics", reportAnalyticsConnect());
         if (chainRuns) {
             logEvent("MultiHop", QStringLiteral("Launching chain runner (hop1 starting)…"));
             startDetached("MultiHop", _runMultiHopChain());
@@ -193,7 +198,7 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
     _resetMultiHop();
     if (m_vpnState != VpnStage::killSwitchActive)
         setVpnState(VpnStage::disconnected);
-    showSnackBar(tr("Connection failed"), tr("Could not start the VPN tunnel. %1").arg(error), Millis(5000));
+    showConnectFailure(tr("Connection failed"), tr("Could not start the VPN tunnel. %1").arg(error), Millis(5000));
 }
 
 QCoro::Task<> ConnectionController::_switchServer() {
@@ -219,7 +224,8 @@ QCoro::Task<> ConnectionController::switchTo(bool rotation) {
     }
     if (!rotation && multiHopRunning())
         _resetMultiHop(); // the user's pick replaces the chain
-    if (m_vpnState == VpnStage::connected && !connectInFlight()) {
+    const bool tunnelUp = m_vpnState == VpnStage::connected && !connectInFlight();
+    if (tunnelUp) {
         beginAttempt(rotation ? ConnectionPhase::Rotating : ConnectionPhase::Switching);
         scheduleSwitchCheck();
     } else {
@@ -232,7 +238,10 @@ QCoro::Task<> ConnectionController::switchTo(bool rotation) {
     }
     const VpnConfig config = _vpnConfigForServer(*m_selectedServer);
     try {
-        startDetached("Analytics", reportAnalyticsConnect());
+        // A running tunnel stays "connected" through the move, so the move is reported now; a connect still on its
+        // way is reported when it comes up.
+        if (tunnelUp)
+            startDetached("Analytics", reportAnalyticsConnect());
         const bool killSwitch = killSwitchOn();
         co_await runEngineOperation(engine().startVpn(config, killSwitch));
     } catch (const std::exception& error) {

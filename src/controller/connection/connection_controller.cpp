@@ -82,8 +82,14 @@ QCoro::Task<> ConnectionController::updateVpnState() {
     if (stored && (connected || saveLastServer))
         setSelectedServer(*stored);
 
-    if (!connected && autoConnect && saveLastServer)
-        startDetached("VPN", onTryConnect());
+    // Nobody signed in means no account to connect with: the window's sign-in comes first.
+    const bool signedIn = !m_preferences.readText(PrefKey::bearerToken).isEmpty();
+    if (!connected && autoConnect && saveLastServer) {
+        if (signedIn)
+            startDetached("VPN", onTryConnect());
+        else
+            logEvent("VPN", QStringLiteral("Auto-connect skipped — nobody is signed in"));
+    }
 
     if (!connected) {
         bool blocking = false;
@@ -230,6 +236,7 @@ void ConnectionController::applyStage(const QString& stage) {
 
 void ConnectionController::onStateChanged(const QString& state) {
     if (state == VpnStage::connected) {
+        m_ui->dropWaitingMessage();
         _endSkipPinForVpnConnect();
         if (!m_connectionStartTime && !isRotating())
             connectedTime();

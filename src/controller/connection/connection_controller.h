@@ -169,6 +169,8 @@ signals:
     void durationDisplayStopped();
     /// A disconnect or cancel begins: the tunnel going down next was asked for.
     void stopRequested();
+    /// A connect failed; the user is told `message` on the window too (see showConnectFailure).
+    void connectFailed(const QString& title, const QString& message);
 
 private:
     /// The one tunnel engine of the process; nothing but this controller drives it.
@@ -196,6 +198,9 @@ private:
     void scheduleSwitchCheck();
     static QString noConfigurationMessage();
     void showSnackBar(const QString& title, const QString& message, Millis duration = Millis(3000));
+    /// A failed connect is never silent, even with the window hidden: a snack bar (held until the window shows)
+    /// and connectFailed, which the desktop notices turn into a notification.
+    void showConnectFailure(const QString& title, const QString& message, Millis duration);
     bool multiHopOn() const;
     void setSelectedServer(const Server& server);
     void storeSelectedServer(const Server& server);

@@ -11,5 +11,5 @@ void ConnectionController::onStartFailed(const StartFailure& failure) {
     const QString shown = connectFailureText(failure);
     logEvent("VPN", QStringLiteral("Connect failed: %1 (told the user: %2)")
                         .arg(failure.detail.isEmpty() ? QStringLiteral("no detail") : failure.detail, shown));
-    showSnackBar(QCoreApplication::translate("ConnectFailure", "Connection failed"), shown, Millis(8000));
+    showConnectFailure(QCoreApplication::translate("ConnectFailure", "Connection failed"), shown, Millis(8000));
 }

@@ -13,7 +13,10 @@ public:
     /// True when the user agreed to the data collection (asking first when they have not). Without a window to
     /// ask in, true: the connect goes on and the question waits.
     virtual QCoro::Task<bool> ensureConsent() = 0;
+    /// Shown at once; one that cannot be seen now (the window hidden in the tray) waits for the window to show.
     virtual void showSnackBar(const QString& title, const QString& message, Millis duration) = 0;
+    /// The connection came up: a message still waiting from before is no longer news.
+    virtual void dropWaitingMessage() {}
 };
 
 /// No screens (start-up before the window, tools): nothing to ask, snack bars only logged.

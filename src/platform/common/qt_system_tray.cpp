@@ -16,6 +16,10 @@ public:
             if ((reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) && m_onActivation)
                 m_onActivation();
         });
+        QObject::connect(&m_icon, &QSystemTrayIcon::messageClicked, [this] {
+            if (m_onMessageClick)
+                m_onMessageClick();
+        });
         m_icon.setContextMenu(&m_menu);
     }
 
@@ -47,6 +51,14 @@ public:
     bool isShown() const override { return m_icon.isVisible(); }
     void setChoiceHandler(ChoiceHandler handler) override { m_onChoice = std::move(handler); }
     void setActivationHandler(ActivationHandler handler) override { m_onActivation = std::move(handler); }
+    void setMessageClickHandler(ActivationHandler handler) override { m_onMessageClick = std::move(handler); }
+
+    bool showMessage(const QString& title, const QString& body, const QIcon& picture) override {
+        if (!m_icon.isVisible())
+            return false;
+        m_icon.showMessage(title, body, picture);
+        return true;
+    }
 
 private:
     QSystemTrayIcon m_icon;
@@ -54,6 +66,7 @@ private:
     QList<TrayMenuEntry> m_entries;
     ChoiceHandler m_onChoice;
     ActivationHandler m_onActivation;
+    ActivationHandler m_onMessageClick;
 };
 
 } // namespace

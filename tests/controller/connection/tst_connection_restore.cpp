@@ -68,20 +68,25 @@ private slots:
     }
 
     void autoConnect_data() {
+        QTest::addColumn<bool>("signedIn");
         QTest::addColumn<bool>("autoConnect");
         QTest::addColumn<bool>("saveLastServer");
         QTest::addColumn<bool>("connects");
         QTest::addColumn<bool>("restored");
-        QTest::newRow("both") << true << true << true << true;
-        QTest::newRow("auto only") << true << false << false << false;
-        QTest::newRow("save only") << false << true << false << true;
+        QTest::newRow("both") << true << true << true << true << true;
+        QTest::newRow("both, signed out: no account to connect with") << false << true << true << false << true;
+        QTest::newRow("auto only") << true << true << false << false << false;
+        QTest::newRow("save only") << true << false << true << false << true;
     }
     void autoConnect() {
+        QFETCH(bool, signedIn);
         QFETCH(bool, autoConnect);
         QFETCH(bool, saveLastServer);
         QFETCH(bool, connects);
         QFETCH(bool, restored);
         ConnectionWorld world;
+        if (signedIn)
+            world.signIn();
         world.start();
         world.select(world.server(107));
         world.home.reset();
@@ -90,7 +95,13 @@ private slots:
         ConnectionController& connection = world.start();
         world.run(Millis(30000));
         QCOMPARE(connection.vpnState() == VpnStage::connected, connects);
+        QCOMPARE(world.host.tunnelRunning(), connects);
         QCOMPARE(connection.selectedServer().has_value(), restored);
+        // The connection it made is reported to the backend once.
+        world.waitReal([] { return false; }, 300);
+        world.run(Millis(5000));
+        world.waitReal([] { return false; }, 300);
+        QCOMPARE(world.reportsOf("connect"), connects ? 1 : 0);
     }
 
     void killSwitchHoldIsShownAtStart() {

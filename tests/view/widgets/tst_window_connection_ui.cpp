@@ -69,6 +69,38 @@ private slots:
         ui.showSnackBar(QStringLiteral("Info"), QStringLiteral("Select a Location"), Millis(3000));
         QVERIFY(SnackBar::current(&window));
     }
+
+    void aMessageWhileHiddenWaitsForTheWindow_data() {
+        QTest::addColumn<bool>("connectedMeanwhile");
+        QTest::addColumn<QString>("shownOnReturn");
+        QTest::newRow("still news") << false << QStringLiteral("Could not start the VPN tunnel.");
+        QTest::newRow("the connection came up since") << true << QString();
+    }
+    void aMessageWhileHiddenWaitsForTheWindow() {
+        QFETCH(bool, connectedMeanwhile);
+        QFETCH(QString, shownOnReturn);
+        Context context;
+        QWidget window;
+        window.resize(1000, 720);
+        WindowConnectionUi ui(&window);
+        ui.showSnackBar(QStringLiteral("Info"), QStringLiteral("An older message"), Millis(3000));
+        ui.showSnackBar(QStringLiteral("Connection failed"), QStringLiteral("Could not start the VPN tunnel."),
+                        Millis(5000));
+        QVERIFY(!SnackBar::current(&window));
+        if (connectedMeanwhile)
+            ui.dropWaitingMessage();
+        window.show();
+        QTest::qWait(50);
+        SnackBar* shown = SnackBar::current(&window);
+        QCOMPARE(shown ? shown->message() : QString(), shownOnReturn);
+        // Shown once: hiding and showing again brings nothing back.
+        if (shown)
+            shown->dismiss();
+        window.hide();
+        window.show();
+        QTest::qWait(50);
+        QVERIFY(!SnackBar::current(&window) || SnackBar::current(&window) == shown);
+    }
 };
 
 QTEST_MAIN(TestWindowConnectionUi)
