@@ -246,32 +246,22 @@ QStringList NetnsLab::helperCommand(const QStringList& options) const {
     // helper runs under its service unit's limits (tools/tunnel_helper/korvane-tunnel-helper.service): no new
     // privileges, only CAP_NET_ADMIN, CAP_NET_RAW and CAP_CHOWN, /usr and /etc read-only but for resolv.conf, 1024
     // descriptors.
-    const QString limits = QStringLiteral("mount --bind /usr /usr && mount -o remount,bind,ro /usr && "
+    // cgroup v2 where a systemd machine has it (`ip netns exec` mounts a /sys of its own without it), for the
+    // cgroups of excluded programs.
+    const QString limits = QStringLiteral("mount -t cgroup2 cgroup2 /sys/fs/cgroup 2>/dev/null; "
+                                          "mount --bind /usr /usr && mount -o remount,bind,ro /usr && "
                                           "mount --bind /etc /etc && mount -o remount,bind,ro /etc && "
                                           "mount --bind \"$1\" /etc/resolv.conf && shift && "
                                           "exec prlimit --nofile=1024 setpriv --no-new-privs --clear-groups "
                                           "--inh-caps=-all --bounding-set=-all,+net_admin,+net_raw,+chown \"$@\"");
-    return QStringList{QStringLiteral("netns"),
-                       QStringLiteral("exec"),
-                       m_clientNamespace,
-                       QStringLiteral("unshare"),
-                       QStringLiteral("--mount"),
-                       QStringLiteral("--propagation"),
-                       QStringLiteral("private"),
-                       QStringLiteral("sh"),
-                       QStringLiteral("-c"),
-                       limits,
-                       QStringLiteral("sh"),
-                       resolvConfPath(),
-                       QLatin1String(kHelperPath),
-                       QStringLiteral("--socket"),
-                       socketPath(),
-                       QStringLiteral("--interface"),
-                       m_prefix,
-                       QStringLiteral("--state-dir"),
-                       stateDir(),
-                       QStringLiteral("--dns"),
-                       QStringLiteral("resolv-conf")} +
+    return QStringList{QStringLiteral("netns"), QStringLiteral("exec"), m_clientNamespace, QStringLiteral("unshare"),
+                       QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                       QStringLiteral("sh"), QStringLiteral("-c"), limits, QStringLiteral("sh"), resolvConfPath(),
+                       QLatin1String(kHelperPath), QStringLiteral("--socket"), socketPath(),
+                       QStringLiteral("--interface"), m_prefix, QStringLiteral("--state-dir"), stateDir(),
+                       QStringLiteral("--dns"), QStringLiteral("resolv-conf"),
+                       // A cgroup folder of this lab's own: helpers of other tests may run at the same time.
+                       QStringLiteral("--split-cgroup"), QStringLiteral("korvane-split-") + m_prefix} +
            options;
 }
 

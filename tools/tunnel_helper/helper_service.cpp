@@ -55,7 +55,8 @@ QStringList nftFromStdin() {
 } // namespace
 
 HelperService::HelperService(HelperOptions options, CommandRunner& runner, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_runner(runner), m_tunnel(runner, m_options), m_split(runner) {}
+    : QObject(parent), m_options(std::move(options)), m_runner(runner), m_tunnel(runner, m_options),
+      m_split(runner, m_options.splitCgroup) {}
 
 HelperService::~HelperService() = default;
 
@@ -188,6 +189,17 @@ void HelperService::onRequest(quint64 connection, const QByteArray& line) {
 
 void HelperService::onConnectionClosed(quint64 connection) {
     enqueue([this, connection]() -> QCoro::Task<> {
+        const QList<uid_t> excluding = m_splitOwners.keys(connection);
+        if (!excluding.isEmpty()) {
+            for (const uid_t uid : excluding) {
+                m_splitOwners.remove(uid);
+                m_split.set(uid, SplitTunnelRequest{});
+            }
+            qInfo().noquote() << "[Helper] Client gone: its exclusions from the tunnel end";
+            co_await applyFirewall(m_tunnel.current() ? &*m_tunnel.current() : nullptr);
+            co_await syncSplitRule();
+            m_split.removeRetired();
+        }
         if (m_owner != connection)
             co_return;
         m_owner.reset();
@@ -329,6 +341,10 @@ QCoro::Task<QJsonObject> HelperService::setSplitTunnel(quint64 connection, Split
     const SplitTunnel::Applied applied = m_split.set(peer->uid, request);
     if (!applied.error.isEmpty())
         co_return failure(applied.error, Protocol::ErrorKind::tunnel);
+    if (request.apps.isEmpty() && request.ranges.isEmpty())
+        m_splitOwners.remove(peer->uid);
+    else
+        m_splitOwners.insert(peer->uid, connection);
     // A cgroup made again has a new id under the same path: the table is loaded again even when its text is not new.
     m_appliedRules.clear();
     QString error = co_await applyFirewall(m_tunnel.current() ? &*m_tunnel.current() : nullptr);

@@ -15,6 +15,7 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QHash>
 #include <QObject>
 
 #include <deque>
@@ -67,6 +68,8 @@ private:
     /// The ruleset last put in place, so an unchanged one is not loaded again.
     QByteArray m_appliedRules;
     std::optional<quint64> m_owner;
+    /// The connection that set each user's exclusions: they end with it, as the tunnel ends with its owner.
+    QHash<uid_t, quint64> m_splitOwners;
     std::deque<Job> m_jobs;
     bool m_draining = false;
 };

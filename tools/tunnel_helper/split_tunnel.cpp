@@ -2,8 +2,6 @@
 
 #include "command_runner.h"
 
-#include "core/tunnel_helper_protocol.h"
-
 #include <QDir>
 #include <QFile>
 #include <QtDebug>
@@ -13,8 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace Protocol = TunnelHelperProtocol;
 
 namespace {
 
@@ -91,10 +87,11 @@ std::optional<CgroupMount> findCgroupMount(const QString& mountInfoPath) {
     return std::nullopt;
 }
 
-SplitTunnel::SplitTunnel(CommandRunner& runner) : m_runner(runner) {}
+SplitTunnel::SplitTunnel(CommandRunner& runner, QString cgroupName)
+    : m_runner(runner), m_cgroupName(std::move(cgroupName)) {}
 
 QString SplitTunnel::parentDir() const {
-    return m_mount ? m_mount->mountPoint + QLatin1Char('/') + Protocol::splitCgroupName : QString();
+    return m_mount ? m_mount->mountPoint + QLatin1Char('/') + m_cgroupName : QString();
 }
 
 QString SplitTunnel::cgroupDir(uid_t uid) const {

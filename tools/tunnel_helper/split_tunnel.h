@@ -41,7 +41,8 @@ public:
     static constexpr int kMark = 0x4b58;
     static constexpr int kRulePriority = 0x4b55;
 
-    explicit SplitTunnel(CommandRunner& runner);
+    /// `cgroupName`: the folder below the cgroup v2 root that holds one cgroup per user.
+    SplitTunnel(CommandRunner& runner, QString cgroupName);
 
     struct Applied {
         QString error;
@@ -82,6 +83,7 @@ private:
     QCoro::Task<> deleteRules();
 
     CommandRunner& m_runner;
+    QString m_cgroupName;
     std::optional<CgroupMount> m_mount;
     QHash<uid_t, Exclusion> m_users;
     QList<uid_t> m_retired;

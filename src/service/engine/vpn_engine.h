@@ -44,6 +44,10 @@ public:
     /// The user's kill switch setting: arms at once while a tunnel is up, otherwise at the next connect; off also
     /// ends a hold ("kill_switch_active" becomes "disconnected").
     virtual QCoro::Task<> updateKillSwitch(bool on) = 0;
+    /// Sends the user's split tunnelling settings to a running tunnel or a held block. Error text, or empty when
+    /// they are in force. Engines that carry the exclusions in the tunnel's configuration take them at the next
+    /// connect, so by default there is nothing to send.
+    virtual QCoro::Task<QString> updateSplitTunnel() { co_return QString(); }
     /// Whether the client should show the kill switch as holding (also for a hold left by an earlier run).
     virtual QCoro::Task<bool> isKillSwitchBlocking() = 0;
     /// A start or switch is running or waiting for its turn.

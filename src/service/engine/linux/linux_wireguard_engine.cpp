@@ -3,6 +3,7 @@
 #include "service/vpn_stage.h"
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
+#include "storage/split_tunnel_settings.h"
 #include "service/wireguard/config_builder.h"
 #include "service/wireguard/traffic_format.h"
 #include "core/clock.h"
@@ -52,6 +53,11 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     if (m_tunnelUp || m_currentStage == VpnStage::connected) {
         _updateStage(VpnStage::connecting);
         const WgConfig wg = WgConfigBuilder::parseConfig(config);
+        // The exclusions as they are now go with the new server; the helper keeps them across the switch.
+        if (const QString splitError = co_await _applySplitTunnel(); !splitError.isEmpty())
+            logEvent("WG", QStringLiteral("Split tunnelling not applied: ") + splitError);
+        if (ended())
+            co_return;
         if (!wg.text.isEmpty() && co_await _switchInPlace(wg.text)) {
             if (ended())
                 co_return;
@@ -88,6 +94,12 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
             co_return;
         }
     }
+    // Exclusions are in place before the tunnel takes the default route, so excluded traffic never enters it.
+    const QString splitError = co_await _applySplitTunnel();
+    if (ended())
+        co_return;
+    if (!splitError.isEmpty())
+        logEvent("WG", QStringLiteral("Split tunnelling not applied: ") + splitError);
     const HelperReply reply = co_await m_helper->bringUp(*text);
     if (!self)
         co_return;
@@ -196,6 +208,39 @@ QCoro::Task<bool> LinuxWireguardEngine::_applyKillSwitch(bool on) {
 
 bool LinuxWireguardEngine::_allowLocalNetwork() const {
     return m_preferences && m_preferences->readBool(PrefKey::allowLocalNetwork);
+}
+
+QCoro::Task<QString> LinuxWireguardEngine::_applySplitTunnel() {
+    QPointer<LinuxWireguardEngine> self(this);
+    const SplitTunnelSettings settings =
+        m_preferences ? SplitTunnelSettings::read(*m_preferences) : SplitTunnelSettings{};
+    const bool excludes = settings.excludesAnything();
+    if (!excludes && !m_splitSent)
+        co_return QString();
+    const HelperReply reply = co_await m_helper->setSplitTunnel(excludes ? settings.apps : QStringList(),
+                                                                excludes ? settings.ranges : QStringList());
+    if (!self)
+        co_return QString();
+    if (!reply.ok)
+        co_return reply.error;
+    m_splitSent = excludes;
+    logEvent("WG", excludes ? QStringLiteral("Split tunnelling: %1 programs (%2 running moved), %3 ranges")
+                                  .arg(settings.apps.size())
+                                  .arg(reply.body.value(QStringLiteral("moved")).toInt())
+                                  .arg(settings.ranges.size())
+                            : QStringLiteral("Split tunnelling off"));
+    co_return QString();
+}
+
+QCoro::Task<QString> LinuxWireguardEngine::updateSplitTunnel() {
+    QPointer<LinuxWireguardEngine> self(this);
+    const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.currentIntent());
+    if (!self)
+        co_return QString();
+    // Without a tunnel or a block the next connect sends them, unless the helper still holds older ones.
+    if (!m_tunnelUp && !m_blocking && m_currentStage != VpnStage::killSwitchActive && !m_splitSent)
+        co_return QString();
+    co_return co_await _applySplitTunnel();
 }
 
 QCoro::Task<> LinuxWireguardEngine::updateKillSwitch(bool on) {

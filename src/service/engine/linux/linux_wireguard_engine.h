@@ -33,7 +33,8 @@ public:
     /// How long a tunnel that came up may wait for the server's first WireGuard handshake before the start fails.
     static constexpr std::chrono::milliseconds defaultHandshakeLimit{15000};
 
-    /// `preferences`, when given, says whether the armed block keeps the local network reachable.
+    /// `preferences`, when given, says whether the armed block keeps the local network reachable and what is
+    /// excluded from the tunnel.
     LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper,
                          PreferenceStore* preferences = nullptr,
                          std::chrono::milliseconds handshakeLimit = defaultHandshakeLimit, QObject* parent = nullptr);
@@ -41,6 +42,7 @@ public:
 
     QCoro::Task<> updateKillSwitch(bool on) override;
     QCoro::Task<bool> isKillSwitchBlocking() override;
+    QCoro::Task<QString> updateSplitTunnel() override;
 
 private:
     QCoro::Task<> _startTunnel(VpnConfig config) override;
@@ -54,6 +56,9 @@ private:
     /// was superseded.
     QCoro::Task<bool> _awaitHandshake();
     bool _allowLocalNetwork() const;
+    /// Sends the stored split tunnelling settings; error text or empty. A user who never excluded anything sends
+    /// nothing.
+    QCoro::Task<QString> _applySplitTunnel();
 
     void _startMonitor();
     /// Ends the poll and the connection's clock.
@@ -74,4 +79,6 @@ private:
     quint64 _bytesOut = 0;
     QPointer<ClockTimer> m_monitorTimer;
     bool m_polling = false;
+    /// The helper holds exclusions of ours: a later "nothing excluded" must reach it to lift them.
+    bool m_splitSent = false;
 };

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/signal_latch.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -48,6 +49,13 @@ QCoro::Task<HelperReply> TunnelHelperClient::setKillSwitch(bool on, bool allowLo
     return send(QJsonObject{{QString(Protocol::Field::command), QString(Protocol::Command::killSwitch)},
                             {QString(Protocol::Field::on), on},
                             {QString(Protocol::Field::allowLocalNetwork), allowLocalNetwork}},
+                false);
+}
+
+QCoro::Task<HelperReply> TunnelHelperClient::setSplitTunnel(QStringList apps, QStringList ranges) {
+    return send(QJsonObject{{QString(Protocol::Field::command), QString(Protocol::Command::splitTunnel)},
+                            {QString(Protocol::Field::apps), QJsonArray::fromStringList(apps)},
+                            {QString(Protocol::Field::ranges), QJsonArray::fromStringList(ranges)}},
                 false);
 }
 
