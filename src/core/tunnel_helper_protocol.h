@@ -19,6 +19,7 @@ inline constexpr QLatin1StringView splitCgroupName{"korvane-split"};
 inline constexpr qsizetype maxExcludedApps = 64;
 inline constexpr qsizetype maxExcludedRanges = 256;
 inline constexpr qsizetype maxExecutablePathLength = 4095;
+inline constexpr qsizetype maxExcludedProcesses = 4096;
 
 namespace Command {
 inline constexpr QLatin1StringView up{"up"};
@@ -56,6 +57,10 @@ inline constexpr QLatin1StringView allowLocalNetwork{"allow_local_network"};
 /// With "split_tunnel": absolute executable paths, and CIDR ranges (IpRange).
 inline constexpr QLatin1StringView apps{"apps"};
 inline constexpr QLatin1StringView ranges{"ranges"};
+/// With "split_tunnel" (optional): the caller's running processes of those programs, found by the caller, which
+/// can read its own processes' executables (the helper, without CAP_SYS_PTRACE, cannot). Only processes wholly the
+/// caller's are moved.
+inline constexpr QLatin1StringView pids{"pids"};
 /// Reply to "split_tunnel": how many running processes were moved outside the tunnel.
 inline constexpr QLatin1StringView moved{"moved"};
 inline constexpr QLatin1StringView ok{"ok"};

@@ -246,14 +246,16 @@ QStringList NetnsLab::helperCommand(const QStringList& options) const {
     // helper runs under its service unit's limits (tools/tunnel_helper/korvane-tunnel-helper.service): no new
     // privileges, only CAP_NET_ADMIN, CAP_NET_RAW and CAP_CHOWN, /usr and /etc read-only but for resolv.conf, 1024
     // descriptors.
-    // cgroup v2 where a systemd machine has it (`ip netns exec` mounts a /sys of its own without it), for the
-    // cgroups of excluded programs.
-    const QString limits = QStringLiteral("mount -t cgroup2 cgroup2 /sys/fs/cgroup 2>/dev/null; "
+    // cgroup v2 where a systemd machine has it (`ip netns exec` mounts a /sys of its own without it), and the
+    // folder for excluded programs' cgroups made beforehand, as the unit's ExecStartPre does.
+    const QString limits = QStringLiteral("mount -t cgroup2 cgroup2 /sys/fs/cgroup 2>/dev/null && "
+                                          "mkdir -p /sys/fs/cgroup/%1; "
                                           "mount --bind /usr /usr && mount -o remount,bind,ro /usr && "
                                           "mount --bind /etc /etc && mount -o remount,bind,ro /etc && "
                                           "mount --bind \"$1\" /etc/resolv.conf && shift && "
                                           "exec prlimit --nofile=1024 setpriv --no-new-privs --clear-groups "
-                                          "--inh-caps=-all --bounding-set=-all,+net_admin,+net_raw,+chown \"$@\"");
+                                          "--inh-caps=-all --bounding-set=-all,+net_admin,+net_raw,+chown \"$@\"")
+                               .arg(splitCgroup());
     return QStringList{QStringLiteral("netns"), QStringLiteral("exec"), m_clientNamespace, QStringLiteral("unshare"),
                        QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                        QStringLiteral("sh"), QStringLiteral("-c"), limits, QStringLiteral("sh"), resolvConfPath(),
@@ -337,6 +339,9 @@ void NetnsLab::tearDown() {
     if (!m_made)
         return;
     stopHelper();
+    run(QStringLiteral("ip"),
+        {QStringLiteral("netns"), QStringLiteral("exec"), m_clientNamespace, QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("mount -t cgroup2 cgroup2 /sys/fs/cgroup && rmdir /sys/fs/cgroup/%1").arg(splitCgroup())});
     // Deleting a WireGuard interface ends its wireguard-go, which removes its control socket.
     run(QStringLiteral("ip"),
         {QStringLiteral("-n"), m_clientNamespace, QStringLiteral("link"), QStringLiteral("delete"), m_prefix});

@@ -102,6 +102,16 @@ private slots:
                       QByteArray::number(i % 256) + "\"";
         QTest::newRow("257 ranges") << QByteArray("[]") << ranges + "]"
                                     << QStringLiteral("at most 256 excluded ranges");
+        QTest::newRow("processes with programs")
+            << QByteArray("[\"@DIR@/app\"],\"pids\":[2,4194304]") << QByteArray("[]") << QString();
+        QTest::newRow("process id not a number") << QByteArray("[\"@DIR@/app\"],\"pids\":[\"1; reboot\"]")
+                                                 << QByteArray("[]") << QStringLiteral("holds process ids");
+        QTest::newRow("process id 1") << QByteArray("[\"@DIR@/app\"],\"pids\":[1]") << QByteArray("[]")
+                                      << QStringLiteral("holds process ids");
+        QTest::newRow("process id fraction")
+            << QByteArray("[\"@DIR@/app\"],\"pids\":[2.5]") << QByteArray("[]") << QStringLiteral("holds process ids");
+        QTest::newRow("processes without programs")
+            << QByteArray("[],\"pids\":[1234]") << QByteArray("[]") << QStringLiteral("only along with");
         QTest::newRow("lists missing") << QByteArray("\"@DIR@/app\"") << QByteArray("[]")
                                        << QStringLiteral("are lists");
     }

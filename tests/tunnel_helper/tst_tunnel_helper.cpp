@@ -343,17 +343,18 @@ private slots:
         QVERIFY(hello.value(QStringLiteral("capabilities")).toArray().contains(QStringLiteral("switch")));
     }
 
-    void exclusionByPathTakesOnlyTheCallersProcesses_data() {
+    void exclusionTakesOnlyTheCallersProcesses_data() {
         QTest::addColumn<int>("caller");
         QTest::addColumn<int>("moved");
-        QTest::newRow("group member: its own copy only") << int(kMember) << 1;
+        QTest::newRow("group member: its own process only") << int(kMember) << 1;
         QTest::newRow("root: neither, both are other users'") << 0 << 0;
     }
 
-    void exclusionByPathTakesOnlyTheCallersProcesses() {
+    void exclusionTakesOnlyTheCallersProcesses() {
         QFETCH(int, caller);
         QFETCH(int, moved);
-        // One program, run by the member and by a user outside the group; the request names its path.
+        // One excluded program, run by the member and by a user outside the group; the request names both
+        // processes.
         const QString program = QFileInfo(m_lab->socketPath()).dir().filePath(QStringLiteral("excluded-sleep"));
         QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program));
         QVERIFY(QFile::setPermissions(program, QFileDevice::Permissions(0x7555)));
@@ -368,7 +369,8 @@ private slots:
         QTest::qWait(200); // both have run exec
         QFile::setPermissions(m_lab->socketPath(), QFileDevice::Permissions(0x6666));
         const QByteArray line = "{\"command\":\"split_tunnel\",\"apps\":[\"" + QFile::encodeName(program) +
-                                "\"],\"ranges\":[\"192.0.2.0/24\"]}" + "\n";
+                                "\"],\"ranges\":[\"192.0.2.0/24\"],\"pids\":[" + QByteArray::number(own) + "," +
+                                QByteArray::number(others) + "]}\n";
         const QByteArray reply = caller == 0 ? rawRequest(m_lab->socketPath(), line)
                                              : requestAs(uid_t(caller), kHelperGroup, m_lab->socketPath(), line);
         const QJsonObject answer = QJsonDocument::fromJson(reply).object();

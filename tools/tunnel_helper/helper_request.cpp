@@ -99,6 +99,20 @@ std::variant<HelperRequest, RequestError> splitTunnelOf(const QJsonObject& objec
         if (!request.ranges.contains(*parsed))
             request.ranges << *parsed;
     }
+    const QJsonValue pids = object.value(Protocol::Field::pids);
+    if (!pids.isUndefined() && !pids.isArray())
+        return refused(QStringLiteral("field \"pids\" is a list"));
+    if (pids.toArray().size() > Protocol::maxExcludedProcesses)
+        return refused(QStringLiteral("at most %1 processes").arg(Protocol::maxExcludedProcesses));
+    if (request.apps.isEmpty() && !pids.toArray().isEmpty())
+        return refused(QStringLiteral("processes are moved only along with excluded programs"));
+    for (const QJsonValue& pid : pids.toArray()) {
+        // Whole numbers from 2 on (1 is init); pid_max is at most 2^22.
+        const double value = pid.toDouble(-1);
+        if (!pid.isDouble() || value < 2 || value > (1 << 22) || value != static_cast<double>(qint64(value)))
+            return refused(QStringLiteral("\"pids\" holds process ids"));
+        request.pids << static_cast<qint64>(value);
+    }
     return HelperRequest{std::move(request)};
 }
 
@@ -122,7 +136,7 @@ std::variant<HelperRequest, RequestError> parseHelperRequest(const QByteArray& l
     } else if (command == Protocol::Command::killSwitch) {
         known << QString(Protocol::Field::on) << QString(Protocol::Field::allowLocalNetwork);
     } else if (command == Protocol::Command::splitTunnel) {
-        known << QString(Protocol::Field::apps) << QString(Protocol::Field::ranges);
+        known << QString(Protocol::Field::apps) << QString(Protocol::Field::ranges) << QString(Protocol::Field::pids);
     } else if (command != Protocol::Command::hello && command != Protocol::Command::splitTunnelJoin) {
         return RequestError{QStringLiteral("unknown command \"%1\"").arg(command), Protocol::ErrorKind::request};
     }

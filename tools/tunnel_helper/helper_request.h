@@ -29,6 +29,8 @@ struct SplitTunnelRequest {
     /// Executables as the kernel shows them in /proc/<pid>/exe (symbolic links resolved), no duplicates.
     QStringList apps;
     QList<IpRange> ranges;
+    /// Running processes of those programs, as the caller names them; moved only when wholly the caller's.
+    QList<qint64> pids;
 };
 /// The caller's own process (from the connection's credentials) goes into its user's excluded cgroup.
 struct SplitTunnelJoinRequest {};

@@ -138,29 +138,25 @@ SplitTunnel::Applied SplitTunnel::set(uid_t uid, const SplitTunnelRequest& reque
             return {QStringLiteral("excluded programs need cgroup v2 under %1 (it is at %2)")
                         .arg(kNftCgroupBase, m_mount->mountPoint)};
         if (!QDir().mkpath(cgroupDir(uid)))
-            return {QStringLiteral("the cgroup %1 cannot be made").arg(cgroupDir(uid))};
+            return {QStringLiteral("the cgroup %1 cannot be made (the service makes %2 before the helper starts)")
+                        .arg(cgroupDir(uid), parentDir())};
         m_retired.removeAll(uid);
     } else if (m_users.value(uid).apps.size() > 0) {
         m_retired << uid;
     }
     m_users.insert(uid, Exclusion{request.apps, request.ranges});
-    return {QString(), request.apps.isEmpty() ? 0 : moveMatching(uid, request.apps)};
+    return {QString(), request.apps.isEmpty() ? 0 : moveOwn(uid, request.pids)};
 }
 
-int SplitTunnel::moveMatching(uid_t uid, const QStringList& apps) {
+int SplitTunnel::moveOwn(uid_t uid, const QList<qint64>& pids) {
     int moved = 0;
-    const QString dir = cgroupDir(uid);
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pidText : pids) {
-        bool numeric = false;
-        const pid_t pid = static_cast<pid_t>(pidText.toInt(&numeric));
-        if (!numeric)
+    for (const qint64 pid : pids) {
+        // The status file is readable without any privilege, unlike the executable's link.
+        if (!ownedOnlyBy(QStringLiteral("/proc/%1").arg(pid), uid)) {
+            qWarning().noquote() << "[Helper] Process" << pid << "is not wholly uid" << uid << "- not moved";
             continue;
-        const QString pidDir = QStringLiteral("/proc/") + pidText;
-        // Only this user's processes; the owner is checked before the program, which says nothing of who runs it.
-        if (!ownedOnlyBy(pidDir, uid) || !apps.contains(QFile::symLinkTarget(pidDir + QStringLiteral("/exe"))))
-            continue;
-        const QString error = writePid(dir, pid);
+        }
+        const QString error = writePid(cgroupDir(uid), static_cast<pid_t>(pid));
         if (error.isEmpty())
             ++moved;
         else
@@ -201,8 +197,9 @@ void SplitTunnel::removeRetired() {
             if (!removeCgroup(m_mount->mountPoint, cgroupDir(uid)))
                 qWarning().noquote() << "[Helper] The cgroup" << cgroupDir(uid) << "could not be removed";
     m_retired.clear();
+    // Made by the service before the helper started, the folder usually stays (the helper may not remove it).
     if (m_users.isEmpty())
-        ::rmdir(QFile::encodeName(parentDir()).constData()); // other runs' cgroups may still be in it
+        ::rmdir(QFile::encodeName(parentDir()).constData());
 }
 
 void SplitTunnel::clear() {

@@ -2,10 +2,11 @@
 // Split tunnelling on the helper's side: per user, the programs and address ranges that leave outside the tunnel.
 // Each user with excluded programs gets a cgroup (v2) of its own, `<cgroup root>/korvane-split/uid-<uid>`; the
 // firewall marks the packets of sockets made in it, and packets to the excluded ranges, and one ip rule sends marked
-// packets to the main table. A user's processes get into its cgroup only through the helper: by executable path
-// when the exclusions are set (processes of that user only), or by asking over the socket, where the process moved
-// is the connection's own peer as the kernel names it. Nothing a caller says selects a process or a cgroup, so a
-// member of the helper's group cannot exempt another user's process.
+// packets to the main table. A user's processes get into its cgroup only through the helper: the running processes
+// of the excluded programs when the exclusions are set (named by the caller, which can read its own processes'
+// executables; moved only when every user id of the process is the caller's), or by asking over the socket, where
+// the process moved is the connection's own peer as the kernel names it. The user and the cgroup always come from
+// the kernel's credentials, so a member of the helper's group cannot exempt another user's process.
 
 #include "helper_request.h"
 
@@ -48,8 +49,8 @@ public:
         QString error;
         int moved = 0;
     };
-    /// Takes the user's new exclusions: makes its cgroup when it has programs and moves that user's running
-    /// processes of those programs into it. A cgroup no longer needed is removed by removeRetired().
+    /// Takes the user's new exclusions: makes its cgroup when it has programs and moves the named processes that
+    /// are wholly that user's into it. A cgroup no longer needed is removed by removeRetired().
     Applied set(uid_t uid, const SplitTunnelRequest& request);
     /// Moves process `pid` of user `uid` (both from the kernel) into that user's cgroup. Error text or empty.
     QString join(uid_t uid, pid_t pid);
@@ -79,7 +80,7 @@ private:
     QString parentDir() const;
     /// Moves every process out of `dir` to the tree's root, then removes it.
     static bool removeCgroup(const QString& rootDir, const QString& dir);
-    int moveMatching(uid_t uid, const QStringList& apps);
+    int moveOwn(uid_t uid, const QList<qint64>& pids);
     QCoro::Task<> deleteRules();
 
     CommandRunner& m_runner;

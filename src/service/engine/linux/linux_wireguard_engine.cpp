@@ -4,6 +4,7 @@
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
 #include "storage/split_tunnel_settings.h"
+#include "service/engine/linux/own_processes.h"
 #include "service/wireguard/config_builder.h"
 #include "service/wireguard/traffic_format.h"
 #include "core/clock.h"
@@ -217,8 +218,10 @@ QCoro::Task<QString> LinuxWireguardEngine::_applySplitTunnel() {
     const bool excludes = settings.excludesAnything();
     if (!excludes && !m_splitSent)
         co_return QString();
-    const HelperReply reply = co_await m_helper->setSplitTunnel(excludes ? settings.apps : QStringList(),
-                                                                excludes ? settings.ranges : QStringList());
+    // The programs already running go outside the tunnel too: this user's processes of them, found here.
+    const HelperReply reply = co_await m_helper->setSplitTunnel(
+        excludes ? settings.apps : QStringList(), excludes ? settings.ranges : QStringList(),
+        excludes ? ownProcessesRunning(settings.apps) : QList<qint64>());
     if (!self)
         co_return QString();
     if (!reply.ok)

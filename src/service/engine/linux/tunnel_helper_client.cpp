@@ -52,10 +52,14 @@ QCoro::Task<HelperReply> TunnelHelperClient::setKillSwitch(bool on, bool allowLo
                 false);
 }
 
-QCoro::Task<HelperReply> TunnelHelperClient::setSplitTunnel(QStringList apps, QStringList ranges) {
+QCoro::Task<HelperReply> TunnelHelperClient::setSplitTunnel(QStringList apps, QStringList ranges, QList<qint64> pids) {
+    QJsonArray processes;
+    for (const qint64 pid : pids)
+        processes.append(pid);
     return send(QJsonObject{{QString(Protocol::Field::command), QString(Protocol::Command::splitTunnel)},
                             {QString(Protocol::Field::apps), QJsonArray::fromStringList(apps)},
-                            {QString(Protocol::Field::ranges), QJsonArray::fromStringList(ranges)}},
+                            {QString(Protocol::Field::ranges), QJsonArray::fromStringList(ranges)},
+                            {QString(Protocol::Field::pids), processes}},
                 false);
 }
 
