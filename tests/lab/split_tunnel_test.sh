@@ -127,8 +127,8 @@ snapshot() { # file: what the feature may change in the user's namespace
         ip netns exec "$LAB_USER_NS" ip -6 rule
         ip netns exec "$LAB_USER_NS" ip route show table all
         ip netns exec "$LAB_USER_NS" ip -6 route show table all
-        in_helper_ns ls /sys/fs/cgroup/"$cgroup" 2>&1
-    } >"$1"
+        in_helper_ns ls /sys/fs/cgroup/"$cgroup" 2>&1 || true
+    } | sed "/local fe80::[0-9a-f:]* dev $interface /d" >"$1" # a new tunnel interface gets a new link-local address
 }
 capture() { # file
     ip netns exec "$LAB_USER_NS" tcpdump -i eth0 -Q out -n -U -w "$1" >/dev/null 2>&1 &

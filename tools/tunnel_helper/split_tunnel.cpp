@@ -179,14 +179,20 @@ QString SplitTunnel::join(uid_t uid, pid_t pid) {
 }
 
 bool SplitTunnel::removeCgroup(const QString& rootDir, const QString& dir) {
-    QFile procs(dir + QStringLiteral("/cgroup.procs"));
-    if (procs.open(QIODevice::ReadOnly)) {
+    const QByteArray path = QFile::encodeName(dir);
+    // A process being moved out may still fork into the cgroup: move again until it is empty (bounded).
+    for (int round = 0; round < 16; ++round) {
+        QFile procs(dir + QStringLiteral("/cgroup.procs"));
+        if (!procs.open(QIODevice::ReadOnly))
+            return errno == ENOENT || !QFile::exists(dir);
         // Its processes go back to the tree's root: the cgroup they came from is not known any more.
         for (const QByteArray& pid : procs.readAll().split('\n'))
             if (!pid.isEmpty())
                 writePid(rootDir, static_cast<pid_t>(pid.toInt()));
+        if (::rmdir(path.constData()) == 0 || errno == ENOENT)
+            return true;
     }
-    return ::rmdir(QFile::encodeName(dir).constData()) == 0 || errno == ENOENT;
+    return false;
 }
 
 void SplitTunnel::removeRetired() {

@@ -143,7 +143,10 @@ QCoro::Task<QString> CgroupAppLauncher::launch(QString executable) {
         std::memcpy(&error, said.constData(), sizeof(error));
         co_return tr("%1 could not be started: %2").arg(executable, QString::fromLocal8Bit(std::strerror(error)));
     }
-    const QString reason = QJsonDocument::fromJson(said.trimmed()).object().value(Protocol::Field::error).toString();
-    co_return tr("%1 was not started, because it could not be kept outside the tunnel: %2")
-        .arg(executable, reason.isEmpty() ? tr("the tunnel helper gave no answer") : reason);
+    QString reason = QJsonDocument::fromJson(said.trimmed()).object().value(Protocol::Field::error).toString();
+    if (reason.isEmpty())
+        reason = tr("the tunnel helper gave no answer");
+    const QString refusal =
+        tr("%1 was not started, because it could not be kept outside the tunnel: %2").arg(executable, reason);
+    co_return refusal;
 }

@@ -55,7 +55,8 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
         _updateStage(VpnStage::connecting);
         const WgConfig wg = WgConfigBuilder::parseConfig(config);
         // The exclusions as they are now go with the new server; the helper keeps them across the switch.
-        if (const QString splitError = co_await _applySplitTunnel(); !splitError.isEmpty())
+        const QString splitError = co_await _applySplitTunnel();
+        if (!splitError.isEmpty())
             logEvent("WG", QStringLiteral("Split tunnelling not applied: ") + splitError);
         if (ended())
             co_return;
@@ -213,25 +214,35 @@ bool LinuxWireguardEngine::_allowLocalNetwork() const {
 
 QCoro::Task<QString> LinuxWireguardEngine::_applySplitTunnel() {
     QPointer<LinuxWireguardEngine> self(this);
-    const SplitTunnelSettings settings =
-        m_preferences ? SplitTunnelSettings::read(*m_preferences) : SplitTunnelSettings{};
+    SplitTunnelSettings settings;
+    if (m_preferences)
+        settings = SplitTunnelSettings::read(*m_preferences);
     const bool excludes = settings.excludesAnything();
     if (!excludes && !m_splitSent)
         co_return QString();
-    // The programs already running go outside the tunnel too: this user's processes of them, found here.
-    const HelperReply reply = co_await m_helper->setSplitTunnel(
-        excludes ? settings.apps : QStringList(), excludes ? settings.ranges : QStringList(),
-        excludes ? ownProcessesRunning(settings.apps) : QList<qint64>());
+    // Named, never temporaries built inside the co_await: GCC 12 destroys those twice.
+    QStringList apps;
+    QStringList ranges;
+    QList<qint64> running;
+    if (excludes) {
+        apps = settings.apps;
+        ranges = settings.ranges;
+        // The programs already running go outside the tunnel too: this user's processes of them, found here.
+        running = ownProcessesRunning(apps);
+    }
+    const HelperReply reply = co_await m_helper->setSplitTunnel(apps, ranges, running);
     if (!self)
         co_return QString();
     if (!reply.ok)
         co_return reply.error;
     m_splitSent = excludes;
-    logEvent("WG", excludes ? QStringLiteral("Split tunnelling: %1 programs (%2 running moved), %3 ranges")
-                                  .arg(settings.apps.size())
-                                  .arg(reply.body.value(QStringLiteral("moved")).toInt())
-                                  .arg(settings.ranges.size())
-                            : QStringLiteral("Split tunnelling off"));
+    QString summary = QStringLiteral("Split tunnelling off");
+    if (excludes)
+        summary = QStringLiteral("Split tunnelling: %1 programs (%2 running moved), %3 ranges")
+                      .arg(apps.size())
+                      .arg(reply.body.value(QStringLiteral("moved")).toInt())
+                      .arg(ranges.size());
+    logEvent("WG", summary);
     co_return QString();
 }
 
@@ -243,7 +254,8 @@ QCoro::Task<QString> LinuxWireguardEngine::updateSplitTunnel() {
     // Without a tunnel or a block the next connect sends them, unless the helper still holds older ones.
     if (!m_tunnelUp && !m_blocking && m_currentStage != VpnStage::killSwitchActive && !m_splitSent)
         co_return QString();
-    co_return co_await _applySplitTunnel();
+    const QString error = co_await _applySplitTunnel();
+    co_return error;
 }
 
 QCoro::Task<> LinuxWireguardEngine::updateKillSwitch(bool on) {
