@@ -82,10 +82,15 @@ QString rangeSet(const QList<IpRange>& ranges, IpRange::Family family) {
 /// its source by the tunnel's route before the mark was set.
 QString splitChains(const FirewallPlan& plan) {
     const QString mark = QString::number(plan.splitMark);
+    // The tunnel's own packets keep their mark. A connection stays on the side it started on: one marked at its
+    // start keeps the mark, and one that began in the tunnel (before its program was moved, or its range excluded)
+    // is never switched outside, where it would leave with the tunnel's address.
     QString text = QStringLiteral("    chain split_mark {\n"
                                   "        type route hook output priority mangle; policy accept;\n"
-                                  // The tunnel's own packets keep their mark.
-                                  "        meta mark != 0 return\n");
+                                  "        meta mark != 0 return\n"
+                                  "        ct mark %1 meta mark set %1 return\n"
+                                  "        ct state != new return\n")
+                       .arg(mark);
     for (const SplitCgroupMatch& cgroup : plan.splitCgroups)
         text += QStringLiteral("        socket cgroupv2 level %1 \"%2\" meta mark set %3 ct mark set %3\n")
                     .arg(cgroup.level)
