@@ -6,9 +6,12 @@
 
 #include "helper_request.h"
 
+#include "core/tunnel_helper_protocol.h"
+
 #include <QByteArray>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,6 +42,23 @@ void checkConfig(const WireGuardConfig& config) {
         FUZZ_CHECK(known.match(line).hasMatch());
 }
 
+/// Exclusions that reach the firewall and the cgroups: bounded, absolute paths of existing files without control
+/// characters, ranges in their canonical form (what nft is given), real process ids.
+void checkSplitTunnel(const SplitTunnelRequest& request) {
+    FUZZ_CHECK(request.apps.size() <= TunnelHelperProtocol::maxExcludedApps);
+    FUZZ_CHECK(request.ranges.size() <= TunnelHelperProtocol::maxExcludedRanges);
+    FUZZ_CHECK(request.pids.size() <= TunnelHelperProtocol::maxExcludedProcesses);
+    FUZZ_CHECK(request.pids.isEmpty() || !request.apps.isEmpty());
+    for (const QString& app : request.apps) {
+        FUZZ_CHECK(app.startsWith(QLatin1Char('/')));
+        FUZZ_CHECK(std::none_of(app.begin(), app.end(), [](QChar c) { return c.unicode() < 0x20; }));
+    }
+    for (const IpRange& range : request.ranges)
+        FUZZ_CHECK(IpRange::parse(range.toString()) == range);
+    for (const qint64 pid : request.pids)
+        FUZZ_CHECK(pid >= 2 && pid <= (1 << 22));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkConfig(up->config);
         if (const auto* change = std::get_if<SwitchPeerRequest>(request))
             checkConfig(change->config);
-        if (!std::holds_alternative<KillSwitchRequest>(*request))
+        if (const auto* split = std::get_if<SplitTunnelRequest>(request))
+            checkSplitTunnel(*split);
+        // Requests that act on the tunnel name its interface; the others are not about one interface.
+        if (std::holds_alternative<BringUpRequest>(*request) || std::holds_alternative<SwitchPeerRequest>(*request) ||
+            std::holds_alternative<BringDownRequest>(*request) || std::holds_alternative<StatusRequest>(*request))
             FUZZ_CHECK(line.contains(kInterface.toLatin1()));
     } else {
         FUZZ_CHECK(!std::get<RequestError>(parsed).message.isEmpty());

@@ -13,6 +13,14 @@ inline constexpr QLatin1StringView defaultInterface{"korvane0"};
 /// A request line longer than this is refused and its connection closed.
 inline constexpr qsizetype maxMessageBytes = 64 * 1024;
 
+/// Split tunnelling: each user's excluded programs run in `<cgroup v2 root>/korvane-split/uid-<uid>`.
+inline constexpr QLatin1StringView splitCgroupName{"korvane-split"};
+/// Bounds on one "split_tunnel" request.
+inline constexpr qsizetype maxExcludedApps = 64;
+inline constexpr qsizetype maxExcludedRanges = 256;
+inline constexpr qsizetype maxExecutablePathLength = 4095;
+inline constexpr qsizetype maxExcludedProcesses = 4096;
+
 namespace Command {
 inline constexpr QLatin1StringView up{"up"};
 inline constexpr QLatin1StringView switchPeer{"switch"};
@@ -20,6 +28,11 @@ inline constexpr QLatin1StringView down{"down"};
 inline constexpr QLatin1StringView killSwitch{"kill_switch"};
 inline constexpr QLatin1StringView status{"status"};
 inline constexpr QLatin1StringView hello{"hello"};
+/// The caller's excluded programs ("apps") and address ranges ("ranges"); both empty turns the exclusion off.
+inline constexpr QLatin1StringView splitTunnel{"split_tunnel"};
+/// Moves the process on the other end of this connection (kernel credentials, nothing it says) into its user's
+/// cgroup of excluded programs; a program started outside the tunnel sends it before it runs.
+inline constexpr QLatin1StringView splitTunnelJoin{"split_tunnel_join"};
 } // namespace Command
 
 /// Values of "error_kind".
@@ -41,6 +54,15 @@ inline constexpr QLatin1StringView config{"config"};
 inline constexpr QLatin1StringView on{"on"};
 /// With "kill_switch": the private ranges stay reachable while the block is armed (default false).
 inline constexpr QLatin1StringView allowLocalNetwork{"allow_local_network"};
+/// With "split_tunnel": absolute executable paths, and CIDR ranges (IpRange).
+inline constexpr QLatin1StringView apps{"apps"};
+inline constexpr QLatin1StringView ranges{"ranges"};
+/// With "split_tunnel" (optional): the caller's running processes of those programs, found by the caller, which
+/// can read its own processes' executables (the helper, without CAP_SYS_PTRACE, cannot). Only processes wholly the
+/// caller's are moved.
+inline constexpr QLatin1StringView pids{"pids"};
+/// Reply to "split_tunnel": how many running processes were moved outside the tunnel.
+inline constexpr QLatin1StringView moved{"moved"};
 inline constexpr QLatin1StringView ok{"ok"};
 inline constexpr QLatin1StringView error{"error"};
 inline constexpr QLatin1StringView errorKind{"error_kind"};

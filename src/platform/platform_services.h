@@ -4,6 +4,7 @@
 #include "platform/data_protection.h"
 #include "platform/device_info.h"
 #include "platform/environment.h"
+#include "platform/excluded_app_launcher.h"
 #include "platform/file_system.h"
 #include "platform/network_interfaces.h"
 #include "platform/process_runner.h"
@@ -19,6 +20,8 @@ struct PlatformServices {
     std::unique_ptr<NetworkInterfaces> interfaces;
     std::unique_ptr<DataProtection> protection;
     std::unique_ptr<DeviceInfo> device;
+    /// Starts programs outside the tunnel; null where the OS offers no way to (Windows).
+    std::unique_ptr<ExcludedAppLauncher> excludedApps;
 
     /// The real implementations for the OS the client runs on.
     static std::unique_ptr<PlatformServices> makeSystem();

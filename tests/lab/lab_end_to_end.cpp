@@ -6,6 +6,8 @@
 // KORVANE_TUNNEL_HELPER_SOCKET (the helper this test talks to; the client learns its interface from it).
 
 #include "controller/connection/connection_controller.h"
+#include "platform/linux/cgroup_app_launcher.h"
+#include "storage/split_tunnel_settings.h"
 #include "controller/home_controller.h"
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
@@ -23,9 +25,13 @@
 #include <QHostInfo>
 #include <QJsonArray>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -121,9 +127,12 @@ private slots:
         m_preferences =
             std::make_unique<PreferenceStore>(m_folder.filePath(QStringLiteral("preferences.json")), m_protection);
         m_preferences->open();
+        // With the preference store, as start-up builds it: the engine reads the local-network and split tunnelling
+        // settings there.
         VpnEngine::install(std::make_unique<LinuxWireguardEngine>(
             *m_clock,
-            std::make_unique<TunnelHelperClient>(*m_clock, qEnvironmentVariable("KORVANE_TUNNEL_HELPER_SOCKET"))));
+            std::make_unique<TunnelHelperClient>(*m_clock, qEnvironmentVariable("KORVANE_TUNNEL_HELPER_SOCKET")),
+            m_preferences.get()));
         m_api = std::make_unique<ApiClient>(*m_preferences, *m_clock, m_backend->baseUrl());
         const QJsonObject data = m_backend
                                      ->call("POST", QStringLiteral("api/user_registration"),
@@ -260,7 +269,75 @@ public:
         return QCoreApplication::exec();
     }
 
+    /// Split tunnelling, step by step from lines on standard input, one answer line each on stdout (for
+    /// split_tunnel_test.sh): "connect", "disconnect", "exclude on|off" (the settings as the page stores them:
+    /// KORVANE_LAB_SPLIT_APPS, colon-separated, and KORVANE_LAB_SPLIT_RANGES, comma-separated), "apply" (what the
+    /// page calls after a change), "launch <path>" (the page's "Launch excluded"), "quit". The kill switch is on.
+    int driveSplitTunnel() {
+        initTestCase();
+        runTask(connection().setKillSwitch(true));
+        connection().saveSelectedServer(entry(0));
+        CgroupAppLauncher launcher(qEnvironmentVariable("KORVANE_TUNNEL_HELPER_SOCKET"));
+        QSocketNotifier input(0, QSocketNotifier::Read);
+        QByteArray pending;
+        const auto answer = [](const QString& line) {
+            std::printf("%s\n", qPrintable(line));
+            std::fflush(stdout);
+        };
+        connect(&input, &QSocketNotifier::activated, this, [&] {
+            char buffer[512];
+            const ssize_t got = ::read(0, buffer, sizeof(buffer));
+            if (got <= 0) {
+                QCoreApplication::exit(0);
+                return;
+            }
+            pending.append(buffer, got);
+            for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+                const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+                pending.remove(0, end + 1);
+                answer(splitCommand(line, launcher));
+            }
+        });
+        return QCoreApplication::exec();
+    }
+
 private:
+    QString splitCommand(const QString& line, CgroupAppLauncher& launcher) {
+        const QString verb = line.section(QLatin1Char(' '), 0, 0);
+        const QString argument = line.section(QLatin1Char(' '), 1);
+        if (verb == QLatin1String("connect")) {
+            tap();
+            return becomes(QStringLiteral("connected")) ? QStringLiteral("connected") : connection().vpnState();
+        }
+        if (verb == QLatin1String("disconnect")) {
+            tap();
+            return waitFor([&] { return connection().vpnState() != QLatin1String("connected"); }, 15000)
+                       ? QStringLiteral("disconnected")
+                       : connection().vpnState();
+        }
+        if (verb == QLatin1String("exclude")) {
+            SplitTunnelSettings settings;
+            settings.enabled = argument == QLatin1String("on");
+            settings.apps = qEnvironmentVariable("KORVANE_LAB_SPLIT_APPS").split(u':', Qt::SkipEmptyParts);
+            settings.ranges = qEnvironmentVariable("KORVANE_LAB_SPLIT_RANGES").split(u',', Qt::SkipEmptyParts);
+            return settings.write(*m_preferences) ? QStringLiteral("stored") : QStringLiteral("not stored");
+        }
+        if (verb == QLatin1String("apply")) {
+            const QString error = runTask(connection().applySplitTunnel());
+            return error.isEmpty() ? QStringLiteral("applied") : QStringLiteral("error: ") + error;
+        }
+        if (verb == QLatin1String("launch")) {
+            const QString error = runTask(launcher.launch(argument));
+            return error.isEmpty() ? QStringLiteral("launched") : QStringLiteral("refused: ") + error;
+        }
+        if (verb == QLatin1String("quit")) {
+            cleanupTestCase();
+            QCoreApplication::exit(0);
+            return QStringLiteral("bye");
+        }
+        return QStringLiteral("unknown command");
+    }
+
     // The task's result lives beside the task, not on this stack: a task that outlives its wait writes nowhere
     // it should not.
     template <typename T> T runTask(QCoro::Task<T> task, int limitMs = 20000) {
@@ -281,6 +358,8 @@ int main(int argc, char** argv) {
     LabEndToEnd test;
     if (qEnvironmentVariableIsSet("KORVANE_LAB_HOLD"))
         return test.holdTunnel();
+    if (qEnvironmentVariableIsSet("KORVANE_LAB_SPLIT"))
+        return test.driveSplitTunnel();
     return QTest::qExec(&test, argc, argv);
 }
 

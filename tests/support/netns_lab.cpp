@@ -246,32 +246,24 @@ QStringList NetnsLab::helperCommand(const QStringList& options) const {
     // helper runs under its service unit's limits (tools/tunnel_helper/korvane-tunnel-helper.service): no new
     // privileges, only CAP_NET_ADMIN, CAP_NET_RAW and CAP_CHOWN, /usr and /etc read-only but for resolv.conf, 1024
     // descriptors.
-    const QString limits = QStringLiteral("mount --bind /usr /usr && mount -o remount,bind,ro /usr && "
+    // cgroup v2 where a systemd machine has it (`ip netns exec` mounts a /sys of its own without it), and the
+    // folder for excluded programs' cgroups made beforehand, as the unit's ExecStartPre does.
+    const QString limits = QStringLiteral("mount -t cgroup2 cgroup2 /sys/fs/cgroup 2>/dev/null && "
+                                          "mkdir -p /sys/fs/cgroup/%1; "
+                                          "mount --bind /usr /usr && mount -o remount,bind,ro /usr && "
                                           "mount --bind /etc /etc && mount -o remount,bind,ro /etc && "
                                           "mount --bind \"$1\" /etc/resolv.conf && shift && "
                                           "exec prlimit --nofile=1024 setpriv --no-new-privs --clear-groups "
-                                          "--inh-caps=-all --bounding-set=-all,+net_admin,+net_raw,+chown \"$@\"");
-    return QStringList{QStringLiteral("netns"),
-                       QStringLiteral("exec"),
-                       m_clientNamespace,
-                       QStringLiteral("unshare"),
-                       QStringLiteral("--mount"),
-                       QStringLiteral("--propagation"),
-                       QStringLiteral("private"),
-                       QStringLiteral("sh"),
-                       QStringLiteral("-c"),
-                       limits,
-                       QStringLiteral("sh"),
-                       resolvConfPath(),
-                       QLatin1String(kHelperPath),
-                       QStringLiteral("--socket"),
-                       socketPath(),
-                       QStringLiteral("--interface"),
-                       m_prefix,
-                       QStringLiteral("--state-dir"),
-                       stateDir(),
-                       QStringLiteral("--dns"),
-                       QStringLiteral("resolv-conf")} +
+                                          "--inh-caps=-all --bounding-set=-all,+net_admin,+net_raw,+chown \"$@\"")
+                               .arg(splitCgroup());
+    return QStringList{QStringLiteral("netns"), QStringLiteral("exec"), m_clientNamespace, QStringLiteral("unshare"),
+                       QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                       QStringLiteral("sh"), QStringLiteral("-c"), limits, QStringLiteral("sh"), resolvConfPath(),
+                       QLatin1String(kHelperPath), QStringLiteral("--socket"), socketPath(),
+                       QStringLiteral("--interface"), m_prefix, QStringLiteral("--state-dir"), stateDir(),
+                       QStringLiteral("--dns"), QStringLiteral("resolv-conf"),
+                       // A cgroup folder of this lab's own: helpers of other tests may run at the same time.
+                       QStringLiteral("--split-cgroup"), QStringLiteral("korvane-split-") + m_prefix} +
            options;
 }
 
@@ -347,6 +339,9 @@ void NetnsLab::tearDown() {
     if (!m_made)
         return;
     stopHelper();
+    run(QStringLiteral("ip"),
+        {QStringLiteral("netns"), QStringLiteral("exec"), m_clientNamespace, QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("mount -t cgroup2 cgroup2 /sys/fs/cgroup && rmdir /sys/fs/cgroup/%1").arg(splitCgroup())});
     // Deleting a WireGuard interface ends its wireguard-go, which removes its control socket.
     run(QStringLiteral("ip"),
         {QStringLiteral("-n"), m_clientNamespace, QStringLiteral("link"), QStringLiteral("delete"), m_prefix});

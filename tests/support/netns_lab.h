@@ -54,6 +54,8 @@ public:
     QString interfaceName() const { return m_prefix; }
     QString resolvConfPath() const { return m_dir.filePath(QStringLiteral("resolv.conf")); }
     QString stateDir() const { return m_dir.filePath(QStringLiteral("state")); }
+    /// The helper's folder for excluded programs' cgroups: one per lab, as helpers of other tests may run meanwhile.
+    QString splitCgroup() const { return QStringLiteral("korvane-split-") + m_prefix; }
     /// What the lab's resolv.conf holds before any tunnel.
     static QByteArray originalResolvConf();
 

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -33,7 +36,111 @@ QString withLine(const QString& marker, const QString& line) {
 class HelperRequestTest : public QObject {
     Q_OBJECT
 
+    // Programs for the split tunnelling rows: an executable, a link to it, a file that is not executable.
+    QTemporaryDir m_programs;
+
+    std::variant<HelperRequest, RequestError> splitRequest(QByteArray apps, const QByteArray& ranges) {
+        apps.replace("@DIR@", QFile::encodeName(m_programs.path()));
+        return parseHelperRequest("{\"command\":\"split_tunnel\",\"apps\":" + apps + ",\"ranges\":" + ranges + "}",
+                                  QStringLiteral("korvane0"));
+    }
+
 private slots:
+    void initTestCase() {
+        QFile program(m_programs.filePath(QStringLiteral("app")));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\n");
+        program.close();
+        QVERIFY(program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(QFile::link(program.fileName(), m_programs.filePath(QStringLiteral("link"))));
+        QFile data(m_programs.filePath(QStringLiteral("data")));
+        QVERIFY(data.open(QIODevice::WriteOnly));
+    }
+
+    void splitTunnelRequests_data() {
+        QTest::addColumn<QByteArray>("apps");
+        QTest::addColumn<QByteArray>("ranges");
+        QTest::addColumn<QString>("refusal"); // empty: accepted
+
+        QTest::newRow("nothing excluded (off)") << QByteArray("[]") << QByteArray("[]") << QString();
+        QTest::newRow("a program and both families")
+            << QByteArray("[\"@DIR@/app\"]") << QByteArray("[\"10.0.0.0/8\",\"2001:db8::/32\",\"192.0.2.7\"]")
+            << QString();
+        const QString notNormal = QStringLiteral("is not an absolute, normalised path");
+        QTest::newRow("relative path") << QByteArray(R"(["app"])") << QByteArray("[]") << notNormal;
+        QTest::newRow("dot-dot") << QByteArray("[\"@DIR@/../x/app\"]") << QByteArray("[]") << notNormal;
+        QTest::newRow("dot") << QByteArray("[\"@DIR@/./app\"]") << QByteArray("[]") << notNormal;
+        QTest::newRow("double slash") << QByteArray("[\"@DIR@//app\"]") << QByteArray("[]") << notNormal;
+        QTest::newRow("control character") << QByteArray(R"(["@DIR@/app
+"])") << QByteArray("[]") << QStringLiteral("control character");
+        QTest::newRow("delete character")
+            << QByteArray("[\"@DIR@/app\"]") << QByteArray("[]") << QStringLiteral("control character");
+        const QString notExecutable = QStringLiteral("is not an existing executable file");
+        QTest::newRow("missing") << QByteArray("[\"@DIR@/missing\"]") << QByteArray("[]") << notExecutable;
+        QTest::newRow("directory") << QByteArray("[\"@DIR@\"]") << QByteArray("[]") << notExecutable;
+        QTest::newRow("not executable") << QByteArray("[\"@DIR@/data\"]") << QByteArray("[]") << notExecutable;
+        QTest::newRow("path too long") << "[\"/" + QByteArray(4100, 'a') + "\"]" << QByteArray("[]")
+                                       << QStringLiteral("longer than 4095");
+        QTest::newRow("path not a text") << QByteArray("[5]") << QByteArray("[]") << QStringLiteral("paths (texts)");
+        QByteArray many = "[";
+        for (int i = 0; i < 65; ++i)
+            many += QByteArray(i ? "," : "") + "\"@DIR@/app\"";
+        QTest::newRow("65 programs") << many + "]" << QByteArray("[]")
+                                     << QStringLiteral("at most 64 excluded programs");
+        QTest::newRow("bits after the prefix") << QByteArray("[]") << QByteArray("[\"10.0.0.1/8\"]")
+                                               << QStringLiteral("excluded range \"10.0.0.1/8\" refused");
+        QTest::newRow("prefix past the family")
+            << QByteArray("[]") << QByteArray("[\"2001:db8::/129\"]") << QStringLiteral("refused");
+        QTest::newRow("host name") << QByteArray("[]") << QByteArray("[\"example.com/24\"]")
+                                   << QStringLiteral("refused");
+        QTest::newRow("nft syntax in a range")
+            << QByteArray("[]") << QByteArray("[\"10.0.0.0/8 } accept\"]") << QStringLiteral("refused");
+        QTest::newRow("range not a text") << QByteArray("[]") << QByteArray("[true]") << QStringLiteral("not a text");
+        QByteArray ranges = "[";
+        for (int i = 0; i < 257; ++i)
+            ranges += QByteArray(i ? "," : "") + "\"10.0." + QByteArray::number(i / 256) + "." +
+                      QByteArray::number(i % 256) + "\"";
+        QTest::newRow("257 ranges") << QByteArray("[]") << ranges + "]"
+                                    << QStringLiteral("at most 256 excluded ranges");
+        QTest::newRow("processes with programs")
+            << QByteArray("[\"@DIR@/app\"],\"pids\":[2,4194304]") << QByteArray("[]") << QString();
+        QTest::newRow("process id not a number") << QByteArray("[\"@DIR@/app\"],\"pids\":[\"1; reboot\"]")
+                                                 << QByteArray("[]") << QStringLiteral("holds process ids");
+        QTest::newRow("process id 1") << QByteArray("[\"@DIR@/app\"],\"pids\":[1]") << QByteArray("[]")
+                                      << QStringLiteral("holds process ids");
+        QTest::newRow("process id fraction")
+            << QByteArray("[\"@DIR@/app\"],\"pids\":[2.5]") << QByteArray("[]") << QStringLiteral("holds process ids");
+        QTest::newRow("processes without programs")
+            << QByteArray("[],\"pids\":[1234]") << QByteArray("[]") << QStringLiteral("only along with");
+        QTest::newRow("lists missing") << QByteArray("\"@DIR@/app\"") << QByteArray("[]")
+                                       << QStringLiteral("are lists");
+    }
+
+    void splitTunnelRequests() {
+        QFETCH(QByteArray, apps);
+        QFETCH(QByteArray, ranges);
+        QFETCH(QString, refusal);
+        const auto parsed = splitRequest(apps, ranges);
+        if (refusal.isEmpty()) {
+            const auto* error = std::get_if<RequestError>(&parsed);
+            QVERIFY2(!error, qPrintable(error ? error->message : QString()));
+            QVERIFY(std::holds_alternative<SplitTunnelRequest>(std::get<HelperRequest>(parsed)));
+            return;
+        }
+        QVERIFY(std::holds_alternative<RequestError>(parsed));
+        QVERIFY2(std::get<RequestError>(parsed).message.contains(refusal),
+                 qPrintable(std::get<RequestError>(parsed).message));
+    }
+
+    void aLinkIsTheProgramItNames() {
+        // The kernel shows the file it runs, so a link and its target are the same program, kept once.
+        const auto parsed = splitRequest("[\"@DIR@/link\",\"@DIR@/app\"]", "[\"10.0.0.0/8\",\"10.0.0.0/8\"]");
+        QVERIFY(std::holds_alternative<HelperRequest>(parsed));
+        const auto& request = std::get<SplitTunnelRequest>(std::get<HelperRequest>(parsed));
+        QCOMPARE(request.apps, QStringList{QDir(m_programs.path()).canonicalPath() + QStringLiteral("/app")});
+        QCOMPARE(request.ranges.size(), 1);
+    }
+
     void refusedConfigurations_data() {
         QTest::addColumn<QString>("config");
         QTest::addColumn<QString>("expected");

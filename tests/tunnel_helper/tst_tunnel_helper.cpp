@@ -12,14 +12,18 @@
 #include "service/vpn_stage.h"
 #include "core/clock.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <csignal>
 #include <cstring>
 #include <grp.h>
 #include <sys/socket.h>
@@ -33,6 +37,23 @@ namespace {
 constexpr gid_t kHelperGroup = 4242;
 constexpr gid_t kOtherGroup = 4343;
 constexpr uid_t kNobody = 65534;
+/// A member of the helper's group (no account needed: the helper goes by the kernel's credentials).
+constexpr uid_t kMember = 4242;
+
+/// Runs `program` with `argument` as another user; its process id.
+pid_t startAs(uid_t uid, gid_t gid, const QString& program, const QString& argument) {
+    const QByteArray path = QFile::encodeName(program);
+    const QByteArray arg = argument.toUtf8();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t groups[] = {gid};
+        if (::setgroups(1, groups) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(2);
+        ::execl(path.constData(), path.constData(), arg.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -380,6 +401,41 @@ private slots:
 
         QVERIFY(finished(engine.stopVpn(false)));
         QVERIFY(m_lab->ping(m_lab->serverUnderlay(1)));
+    void exclusionTakesOnlyTheCallersProcesses_data() {
+        QTest::addColumn<int>("caller");
+        QTest::addColumn<int>("moved");
+        QTest::newRow("group member: its own process only") << int(kMember) << 1;
+        QTest::newRow("root: neither, both are other users'") << 0 << 0;
+    }
+
+    void exclusionTakesOnlyTheCallersProcesses() {
+        QFETCH(int, caller);
+        QFETCH(int, moved);
+        // One excluded program, run by the member and by a user outside the group; the request names both
+        // processes.
+        const QString program = QFileInfo(m_lab->socketPath()).dir().filePath(QStringLiteral("excluded-sleep"));
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program));
+        QVERIFY(QFile::setPermissions(program, QFileDevice::Permissions(0x7555)));
+        const pid_t own = startAs(kMember, kHelperGroup, program, QStringLiteral("30"));
+        const pid_t others = startAs(kNobody, kOtherGroup, program, QStringLiteral("30"));
+        const auto stop = qScopeGuard([&] {
+            for (const pid_t pid : {own, others}) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        });
+        QTest::qWait(200); // both have run exec
+        QFile::setPermissions(m_lab->socketPath(), QFileDevice::Permissions(0x6666));
+        const QByteArray line = "{\"command\":\"split_tunnel\",\"apps\":[\"" + QFile::encodeName(program) +
+                                "\"],\"ranges\":[\"192.0.2.0/24\"],\"pids\":[" + QByteArray::number(own) + "," +
+                                QByteArray::number(others) + "]}\n";
+        const QByteArray reply = caller == 0 ? rawRequest(m_lab->socketPath(), line)
+                                             : requestAs(uid_t(caller), kHelperGroup, m_lab->socketPath(), line);
+        const QJsonObject answer = QJsonDocument::fromJson(reply).object();
+        QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), reply.constData());
+        QCOMPARE(answer.value(QStringLiteral("moved")).toInt(-1), moved);
+        // The other user's process stays where it was.
+        QVERIFY(!readAll(QStringLiteral("/proc/%1/cgroup").arg(others)).contains("korvane-split"));
     }
 
     void groupMemberIsServed() {

@@ -3,6 +3,7 @@
 // never a moment with half a rule set. The same rules guard the machine's own traffic (output) and what it routes
 // for others (forward: containers, VMs, a shared connection), for IPv4 and IPv6 alike.
 
+#include "split_tunnel.h"
 #include "wireguard_config.h"
 
 #include <QString>
@@ -21,8 +22,14 @@ struct FirewallPlan {
     /// The mark the tunnel puts on its own packets: only those may reach the endpoint outside the tunnel.
     int tunnelMark = 0;
     std::optional<WireGuardEndpoint> endpoint;
+    /// Split tunnelling: packets of sockets made in these cgroups, and to these ranges, get `splitMark` and leave
+    /// outside the tunnel (through the block too).
+    QList<SplitCgroupMatch> splitCgroups;
+    QList<IpRange> splitRanges;
+    int splitMark = 0;
 
-    bool needsTable() const { return armed || blockIpv6; }
+    bool splits() const { return !splitCgroups.isEmpty() || !splitRanges.isEmpty(); }
+    bool needsTable() const { return armed || blockIpv6 || splits(); }
 };
 
 inline constexpr QLatin1StringView kFirewallTable{"korvane"};

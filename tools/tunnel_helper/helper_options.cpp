@@ -32,7 +32,10 @@ std::variant<HelperOptions, QString> parseHelperOptions(const QStringList& argum
                                  QStringLiteral("kind"), QStringLiteral("auto"));
     const QCommandLineOption restore(QStringLiteral("restore-internet"),
                                      QStringLiteral("Remove every rule and interface the helper made, then exit."));
-    parser.addOptions({socket, group, interface, stateDir, resolvConf, backend, dns, restore});
+    const QCommandLineOption splitCgroup(QStringLiteral("split-cgroup"),
+                                         QStringLiteral("Cgroup (below the cgroup v2 root) for excluded programs."),
+                                         QStringLiteral("name"), QString(TunnelHelperProtocol::splitCgroupName));
+    parser.addOptions({socket, group, interface, stateDir, resolvConf, backend, dns, restore, splitCgroup});
     if (!parser.parse(arguments))
         return parser.errorText();
     if (parser.isSet(QStringLiteral("help")))
@@ -47,8 +50,13 @@ std::variant<HelperOptions, QString> parseHelperOptions(const QStringList& argum
     options.stateDir = parser.value(stateDir);
     options.resolvConfPath = parser.value(resolvConf);
     options.restoreInternet = parser.isSet(restore);
+    options.splitCgroup = parser.value(splitCgroup);
     if (!isValidInterfaceName(options.interfaceName))
         return QStringLiteral("not an interface name: ") + options.interfaceName;
+    // One plain name: it ends up in paths the helper makes and removes, and in nft's input.
+    static const QRegularExpression cgroupName(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    if (!cgroupName.match(options.splitCgroup).hasMatch())
+        return QStringLiteral("not a cgroup name: ") + options.splitCgroup;
 
     const QString backendName = parser.value(backend);
     if (backendName == QLatin1String("auto"))

@@ -21,6 +21,8 @@ struct HelperOptions {
     Backend backend = Backend::Auto;
     DnsBackend dnsBackend = DnsBackend::Auto;
     bool restoreInternet = false;
+    /// The cgroup of excluded programs, directly below the cgroup v2 root; one cgroup per user inside it.
+    QString splitCgroup;
 };
 
 /// The options, or the message to print for a command line that does not check out.

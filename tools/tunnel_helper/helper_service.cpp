@@ -35,9 +35,13 @@ QJsonObject failure(const QString& message, QLatin1StringView kind) {
 
 /// What a client learns first: the interface it is to name and the commands this helper knows.
 QJsonObject helloReply(const QString& interfaceName) {
-    const QJsonArray commands{QString(Protocol::Command::up), QString(Protocol::Command::switchPeer),
-                              QString(Protocol::Command::down), QString(Protocol::Command::status),
-                              QString(Protocol::Command::killSwitch)};
+    const QJsonArray commands{QString(Protocol::Command::up),
+                              QString(Protocol::Command::switchPeer),
+                              QString(Protocol::Command::down),
+                              QString(Protocol::Command::status),
+                              QString(Protocol::Command::killSwitch),
+                              QString(Protocol::Command::splitTunnel),
+                              QString(Protocol::Command::splitTunnelJoin)};
     QJsonObject reply = okReply();
     reply.insert(Protocol::Field::interfaceName, interfaceName);
     reply.insert(Protocol::Field::capabilities, commands);
@@ -51,7 +55,8 @@ QStringList nftFromStdin() {
 } // namespace
 
 HelperService::HelperService(HelperOptions options, CommandRunner& runner, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_runner(runner), m_tunnel(runner, m_options) {}
+    : QObject(parent), m_options(std::move(options)), m_runner(runner), m_tunnel(runner, m_options),
+      m_split(runner, m_options.splitCgroup) {}
 
 HelperService::~HelperService() = default;
 
@@ -63,6 +68,9 @@ QCoro::Task<QString> HelperService::applyFirewall(const WireGuardConfig* active)
     plan.tunnelMark = TunnelControl::kFwmark;
     plan.blockIpv6 = active && !active->tunnelsIpv6();
     plan.endpoint = active ? std::optional(active->peer.endpoint) : m_state.endpoint;
+    plan.splitCgroups = m_split.cgroupMatches();
+    plan.splitRanges = m_split.ranges();
+    plan.splitMark = SplitTunnel::kMark;
     const QByteArray rules = renderFirewall(plan).toUtf8();
     // The table is replaced whole, so the same rules again change nothing: a connect's bring-up and the kill
     // switch wish that follows it are one firewall change, not two.
@@ -88,6 +96,7 @@ QCoro::Task<QString> HelperService::start() {
         qWarning().noquote() << "[Helper]" << loaded.problem << "- the kill switch is taken as armed";
     // No client is connected yet, so no tunnel may be up; the block comes back if it was armed.
     co_await m_tunnel.clearLeftovers();
+    co_await m_split.clearLeftovers();
     const QString firewallError = co_await applyFirewall(nullptr);
     if (!firewallError.isEmpty())
         co_return firewallError;
@@ -109,7 +118,11 @@ QCoro::Task<QString> HelperService::start() {
 QCoro::Task<> HelperService::shutDown() {
     m_server.reset();
     co_await m_tunnel.bringDown();
+    co_await m_split.syncRule(false);
+    // Exclusions are the users' wish while the helper serves them; stopped, nothing is let out past the block.
+    m_split.clear();
     co_await applyFirewall(nullptr);
+    m_split.removeRetired();
 }
 
 bool HelperService::serviceIsRunning() const {
@@ -136,6 +149,7 @@ QCoro::Task<QString> HelperService::restoreInternet() {
                                  "the kill switch off in the client")
             .arg(m_options.socketPath);
     co_await m_tunnel.clearLeftovers();
+    co_await m_split.clearLeftovers();
     const QByteArray removal = renderFirewallRemoval().toUtf8();
     co_await m_runner.run(QStringLiteral("nft"), nftFromStdin(), removal);
     QFile::remove(helperStatePath(m_options.stateDir));
@@ -175,6 +189,17 @@ void HelperService::onRequest(quint64 connection, const QByteArray& line) {
 
 void HelperService::onConnectionClosed(quint64 connection) {
     enqueue([this, connection]() -> QCoro::Task<> {
+        const QList<uid_t> excluding = m_splitOwners.keys(connection);
+        if (!excluding.isEmpty()) {
+            for (const uid_t uid : excluding) {
+                m_splitOwners.remove(uid);
+                m_split.set(uid, SplitTunnelRequest{});
+            }
+            qInfo().noquote() << "[Helper] Client gone: its exclusions from the tunnel end";
+            co_await applyFirewall(m_tunnel.current() ? &*m_tunnel.current() : nullptr);
+            co_await syncSplitRule();
+            m_split.removeRetired();
+        }
         if (m_owner != connection)
             co_return;
         m_owner.reset();
@@ -185,8 +210,9 @@ void HelperService::onConnectionClosed(quint64 connection) {
 
 QCoro::Task<> HelperService::takeDownAfterOwnerLeft() {
     co_await m_tunnel.bringDown();
+    co_await syncSplitRule();
     const QString firewallError = co_await applyFirewall(nullptr);
-    const QString left = co_await m_tunnel.leftovers();
+    const QString left = (co_await m_tunnel.leftovers()) + (co_await m_split.leftovers());
     if (left.isEmpty() && firewallError.isEmpty())
         co_return;
     // Nobody owns what is left and nobody will ask again: keep at it until the kernel shows it gone.
@@ -210,13 +236,16 @@ QCoro::Task<QJsonObject> HelperService::bringUp(quint64 connection, WireGuardCon
     QLatin1StringView kind = Protocol::ErrorKind::tunnel;
     const QString firewallError = co_await std::move(firewall);
     if (error.isEmpty() && !firewallError.isEmpty()) {
-        co_await m_tunnel.bringDown();
         error = firewallError;
         kind = Protocol::ErrorKind::firewall;
     }
     if (error.isEmpty())
         error = co_await m_tunnel.raise(std::move(config));
+    if (error.isEmpty())
+        error = co_await syncSplitRule();
     if (!error.isEmpty()) {
+        co_await m_tunnel.bringDown();
+        co_await syncSplitRule();
         co_await applyFirewall(nullptr);
         co_return failure(error, kind);
     }
@@ -262,6 +291,7 @@ QCoro::Task<QJsonObject> HelperService::handle(quint64 connection, HelperRequest
             kind = Protocol::ErrorKind::tunnel;
         }
         if (!error.isEmpty()) {
+            co_await syncSplitRule();
             co_await applyFirewall(nullptr);
             co_return failure(error, kind);
         }
@@ -271,16 +301,21 @@ QCoro::Task<QJsonObject> HelperService::handle(quint64 connection, HelperRequest
     if (std::holds_alternative<BringDownRequest>(request)) {
         m_owner.reset();
         co_await m_tunnel.bringDown();
+        co_await syncSplitRule();
         QString error = co_await applyFirewall(nullptr);
         if (!error.isEmpty())
             co_return failure(error, Protocol::ErrorKind::firewall);
-        error = co_await m_tunnel.leftovers();
+        error = (co_await m_tunnel.leftovers()) + (co_await m_split.leftovers());
         co_return error.isEmpty() ? okReply() : failure(error, Protocol::ErrorKind::tunnel);
     }
     if (auto* killSwitch = std::get_if<KillSwitchRequest>(&request))
         co_return co_await setKillSwitch(*killSwitch);
     if (std::holds_alternative<HelloRequest>(request))
         co_return helloReply(m_options.interfaceName);
+    if (auto* split = std::get_if<SplitTunnelRequest>(&request))
+        co_return co_await setSplitTunnel(connection, std::move(*split));
+    if (std::holds_alternative<SplitTunnelJoinRequest>(request))
+        co_return joinSplitTunnel(connection);
     co_return co_await status();
 }
 
@@ -302,4 +337,45 @@ QCoro::Task<QJsonObject> HelperService::setKillSwitch(KillSwitchRequest request)
     if (!saveError.isEmpty())
         co_return failure(saveError, Protocol::ErrorKind::firewall);
     co_return error.isEmpty() ? okReply() : failure(error, Protocol::ErrorKind::firewall);
+}
+
+QCoro::Task<QString> HelperService::syncSplitRule() {
+    co_return co_await m_split.syncRule(m_split.active() && m_tunnel.isUp());
+}
+
+QCoro::Task<QJsonObject> HelperService::setSplitTunnel(quint64 connection, SplitTunnelRequest request) {
+    const std::optional<ucred> peer = m_server ? m_server->peerOf(connection) : std::nullopt;
+    if (!peer)
+        co_return failure(QStringLiteral("the connection is gone"), Protocol::ErrorKind::request);
+    // Whose exclusions these are comes from the kernel's credentials of the connection, never from the request.
+    const SplitTunnel::Applied applied = m_split.set(peer->uid, request);
+    if (!applied.error.isEmpty())
+        co_return failure(applied.error, Protocol::ErrorKind::tunnel);
+    if (request.apps.isEmpty() && request.ranges.isEmpty())
+        m_splitOwners.remove(peer->uid);
+    else
+        m_splitOwners.insert(peer->uid, connection);
+    // A cgroup made again has a new id under the same path: the table is loaded again even when its text is not new.
+    m_appliedRules.clear();
+    QString error = co_await applyFirewall(m_tunnel.current() ? &*m_tunnel.current() : nullptr);
+    if (error.isEmpty())
+        error = co_await syncSplitRule();
+    m_split.removeRetired();
+    qInfo().noquote() << "[Helper] Split tunnelling for uid" << peer->uid << ":" << request.apps.size() << "programs,"
+                      << request.ranges.size() << "ranges";
+    if (!error.isEmpty())
+        co_return failure(error, Protocol::ErrorKind::firewall);
+    QJsonObject reply = okReply();
+    reply.insert(Protocol::Field::moved, applied.moved);
+    co_return reply;
+}
+
+QJsonObject HelperService::joinSplitTunnel(quint64 connection) {
+    const std::optional<ucred> peer = m_server ? m_server->peerOf(connection) : std::nullopt;
+    if (!peer)
+        return failure(QStringLiteral("the connection is gone"), Protocol::ErrorKind::request);
+    const QString error = m_split.join(peer->uid, peer->pid);
+    if (!error.isEmpty())
+        return failure(error, Protocol::ErrorKind::request);
+    return okReply();
 }

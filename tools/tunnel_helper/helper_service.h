@@ -10,10 +10,12 @@
 #include "helper_options.h"
 #include "helper_state.h"
 #include "helper_request.h"
+#include "split_tunnel.h"
 #include "tunnel_control.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QHash>
 #include <QObject>
 
 #include <deque>
@@ -49,6 +51,10 @@ private:
     QJsonObject withKillSwitchState(QJsonObject reply) const;
     QCoro::Task<QString> applyFirewall(const WireGuardConfig* active);
     QCoro::Task<QJsonObject> setKillSwitch(KillSwitchRequest request);
+    QCoro::Task<QJsonObject> setSplitTunnel(quint64 connection, SplitTunnelRequest request);
+    QJsonObject joinSplitTunnel(quint64 connection);
+    /// The rule for excluded packets exists exactly while a tunnel is up with something excluded.
+    QCoro::Task<QString> syncSplitRule();
     /// Tunnel down and the firewall as the wish says; retried while anything of the tunnel is left.
     QCoro::Task<> takeDownAfterOwnerLeft();
     void onRequest(quint64 connection, const QByteArray& line);
@@ -58,11 +64,14 @@ private:
     HelperOptions m_options;
     CommandRunner& m_runner;
     TunnelControl m_tunnel;
+    SplitTunnel m_split;
     std::unique_ptr<UnixSocketServer> m_server;
     HelperState m_state;
     /// The ruleset last put in place, so an unchanged one is not loaded again.
     QByteArray m_appliedRules;
     std::optional<quint64> m_owner;
+    /// The connection that set each user's exclusions: they end with it, as the tunnel ends with its owner.
+    QHash<uid_t, quint64> m_splitOwners;
     std::deque<Job> m_jobs;
     bool m_draining = false;
 };

@@ -126,6 +126,7 @@ void UnixSocketServer::acceptPending() {
         auto connection = std::make_shared<Connection>();
         connection->fd = fd;
         connection->uid = credentials.uid;
+        connection->pid = credentials.pid;
         connection->reader = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connection->writer = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
         connection->writer->setEnabled(false);
@@ -133,6 +134,16 @@ void UnixSocketServer::acceptPending() {
         connect(connection->writer.get(), &QSocketNotifier::activated, this, [this, id] { flush(id); });
         m_connections.insert(id, connection);
     }
+}
+
+std::optional<ucred> UnixSocketServer::peerOf(quint64 connection) const {
+    const auto found = m_connections.value(connection);
+    if (!found)
+        return std::nullopt;
+    ucred credentials{};
+    credentials.uid = found->uid;
+    credentials.pid = found->pid;
+    return credentials;
 }
 
 void UnixSocketServer::readFrom(quint64 id) {

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <sys/socket.h>
 #include <sys/types.h>
 
 class QSocketNotifier;
@@ -42,6 +43,8 @@ public:
     QString listen();
     /// The answer to the connection's oldest unanswered request.
     void reply(quint64 connection, const QByteArray& line);
+    /// The kernel's credentials of the connection's peer, taken when it connected; nothing for a closed one.
+    std::optional<ucred> peerOf(quint64 connection) const;
     /// Logs why something was refused, a few lines per ten seconds at most.
     void logRefusal(const QString& reason);
 
@@ -53,6 +56,7 @@ private:
     struct Connection {
         int fd = -1;
         uid_t uid = 0;
+        pid_t pid = 0;
         QByteArray buffer;
         QByteArray unsent;
         int unanswered = 0;

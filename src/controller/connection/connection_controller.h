@@ -110,6 +110,9 @@ public:
     static QString killSwitchFailureText(bool wish, bool armed);
     /// The kill switch was turned off: the hold ends without a tunnel.
     void onKillSwitchTurnedOff();
+    /// After the split tunnelling settings changed: hands them to a running tunnel or a held block (after what
+    /// runs now). The reason they are not in force, for the user, or empty.
+    QCoro::Task<QString> applySplitTunnel();
 
     // ---- Connect, disconnect, switch ----
     /// The single entry of every connect button: connects, disconnects or cancels, by state.

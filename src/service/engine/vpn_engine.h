@@ -46,6 +46,10 @@ public:
     /// ends a hold ("kill_switch_active" becomes "disconnected"). When the block could not be changed (or its
     /// state not kept), the outcome says so and what is in force, and the engine's wish follows that.
     virtual QCoro::Task<KillSwitchOutcome> updateKillSwitch(bool on) = 0;
+    /// Sends the user's split tunnelling settings to a running tunnel or a held block. Error text, or empty when
+    /// they are in force. Engines that carry the exclusions in the tunnel's configuration take them at the next
+    /// connect, so by default there is nothing to send.
+    virtual QCoro::Task<QString> updateSplitTunnel() { co_return QString(); }
     /// Whether the client should show the kill switch as holding (also for a hold left by an earlier run).
     virtual QCoro::Task<bool> isKillSwitchBlocking() = 0;
     /// A start or switch is running or waiting for its turn.

@@ -3,6 +3,8 @@
 #include "service/vpn_stage.h"
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
+#include "storage/split_tunnel_settings.h"
+#include "service/engine/linux/own_processes.h"
 #include "service/wireguard/config_builder.h"
 #include "service/wireguard/traffic_format.h"
 #include "core/clock.h"
@@ -65,6 +67,12 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     if (m_tunnelUp || m_currentStage == VpnStage::connected) {
         _updateStage(VpnStage::connecting);
         const WgConfig wg = WgConfigBuilder::parseConfig(config);
+        // The exclusions as they are now go with the new server; the helper keeps them across the switch.
+        const QString splitError = co_await _applySplitTunnel();
+        if (!splitError.isEmpty())
+            logEvent("WG", QStringLiteral("Split tunnelling not applied: ") + splitError);
+        if (ended())
+            co_return;
         if (!wg.text.isEmpty() && co_await _switchInPlace(wg.text)) {
             if (ended())
                 co_return;
@@ -101,6 +109,12 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
             co_return;
         }
     }
+    // Exclusions are in place before the tunnel takes the default route, so excluded traffic never enters it.
+    const QString splitError = co_await _applySplitTunnel();
+    if (ended())
+        co_return;
+    if (!splitError.isEmpty())
+        logEvent("WG", QStringLiteral("Split tunnelling not applied: ") + splitError);
     const HelperReply reply = co_await m_helper->bringUp(*text);
     if (!self)
         co_return;
@@ -217,6 +231,52 @@ QCoro::Task<bool> LinuxWireguardEngine::_applyKillSwitch(bool on) {
 
 bool LinuxWireguardEngine::_allowLocalNetwork() const {
     return m_preferences && m_preferences->readBool(PrefKey::allowLocalNetwork);
+}
+
+QCoro::Task<QString> LinuxWireguardEngine::_applySplitTunnel() {
+    QPointer<LinuxWireguardEngine> self(this);
+    SplitTunnelSettings settings;
+    if (m_preferences)
+        settings = SplitTunnelSettings::read(*m_preferences);
+    const bool excludes = settings.excludesAnything();
+    if (!excludes && !m_splitSent)
+        co_return QString();
+    // Named, never temporaries built inside the co_await: GCC 12 destroys those twice.
+    QStringList apps;
+    QStringList ranges;
+    QList<qint64> running;
+    if (excludes) {
+        apps = settings.apps;
+        ranges = settings.ranges;
+        // The programs already running go outside the tunnel too: this user's processes of them, found here.
+        running = ownProcessesRunning(apps);
+    }
+    const HelperReply reply = co_await m_helper->setSplitTunnel(apps, ranges, running);
+    if (!self)
+        co_return QString();
+    if (!reply.ok)
+        co_return reply.error;
+    m_splitSent = excludes;
+    QString summary = QStringLiteral("Split tunnelling off");
+    if (excludes)
+        summary = QStringLiteral("Split tunnelling: %1 programs (%2 running moved), %3 ranges")
+                      .arg(apps.size())
+                      .arg(reply.body.value(QStringLiteral("moved")).toInt())
+                      .arg(ranges.size());
+    logEvent("WG", summary);
+    co_return QString();
+}
+
+QCoro::Task<QString> LinuxWireguardEngine::updateSplitTunnel() {
+    QPointer<LinuxWireguardEngine> self(this);
+    const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.currentIntent());
+    if (!self)
+        co_return QString();
+    // Without a tunnel or a block the next connect sends them, unless the helper still holds older ones.
+    if (!m_tunnelUp && !m_blocking && m_currentStage != VpnStage::killSwitchActive && !m_splitSent)
+        co_return QString();
+    const QString error = co_await _applySplitTunnel();
+    co_return error;
 }
 
 QCoro::Task<KillSwitchOutcome> LinuxWireguardEngine::updateKillSwitch(bool on) {

@@ -34,7 +34,8 @@ public:
     /// How long a tunnel that came up may wait for the server's first WireGuard handshake before the start fails.
     static constexpr std::chrono::milliseconds defaultHandshakeLimit{15000};
 
-    /// `preferences`, when given, says whether the armed block keeps the local network reachable.
+    /// `preferences`, when given, says whether the armed block keeps the local network reachable and what is
+    /// excluded from the tunnel.
     LinuxWireguardEngine(Clock& clock, std::unique_ptr<TunnelHelperClient> helper,
                          PreferenceStore* preferences = nullptr,
                          std::chrono::milliseconds handshakeLimit = defaultHandshakeLimit, QObject* parent = nullptr);
@@ -42,6 +43,7 @@ public:
 
     QCoro::Task<KillSwitchOutcome> updateKillSwitch(bool on) override;
     QCoro::Task<bool> isKillSwitchBlocking() override;
+    QCoro::Task<QString> updateSplitTunnel() override;
 
 private:
     QCoro::Task<> _startTunnel(VpnConfig config) override;
@@ -55,6 +57,9 @@ private:
     /// was superseded.
     QCoro::Task<bool> _awaitHandshake();
     bool _allowLocalNetwork() const;
+    /// Sends the stored split tunnelling settings; error text or empty. A user who never excluded anything sends
+    /// nothing.
+    QCoro::Task<QString> _applySplitTunnel();
 
     void _startMonitor();
     /// Ends the poll and the connection's clock.
@@ -77,4 +82,6 @@ private:
     bool m_polling = false;
     /// The kill switch (armed, local network allowed) the helper reported with the last connect or switch.
     std::optional<std::pair<bool, bool>> m_reportedKillSwitch;
+    /// The helper holds exclusions of ours: a later "nothing excluded" must reach it to lift them.
+    bool m_splitSent = false;
 };

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/signal_latch.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -48,6 +49,17 @@ QCoro::Task<HelperReply> TunnelHelperClient::setKillSwitch(bool on, bool allowLo
     return send(QJsonObject{{QString(Protocol::Field::command), QString(Protocol::Command::killSwitch)},
                             {QString(Protocol::Field::on), on},
                             {QString(Protocol::Field::allowLocalNetwork), allowLocalNetwork}},
+                false);
+}
+
+QCoro::Task<HelperReply> TunnelHelperClient::setSplitTunnel(QStringList apps, QStringList ranges, QList<qint64> pids) {
+    QJsonArray processes;
+    for (const qint64 pid : pids)
+        processes.append(pid);
+    return send(QJsonObject{{QString(Protocol::Field::command), QString(Protocol::Command::splitTunnel)},
+                            {QString(Protocol::Field::apps), QJsonArray::fromStringList(apps)},
+                            {QString(Protocol::Field::ranges), QJsonArray::fromStringList(ranges)},
+                            {QString(Protocol::Field::pids), processes}},
                 false);
 }
 

@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -58,6 +59,9 @@ public:
     QCoro::Task<HelperReply> bringDown();
     /// `allowLocalNetwork`: the private ranges stay reachable while the block is armed.
     QCoro::Task<HelperReply> setKillSwitch(bool on, bool allowLocalNetwork = false);
+    /// The caller's excluded programs (absolute paths) and ranges (CIDR), and its running processes of those
+    /// programs to move outside the tunnel; both lists empty turns the exclusion off.
+    QCoro::Task<HelperReply> setSplitTunnel(QStringList apps, QStringList ranges, QList<qint64> pids = {});
     /// "up", "kill_switch_armed", "rx_bytes", "tx_bytes", "latest_handshake", "endpoint".
     QCoro::Task<HelperReply> status();
     /// Ends the connection; the helper then takes down a tunnel this client brought up.
