@@ -5,6 +5,7 @@
 #include "controller/auth_controller.h"
 #include "controller/connection_notices.h"
 #include "controller/home_controller.h"
+#include "core/detached_task.h"
 #include "controller/home_lifecycle_actions.h"
 #include "controller/split_tunnel_controller.h"
 #include "platform/excluded_app_launcher.h"
@@ -118,12 +119,18 @@ void ClientStartup::registerControllers() {
         [&context] { return std::make_unique<ConsentDialogPrompt>(*context.preferences, UrlLauncher::current()); });
     registry.lazyPut<InstalledApps>(
         [&context] { return makeSystemInstalledApps(*context.services->environment, *context.services->files); });
-    // The launcher exists only where the platform can keep one program out of the tunnel; it is registered there.
+    // The launcher exists only where the platform can keep one program out of the tunnel. A change the user saved
+    // reaches a tunnel (or block) already in force at once; a connect or switch reads the settings itself.
     registry.lazyPut<SplitTunnelController>([&context] {
         DependencyRegistry& shared = context.registry;
-        return std::make_unique<SplitTunnelController>(*context.preferences, *context.services->files,
-                                                       shared.find<ExcludedAppLauncher>(),
-                                                       shared.find<InstalledApps>());
+        auto split =
+            std::make_unique<SplitTunnelController>(*context.preferences, *context.services->files,
+                                                    context.services->excludedApps.get(), shared.find<InstalledApps>());
+        QObject::connect(split.get(), &SplitTunnelController::settingsChanged, split.get(), [&shared] {
+            if (HomeController* home = shared.find<HomeController>())
+                startDetached("SplitTunnel", home->connection().applySplitTunnel());
+        });
+        return split;
     });
     registry.lazyPut<ThemeController>([&context] { return std::make_unique<ThemeController>(*context.preferences); });
     registry.put(

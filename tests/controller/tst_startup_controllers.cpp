@@ -97,9 +97,9 @@ private slots:
             QCoro::Task<QString> launch(QString) override { co_return QString(); }
         };
         Context context;
-        ControllerSteps(context.app).buildAndRegister();
         if (launcher)
-            context.app.registry.put<ExcludedAppLauncher>(std::make_unique<IdleLauncher>());
+            context.app.services->excludedApps = std::make_unique<IdleLauncher>();
+        ControllerSteps(context.app).buildAndRegister();
         SplitTunnelController* split = context.app.registry.find<SplitTunnelController>();
         QVERIFY(split);
         QCOMPARE(split->canExcludeApps(), launcher);

@@ -18,5 +18,7 @@ QCoro::Task<QString> ConnectionController::applySplitTunnel() {
     if (error.isEmpty())
         co_return QString();
     logEvent("VPN", QStringLiteral("Split tunnelling change not applied: %1").arg(error));
-    co_return tr("The exclusions could not be applied: %1").arg(error);
+    const QString shown = tr("The exclusions could not be applied: %1").arg(error);
+    showSnackBar(tr("Split Tunnelling"), shown, Millis(8000));
+    co_return shown;
 }
