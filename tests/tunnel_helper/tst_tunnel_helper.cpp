@@ -175,6 +175,27 @@ private slots:
         QVERIFY(m_lab->ping(m_lab->serverUnderlay(0)));
     }
 
+    // A server reached over IPv6 for a tunnel that carries IPv4 only: the IPv6 block must not stop the tunnel's own
+    // packets, with the kill switch off and armed.
+    void ipv6EndpointForAnIpv4Tunnel_data() {
+        QTest::addColumn<bool>("armed");
+        QTest::newRow("kill switch off") << false;
+        QTest::newRow("kill switch armed") << true;
+    }
+    void ipv6EndpointForAnIpv4Tunnel() {
+        QFETCH(bool, armed);
+        QVERIFY(call(m_client->setKillSwitch(armed)).ok);
+        QString config = m_lab->clientConfig(0);
+        config.replace(m_lab->serverUnderlay(0) + QStringLiteral(":51820"),
+                       QStringLiteral("[%1]:51820").arg(m_lab->serverUnderlay6(0)));
+        QVERIFY(call(m_client->bringUp(config)).ok);
+        QVERIFY2(m_lab->ping(m_lab->serverTunnelAddress(0)), qPrintable(m_lab->helperLog()));
+        // Nothing else of IPv6 leaves beside the tunnel.
+        QVERIFY(!m_lab->ping(m_lab->serverUnderlay6(1)));
+        QVERIFY(call(m_client->bringDown()).ok);
+        QVERIFY(call(m_client->setKillSwitch(false)).ok);
+    }
+
     void killSwitchBlocksOutsideTheTunnel() {
         QVERIFY(bringUp(0));
         QVERIFY(m_lab->ping(m_lab->serverUnderlay(0)));
