@@ -18,8 +18,14 @@ QString chain(const FirewallPlan& plan, Hook hook) {
         // Excluded by the user: leaves outside the tunnel, also through the block and with IPv6 not tunnelled.
         text += QStringLiteral("        meta mark %1 accept\n").arg(plan.splitMark);
     }
-    if (plan.blockIpv6)
+    if (plan.blockIpv6 && output) {
+        // The tunnel's own packets (marked) are not IPv6 beside the tunnel: a server reached over IPv6 still
+        // carries an IPv4-only tunnel. Armed, the rules below still let them through to the endpoint only.
+        text += QStringLiteral("        meta nfproto ipv6 meta mark != %1 ip6 daddr != { fe80::/10, ff00::/8 } drop\n")
+                    .arg(plan.tunnelMark);
+    } else if (plan.blockIpv6) {
         text += QStringLiteral("        meta nfproto ipv6 ip6 daddr != { fe80::/10, ff00::/8 } drop\n");
+    }
     if (!plan.armed)
         return text + QStringLiteral("    }\n");
     text += QStringLiteral("        oifname \"%1\" accept\n").arg(plan.interfaceName);
