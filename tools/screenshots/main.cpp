@@ -83,7 +83,7 @@ public:
         // Offscreen there is no tray; this one shows what the client puts in it, and the settings offer it.
         m_tray = &static_cast<PictureTray&>(m_context.registry.put<SystemTray>(std::make_unique<PictureTray>(), true));
         // Split tunnelling as it shows where programs can be excluded, with one installed app to name.
-        m_context.registry.put<ExcludedAppLauncher>(std::make_unique<PictureLauncher>(), true);
+        m_context.services->excludedApps = std::make_unique<PictureLauncher>();
         m_context.registry.put<InstalledApps>(std::make_unique<PictureApps>(), true);
         ClientStartup startup(m_context);
         co_await startup.run();

@@ -47,9 +47,11 @@ struct SplitPageWorld : AccountPagesWorld {
 
     /// `withLauncher`: the system can keep one program out of the tunnel (not Windows).
     explicit SplitPageWorld(bool withLauncher = true) {
-        if (withLauncher)
-            launcher = &static_cast<RecordingLauncher&>(
-                context.registry.put<ExcludedAppLauncher>(std::make_unique<RecordingLauncher>()));
+        if (withLauncher) {
+            auto owned = std::make_unique<RecordingLauncher>();
+            launcher = owned.get();
+            context.services->excludedApps = std::move(owned);
+        }
         installed = &static_cast<ListedApps&>(context.registry.put<InstalledApps>(std::make_unique<ListedApps>()));
         picker =
             &static_cast<ScriptedFilePicker&>(context.registry.put<FilePicker>(std::make_unique<ScriptedFilePicker>()));
