@@ -73,3 +73,18 @@ FilledButton* PageParts::mainButton(const QString& text, std::function<void()> a
     button->setVerticalPadding(14);
     return button;
 }
+
+QLabel* PageParts::sectionLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(TextStyles::outfitBold(14));
+    label->setProperty("kind", QStringLiteral("sectionLabel"));
+    label->setContentsMargins(4, 8, 0, 0);
+    return label;
+}
+
+QWidget* PageParts::card(QWidget* parent) {
+    auto* panel = new QWidget(parent);
+    panel->setProperty("kind", QStringLiteral("card"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    return panel;
+}

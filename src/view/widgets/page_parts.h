@@ -30,6 +30,10 @@ QToolButton* link(const QString& text, QWidget* parent);
 /// Puts the wordmark of the current look (dark or light) `height` high into `label`; pages call it from their
 /// theme hook.
 void showLogo(QLabel* label, int height);
+/// The bold label over a card of rows (settings and the pages they open).
+QLabel* sectionLabel(const QString& text, QWidget* parent);
+/// A rounded panel in the theme's card colour; the caller gives it a layout.
+QWidget* card(QWidget* parent);
 /// The page's filled main button in the accent colour.
 FilledButton* mainButton(const QString& text, std::function<void()> action, QWidget* parent);
 } // namespace PageParts

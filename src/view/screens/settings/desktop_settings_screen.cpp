@@ -1,4 +1,5 @@
 #include "view/screens/settings/desktop_settings_screen.h"
+#include "view/widgets/page_parts.h"
 
 #include "build_settings.h"
 #include "controller/home_controller.h"
@@ -6,7 +7,6 @@
 #include "view/theme/theme_controller.h"
 #include "platform/url_launcher.h"
 #include "core/detached_task.h"
-#include "view/style/text_styles.h"
 #include "view/screens/settings/desktop_settings_section.h"
 #include "view/screens/settings/settings_row.h"
 #include "view/widgets/dialog_service.h"
@@ -117,14 +117,8 @@ DesktopSettingsScreen::DesktopSettingsScreen(SettingsActions actions, HomeContro
 }
 
 QWidget* DesktopSettingsScreen::addSection(const QString& title) {
-    auto* label = new QLabel(title, content());
-    label->setFont(TextStyles::outfitBold(14));
-    label->setProperty("kind", QStringLiteral("sectionLabel"));
-    label->setContentsMargins(4, 8, 0, 0);
-    column()->addWidget(label);
-    auto* card = new QWidget(content());
-    card->setProperty("kind", QStringLiteral("card"));
-    card->setAttribute(Qt::WA_StyledBackground);
+    column()->addWidget(PageParts::sectionLabel(title, content()));
+    QWidget* card = PageParts::card(content());
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(0);

@@ -1,9 +1,9 @@
 #include "view/screens/settings/desktop_settings_section.h"
+#include "view/widgets/page_parts.h"
 
 #include "controller/desktop_integration.h"
 #include "core/detached_task.h"
 #include "view/screens/settings/settings_row.h"
-#include "view/style/text_styles.h"
 #include "view/widgets/snack_bar.h"
 #include "view/widgets/toggle_switch.h"
 
@@ -17,17 +17,12 @@ using Kind = SettingsRow::Kind;
 
 DesktopSettingsSection::DesktopSettingsSection(DesktopIntegration& desktop, SaveDiagnostics onSaveDiagnostics,
                                                QWidget* parent)
-    : QWidget(parent), m_desktop(desktop), m_saveDiagnostics(std::move(onSaveDiagnostics)), m_card(new QWidget(this)) {
+    : QWidget(parent), m_desktop(desktop), m_saveDiagnostics(std::move(onSaveDiagnostics)),
+      m_card(PageParts::card(this)) {
     setObjectName(QStringLiteral("desktopSection"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(tr("Desktop"), this);
-    label->setFont(TextStyles::outfitBold(14));
-    label->setProperty("kind", QStringLiteral("sectionLabel"));
-    label->setContentsMargins(4, 8, 0, 0);
-    layout->addWidget(label);
-    m_card->setProperty("kind", QStringLiteral("card"));
-    m_card->setAttribute(Qt::WA_StyledBackground);
+    layout->addWidget(PageParts::sectionLabel(tr("Desktop"), this));
     auto* cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(0, 4, 0, 4);
     cardLayout->setSpacing(0);

@@ -73,14 +73,9 @@ SplitTunnelScreen::SplitTunnelScreen(SplitTunnelController& controller, FilePick
 
 QWidget* SplitTunnelScreen::addCard(const QString& title) {
     if (!title.isEmpty()) {
-        auto* label = new QLabel(title, content());
-        label->setFont(TextStyles::outfitBold(14));
-        label->setContentsMargins(4, 8, 0, 0);
-        column()->addWidget(label);
+        column()->addWidget(PageParts::sectionLabel(title, content()));
     }
-    auto* card = new QWidget(content());
-    card->setProperty("kind", QStringLiteral("card"));
-    card->setAttribute(Qt::WA_StyledBackground);
+    QWidget* card = PageParts::card(content());
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(title.isEmpty() ? 0 : 16, 4, title.isEmpty() ? 0 : 16, title.isEmpty() ? 4 : 12);
     layout->setSpacing(8);
