@@ -8,6 +8,7 @@
 #include "core/detached_task.h"
 #include "controller/home_lifecycle_actions.h"
 #include "controller/split_tunnel_controller.h"
+#include "controller/two_factor_controller.h"
 #include "platform/excluded_app_launcher.h"
 #include "view/theme/theme_controller.h"
 #include "main_window.h"
@@ -112,6 +113,8 @@ void ClientStartup::registerControllers() {
     registry.lazyPut<AuthController>([&context] {
         return std::make_unique<AuthController>(*context.apiClient, *context.preferences, *context.services->device);
     });
+    registry.lazyPut<TwoFactorController>(
+        [&context] { return std::make_unique<TwoFactorController>(*context.apiClient); });
     registry.lazyPut<AppSettingsController>([&context] {
         return std::make_unique<AppSettingsController>(context.apiClient->apiBaseUrl(), *context.preferences);
     });

@@ -2,7 +2,7 @@
 // The long-lived controller behind the main window, registered lazily; every screen finds the same instance.
 // It has two sides that share this header:
 //  - account: the signed-in user record (fetched, cached, cleared), the app PIN and duress PIN with their local
-//    hashes, two-factor authentication and the recovery-phrase password reset;
+//    hashes (two-factor authentication is TwoFactorController's);
 //  - connection: the connection state every screen shows and the path to a running tunnel.
 // Observable state is Qt properties whose setters notify synchronously, and only on a real change.
 // Operations the backend can refuse with a message hand back an Outcome instead of throwing.
@@ -42,8 +42,6 @@ class HomeController : public QObject {
 
 public:
     static inline const QString incorrectPin = QStringLiteral("Incorrect PIN");
-    static inline const QString twoFactorSetupFailed = QStringLiteral("Failed to setup 2FA");
-    static inline const QString invalidRecoveryPhrase = QStringLiteral("Invalid recovery phrase");
 
     HomeController(ApiClient& api, PreferenceStore& preferences, Clock& clock, DeviceInfo& device,
                    QObject* parent = nullptr);
@@ -110,18 +108,6 @@ public:
     void setSkipPinCheck(bool skip);
     /// The record says the account has a PIN, or, without a record saying so, the stored flag does.
     bool hasPin() const;
-
-    // ---- Account side: two-factor authentication and recovery (home_controller_two_factor.cpp) ----
-
-    /// "secret", "otpauth_url" and "account_name"; fails with twoFactorSetupFailed.
-    QCoro::Task<Outcome<QJsonObject>> setup2fa();
-    QCoro::Task<bool> verify2fa(QString code);
-    QCoro::Task<bool> toggle2fa(bool enabled);
-    /// "reset_token" and "requires_2fa"; fails with invalidRecoveryPhrase.
-    QCoro::Task<Outcome<QJsonObject>> verifyRecoveryPhrase(QString userName, QString phrase);
-    /// `code` is sent only when non-empty.
-    QCoro::Task<bool> resetPasswordWithPhrase(QString password, QString confirmation, QString resetToken, QString code,
-                                              QString userName);
 
     // ---- Connection side (controller/connection/, wired in home_controller_connection.cpp) ----
 

@@ -70,7 +70,7 @@ private slots:
         QVERIFY(!token.isEmpty());
         QCOMPARE(runTask(home.pinSet(QStringLiteral("482916"))), std::optional<bool>(true));
         QCOMPARE(runTask(home.pinSetDuress(QStringLiteral("739104"))), std::optional<bool>(true));
-        const std::optional<Outcome<QJsonObject>> setup = runTask(home.setup2fa());
+        const std::optional<Outcome<QJsonObject>> setup = runTask(world.twoFactor().setup2fa());
         QVERIFY(setup && setup->succeeded());
         const Outcome<QJsonObject>& twoFactor = *setup;
         // The selected server as the catalogue stores it, with its WireGuard keys.

@@ -6,6 +6,7 @@
 #include "controller/app_context.h"
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
+#include "controller/two_factor_controller.h"
 #include "storage/pref_keys.h"
 #include "view/theme/theme_controller.h"
 #include "demo_service_fixture.h"
@@ -69,6 +70,8 @@ struct ShellWorld {
             return std::make_unique<HomeController>(*context.apiClient, *context.preferences, *clock,
                                                     *context.services->device);
         });
+        context.registry.lazyPut<TwoFactorController>(
+            [this] { return std::make_unique<TwoFactorController>(*context.apiClient); });
         context.registry.lazyPut<AuthController>([this] {
             return std::make_unique<AuthController>(*context.apiClient, *context.preferences,
                                                     *context.services->device);
@@ -86,6 +89,7 @@ struct ShellWorld {
         appNavigatorKey.attach(nullptr);
         delete navigator;
         context.registry.remove<HomeController>();
+        context.registry.remove<TwoFactorController>();
         context.registry.remove<AuthController>();
         context.registry.remove<ConsentPrompt>();
         // Deferred deletes of the controllers' objects run while the engine still exists.
@@ -103,6 +107,7 @@ struct ShellWorld {
     }
     NotificationInbox& inbox() { return *context.registry.find<NotificationInbox>(); }
     HomeController& home() { return *context.registry.find<HomeController>(); }
+    TwoFactorController& twoFactor() { return *context.registry.find<TwoFactorController>(); }
     AuthController& auth() { return *context.registry.find<AuthController>(); }
 
     void show() {

@@ -2,6 +2,7 @@
 
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
+#include "controller/two_factor_controller.h"
 #include "view/screens/auth/login_screen.h"
 #include "view/screens/auth/register_screen.h"
 #include "view/screens/auth/reset_password_screen.h"
@@ -30,5 +31,5 @@ QWidget* AuthRoutes::registration() {
 }
 
 QWidget* AuthRoutes::resetPassword() {
-    return new ResetPasswordScreen(RouteContext::controller<HomeController>());
+    return new ResetPasswordScreen(RouteContext::controller<TwoFactorController>());
 }

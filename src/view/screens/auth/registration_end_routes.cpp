@@ -5,6 +5,7 @@
 #include "controller/app_lock_pause.h"
 #include "controller/home_controller.h"
 #include "controller/recovery_phrase_saver.h"
+#include "controller/two_factor_controller.h"
 #include "platform/file_picker.h"
 #include "view/transition/fade_screen_transition.h"
 #include "view/navigation/navigator.h"
@@ -38,11 +39,14 @@ QWidget* AuthRoutes::recoveryPhrase(const QString& phrase) {
 
 QWidget* AuthRoutes::setup2fa() {
     AppContext& app = RouteContext::app();
-    return new Setup2FAScreen(RouteContext::controller<HomeController>(), clipboard(), AppLockPause(*app.preferences),
-                              [] {
-                                  if (Navigator* navigator = appNavigatorKey.navigator())
-                                      navigator->replaceAll(DesktopRoutes::mainScreen());
-                              });
+    HomeController& home = RouteContext::controller<HomeController>();
+    return new Setup2FAScreen(
+        RouteContext::controller<TwoFactorController>(), [&home] { return home.getUsers(); }, clipboard(),
+        AppLockPause(*app.preferences),
+        [] {
+            if (Navigator* navigator = appNavigatorKey.navigator())
+                navigator->replaceAll(DesktopRoutes::mainScreen());
+        });
 }
 
 void AuthRoutes::continueRegistrationAfterDuressPin(Navigator& navigator, const std::optional<QString>& phrase) {

@@ -1,6 +1,6 @@
 #include "view/screens/auth/reset_password_screen.h"
 
-#include "controller/home_controller.h"
+#include "controller/two_factor_controller.h"
 #include "view/widgets/form_field.h"
 #include "view/widgets/snack_bar.h"
 #include "view/widgets/page_parts.h"
@@ -25,8 +25,9 @@ QVBoxLayout* stepColumn(QWidget* step) {
 }
 } // namespace
 
-ResetPasswordScreen::ResetPasswordScreen(HomeController& home, QWidget* parent)
-    : PageFrame(Options().withBackButton().withFooter(), parent), m_home(home), m_steps(new QStackedWidget(content())) {
+ResetPasswordScreen::ResetPasswordScreen(TwoFactorController& twoFactor, QWidget* parent)
+    : PageFrame(Options().withBackButton().withFooter(), parent), m_twoFactor(twoFactor),
+      m_steps(new QStackedWidget(content())) {
     setObjectName(QStringLiteral("resetPasswordScreen"));
 
     auto* phraseStep = new QWidget(m_steps);
@@ -149,7 +150,7 @@ QCoro::Task<> ResetPasswordScreen::verify() {
         co_return;
     }
     setBusy(true);
-    const Outcome<QJsonObject> verified = co_await m_home.verifyRecoveryPhrase(userName, phrase);
+    const Outcome<QJsonObject> verified = co_await m_twoFactor.verifyRecoveryPhrase(userName, phrase);
     if (!self)
         co_return;
     setBusy(false);
@@ -187,8 +188,8 @@ QCoro::Task<> ResetPasswordScreen::reset() {
     QString confirmation = m_confirmation->text();
     QString code = m_requires2fa ? m_code->text() : QString();
     QString userName = m_userName->text().trimmed();
-    const bool done = co_await m_home.resetPasswordWithPhrase(std::move(password), std::move(confirmation),
-                                                              m_resetToken, std::move(code), std::move(userName));
+    const bool done = co_await m_twoFactor.resetPasswordWithPhrase(std::move(password), std::move(confirmation),
+                                                                   m_resetToken, std::move(code), std::move(userName));
     if (!self)
         co_return;
     setBusy(false);

@@ -8,8 +8,8 @@
 #include <QCoroTask>
 
 class FormField;
-class HomeController;
 class PinField;
+class TwoFactorController;
 class FilledButton;
 class QStackedWidget;
 
@@ -18,7 +18,7 @@ class ResetPasswordScreen : public PageFrame {
 public:
     static constexpr int phraseLength = 12;
 
-    explicit ResetPasswordScreen(HomeController& home, QWidget* parent = nullptr);
+    explicit ResetPasswordScreen(TwoFactorController& twoFactor, QWidget* parent = nullptr);
 
     int step() const { return m_step; }
     QCoro::Task<> verify();
@@ -30,7 +30,7 @@ private:
     void codeEntered(const QString& code);
     void setBusy(bool busy);
 
-    HomeController& m_home;
+    TwoFactorController& m_twoFactor;
     QStackedWidget* m_steps;
     FormField* m_userName;
     FormField* m_phrase;

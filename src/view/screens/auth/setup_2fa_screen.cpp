@@ -1,6 +1,6 @@
 #include "view/screens/auth/setup_2fa_screen.h"
 
-#include "controller/home_controller.h"
+#include "controller/two_factor_controller.h"
 #include "view/theme/theme_controller.h"
 #include "platform/clipboard_guard.h"
 #include "core/detached_task.h"
@@ -42,10 +42,12 @@ QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent, const
 }
 } // namespace
 
-Setup2FAScreen::Setup2FAScreen(HomeController& home, ClipboardGuard& clipboard, AppLockPause lockPause,
-                               std::function<void()> openMainWindow, QWidget* parent)
-    : PageFrame(Options().withBackButton().withFooter(), parent), m_home(home), m_clipboard(clipboard),
-      m_lockPause(lockPause), m_openMainWindow(std::move(openMainWindow)) {
+Setup2FAScreen::Setup2FAScreen(TwoFactorController& twoFactor, std::function<QCoro::Task<>()> refreshUser,
+                               ClipboardGuard& clipboard, AppLockPause lockPause, std::function<void()> openMainWindow,
+                               QWidget* parent)
+    : PageFrame(Options().withBackButton().withFooter(), parent), m_twoFactor(twoFactor),
+      m_refreshUser(std::move(refreshUser)), m_clipboard(clipboard), m_lockPause(lockPause),
+      m_openMainWindow(std::move(openMainWindow)) {
     setObjectName(QStringLiteral("setup2faScreen"));
     setAccessibleName(tr("Two-Factor Authentication"));
     setBackText(tr("Back"));
@@ -160,7 +162,7 @@ QWidget* Setup2FAScreen::buildSetup() {
 
 QCoro::Task<> Setup2FAScreen::_setup2fa() {
     QPointer<Setup2FAScreen> self(this);
-    const Outcome<QJsonObject> outcome = co_await m_home.setup2fa();
+    const Outcome<QJsonObject> outcome = co_await m_twoFactor.setup2fa();
     if (!self)
         co_return;
     if (!outcome.succeeded()) {
@@ -199,7 +201,7 @@ QCoro::Task<> Setup2FAScreen::_verifyCode(QString code) {
     bool accepted = false;
     bool failed = false;
     try {
-        accepted = co_await m_home.verify2fa(code);
+        accepted = co_await m_twoFactor.verify2fa(code);
     } catch (const std::exception&) {
         failed = true;
     }
@@ -207,7 +209,7 @@ QCoro::Task<> Setup2FAScreen::_verifyCode(QString code) {
         co_return;
     if (accepted) {
         m_lockPause.end();
-        co_await m_home.getUsers();
+        co_await m_refreshUser();
         if (!self)
             co_return;
         SnackBar::showSuccessSnakeBar(this, tr("2FA Enabled"), tr("2FA has been set up successfully."));

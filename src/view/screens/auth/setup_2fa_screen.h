@@ -13,19 +13,21 @@
 
 class ClipboardGuard;
 class CodeField;
-class HomeController;
 class QLabel;
 class FilledButton;
 class QStackedWidget;
 class QrCodeView;
 class Spinner;
+class TwoFactorController;
 
 class Setup2FAScreen : public PageFrame {
     Q_OBJECT
 public:
-    /// `openMainWindow` replaces the whole navigation with the main window.
-    Setup2FAScreen(HomeController& home, ClipboardGuard& clipboard, AppLockPause lockPause,
-                   std::function<void()> openMainWindow, QWidget* parent = nullptr);
+    /// `refreshUser` fetches the user record again once a code is accepted; `openMainWindow` replaces the whole
+    /// navigation with the main window.
+    Setup2FAScreen(TwoFactorController& twoFactor, std::function<QCoro::Task<>()> refreshUser,
+                   ClipboardGuard& clipboard, AppLockPause lockPause, std::function<void()> openMainWindow,
+                   QWidget* parent = nullptr);
     ~Setup2FAScreen() override;
 
     bool isVerifying() const { return m_verifying; }
@@ -43,7 +45,8 @@ private:
     void showSetup(const QString& secret, const QString& keyUri);
     void placeQrCode();
 
-    HomeController& m_home;
+    TwoFactorController& m_twoFactor;
+    std::function<QCoro::Task<>()> m_refreshUser;
     ClipboardGuard& m_clipboard;
     AppLockPause m_lockPause;
     std::function<void()> m_openMainWindow;

@@ -3,6 +3,7 @@
 
 #include "build_settings.h"
 #include "controller/home_controller.h"
+#include "controller/two_factor_controller.h"
 #include "storage/pref_keys.h"
 #include "view/theme/theme_controller.h"
 #include "platform/url_launcher.h"
@@ -36,10 +37,12 @@ const QHash<QString, QLatin1StringView>& plainSwitches() {
 }
 } // namespace
 
-DesktopSettingsScreen::DesktopSettingsScreen(SettingsActions actions, HomeController* home, ThemeController& theme,
+DesktopSettingsScreen::DesktopSettingsScreen(SettingsActions actions, HomeController* home,
+                                             TwoFactorController* twoFactor, ThemeController& theme,
                                              UrlLauncher& launcher, Links links, QWidget* parent)
     : PageFrame(Options().titled(tr("Settings")).contentWidth(640).onMainBackground().filling(), parent),
-      m_actions(actions), m_home(home), m_theme(theme), m_launcher(launcher), m_links(std::move(links)) {
+      m_actions(actions), m_home(home), m_twoFactor(twoFactor), m_theme(theme), m_launcher(launcher),
+      m_links(std::move(links)) {
     setObjectName(QStringLiteral("settingsScreen"));
 
     QWidget* security = addSection(tr("Security"));
@@ -209,14 +212,14 @@ QCoro::Task<> DesktopSettingsScreen::pinSwitched(bool on) {
 QCoro::Task<> DesktopSettingsScreen::twoFactorSwitched(bool on) {
     QPointer<DesktopSettingsScreen> self(this);
     const std::optional<User> user = currentUser();
-    if (!m_home || !user || !user->has2fa.value_or(false)) {
+    if (!m_twoFactor || !user || !user->has2fa.value_or(false)) {
         SnackBar::showSnakeBar(this, tr("2FA Not Set Up"),
                                tr("2FA was not configured during signup. Please contact support."));
         refresh();
         co_return;
     }
     try {
-        const bool accepted = co_await m_home->toggle2fa(on);
+        const bool accepted = co_await m_twoFactor->toggle2fa(on);
         if (!self)
             co_return;
         if (accepted) {

@@ -17,6 +17,7 @@
 class DesktopSettingsSection;
 class SettingsRow;
 class ThemeController;
+class TwoFactorController;
 class UrlLauncher;
 
 class DesktopSettingsScreen : public PageFrame {
@@ -30,9 +31,10 @@ public:
         std::function<void()> splitTunnel;
     };
 
-    /// `home` may be null before a controller is registered: the two-factor entry then shows "Not set up".
-    DesktopSettingsScreen(SettingsActions actions, HomeController* home, ThemeController& theme, UrlLauncher& launcher,
-                          Links links, QWidget* parent = nullptr);
+    /// `home` (the user record) and `twoFactor` may be null before the controllers are registered: the two-factor
+    /// entry then shows "Not set up".
+    DesktopSettingsScreen(SettingsActions actions, HomeController* home, TwoFactorController* twoFactor,
+                          ThemeController& theme, UrlLauncher& launcher, Links links, QWidget* parent = nullptr);
 
     /// Every switch and subtitle from the store and the user record again.
     void refresh();
@@ -55,6 +57,7 @@ private:
 
     SettingsActions m_actions;
     QPointer<HomeController> m_home;
+    QPointer<TwoFactorController> m_twoFactor;
     std::optional<User> currentUser() const;
     ThemeController& m_theme;
     UrlLauncher& m_launcher;

@@ -4,6 +4,7 @@
 #include "controller/diagnostics_saver.h"
 #include "controller/home_controller.h"
 #include "controller/split_tunnel_controller.h"
+#include "controller/two_factor_controller.h"
 #include "platform/file_picker.h"
 #include "view/theme/theme_controller.h"
 #include "platform/url_launcher.h"
@@ -62,7 +63,8 @@ QWidget* SettingsRoutes::mainPage(const MainPageCallbacks&) {
     };
     auto* screen =
         new DesktopSettingsScreen(SettingsActions(*app.preferences, home, app.services->protection.get()), home,
-                                  RouteContext::controller<ThemeController>(), UrlLauncher::current(), links);
+                                  app.registry.find<TwoFactorController>(), RouteContext::controller<ThemeController>(),
+                                  UrlLauncher::current(), links);
     if (DesktopIntegration* desktop = app.registry.find<DesktopIntegration>()) {
         QPointer<HomeController> homeHandle(home);
         screen->addDesktopSection(

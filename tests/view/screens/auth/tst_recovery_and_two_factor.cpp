@@ -7,6 +7,7 @@
 
 #include "controller/app_lock_pause.h"
 #include "controller/recovery_phrase_saver.h"
+#include "controller/two_factor_controller.h"
 #include "demo/totp.h"
 #include "view/transition/animation_policy.h"
 #include "platform/clipboard_guard.h"
@@ -24,6 +25,7 @@
 namespace {
 struct RegistrationWorld : ConnectionWorld {
     ClipboardGuard clipboard{clock};
+    TwoFactorController twoFactor{*api};
     ScriptedFilePicker picker;
     FixedEnvironment environment;
     QTemporaryDir documents;
@@ -46,8 +48,9 @@ struct RegistrationWorld : ConnectionWorld {
         return page;
     }
     std::unique_ptr<Setup2FAScreen> twoFactorPage() {
-        auto page = std::make_unique<Setup2FAScreen>(*home, clipboard, AppLockPause(preferences),
-                                                     [this] { ++mainWindowOpened; });
+        auto page = std::make_unique<Setup2FAScreen>(
+            twoFactor, [this] { return home->getUsers(); }, clipboard, AppLockPause(preferences),
+            [this] { ++mainWindowOpened; });
         page->resize(560, 720);
         page->show();
         return page;

@@ -8,6 +8,7 @@
 #include "build_settings.h"
 #include "demo/totp.h"
 #include "controller/settings_actions.h"
+#include "controller/two_factor_controller.h"
 #include "view/theme/theme_controller.h"
 #include "service/vpn_stage.h"
 #include "view/transition/animation_policy.h"
@@ -22,6 +23,7 @@
 namespace {
 struct SettingsWorld : ConnectionWorld {
     ThemeController theme{preferences};
+    TwoFactorController twoFactor{*api};
     RecordingUrlLauncher launcher;
     QStringList opened;
     std::unique_ptr<DesktopSettingsScreen> page;
@@ -35,7 +37,7 @@ struct SettingsWorld : ConnectionWorld {
         DesktopSettingsScreen::Links links{[this] { opened << "changePin"; }, [this] { opened << "multiHop"; },
                                            [this] { opened << "rotation"; }, [this] { opened << "splitTunnel"; }};
         page = std::make_unique<DesktopSettingsScreen>(SettingsActions(preferences, home.get(), &protection),
-                                                       home.get(), theme, launcher, links);
+                                                       home.get(), &twoFactor, theme, launcher, links);
         page->resize(700, 900);
         page->show();
         return *page;

@@ -1,6 +1,6 @@
 // Two-factor authentication and the recovery-phrase password reset. The backend makes and checks every
 // secret and code; the client only relays them and never stores them.
-#include "controller/home_controller.h"
+#include "controller/two_factor_controller.h"
 #include "core/session_secrets.h"
 
 #include "data/api/api_client.h"
@@ -25,7 +25,9 @@ Outcome<QJsonObject> dataOrFailure(const ApiResponse& answer, const QString& fai
 
 } // namespace
 
-QCoro::Task<Outcome<QJsonObject>> HomeController::setup2fa() {
+TwoFactorController::TwoFactorController(ApiClient& api, QObject* parent) : QObject(parent), m_api(api) {}
+
+QCoro::Task<Outcome<QJsonObject>> TwoFactorController::setup2fa() {
     m_api.updateHeader(true);
     const ApiResponse answer = co_await m_api.postData(QString(Endpoint::twoFactorSetup), QJsonObject());
     Outcome<QJsonObject> setup = dataOrFailure(answer, twoFactorSetupFailed);
@@ -36,21 +38,21 @@ QCoro::Task<Outcome<QJsonObject>> HomeController::setup2fa() {
     co_return setup;
 }
 
-QCoro::Task<bool> HomeController::verify2fa(QString code) {
+QCoro::Task<bool> TwoFactorController::verify2fa(QString code) {
     m_api.updateHeader(true);
     const QJsonObject body{{QStringLiteral("code"), code}};
     const ApiResponse answer = co_await m_api.postData(QString(Endpoint::twoFactorVerify), body);
     co_return answer.isOk();
 }
 
-QCoro::Task<bool> HomeController::toggle2fa(bool enabled) {
+QCoro::Task<bool> TwoFactorController::toggle2fa(bool enabled) {
     m_api.updateHeader(true);
     const QJsonObject body{{QStringLiteral("enabled"), enabled}};
     const ApiResponse answer = co_await m_api.postData(QString(Endpoint::twoFactorToggle), body);
     co_return answer.isOk();
 }
 
-QCoro::Task<Outcome<QJsonObject>> HomeController::verifyRecoveryPhrase(QString userName, QString phrase) {
+QCoro::Task<Outcome<QJsonObject>> TwoFactorController::verifyRecoveryPhrase(QString userName, QString phrase) {
     // Signed out at this point: the headers are not refreshed.
     SessionSecrets::remember(phrase);
     const QJsonObject body{{QStringLiteral("username"), userName}, {QStringLiteral("recovery_phrase"), phrase}};
@@ -58,8 +60,8 @@ QCoro::Task<Outcome<QJsonObject>> HomeController::verifyRecoveryPhrase(QString u
     co_return dataOrFailure(answer, invalidRecoveryPhrase);
 }
 
-QCoro::Task<bool> HomeController::resetPasswordWithPhrase(QString password, QString confirmation, QString resetToken,
-                                                          QString code, QString userName) {
+QCoro::Task<bool> TwoFactorController::resetPasswordWithPhrase(QString password, QString confirmation,
+                                                               QString resetToken, QString code, QString userName) {
     SessionSecrets::remember(password);
     SessionSecrets::remember(resetToken);
     QJsonObject body{{QStringLiteral("username"), userName},
