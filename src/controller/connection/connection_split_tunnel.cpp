@@ -13,6 +13,7 @@
 namespace {
 // Long enough for a tunnel brought up again through a fast switch; the screens follow the engine afterwards.
 constexpr qint64 holdWhileReapplyingMs = 30000;
+constexpr qint64 settleAfterReapplyMs = 1000;
 } // namespace
 
 QCoro::Task<QString> ConnectionController::applySplitTunnel() {
@@ -31,10 +32,10 @@ QCoro::Task<QString> ConnectionController::applySplitTunnel() {
     }
     if (!self)
         co_return QString();
-    if (hold && m_holdConnectedUntilMs == heldUntil) {
-        m_holdConnectedUntilMs.reset();
-        resyncWithEngine();
-    }
+    // The engine's last stages are still on their way (queued): the hold lasts a moment longer for them, then the
+    // screens follow the engine.
+    if (hold && m_holdConnectedUntilMs == heldUntil)
+        holdConnectedFor(settleAfterReapplyMs);
     if (error.isEmpty())
         co_return QString();
     logEvent("VPN", QStringLiteral("Split tunnelling change not applied: %1").arg(error));

@@ -193,7 +193,7 @@ private slots:
         world.run(Millis(5000));
         world.states.clear();
 
-        QVERIFY(SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(world.preferences));
+        QVERIFY((SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(world.preferences)));
         bool applied = false;
         QString error = QStringLiteral("not finished");
         auto apply = [](ConnectionController& c, bool* done, QString* result) -> QCoro::Task<> {
@@ -203,6 +203,7 @@ private slots:
         apply(connection, &applied, &error);
         QVERIFY(world.runUntil([&] { return applied; }));
         QCOMPARE(error, QString());
+        world.run(Millis(1500));
         // The tunnel was brought up again underneath, the same connection on the screens.
         QVERIFY(world.host.tunnels.first().activeConfig.contains(QLatin1String("11.0.0.0/8")));
         QVERIFY(world.states.isEmpty() || world.states == QStringList{"connected"});

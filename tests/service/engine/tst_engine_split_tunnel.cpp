@@ -90,7 +90,7 @@ private slots:
         f.stages.clear();
         LogCapture log;
 
-        QVERIFY(SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(f.preferences));
+        QVERIFY((SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(f.preferences)));
         auto added = startTask(f.engine->updateSplitTunnel());
         QVERIFY(f.drive(added) >= 0);
         QCOMPARE(added.value(), std::optional<QString>(QString()));
@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(f.host.elevationPrompts, 0);
         QCOMPARE(f.host.killSwitchRuleNames(), blockRules);
 
-        QVERIFY(SplitTunnelSettings{false, {}, {QStringLiteral("10.0.0.0/8")}}.write(f.preferences));
+        QVERIFY((SplitTunnelSettings{false, {}, {QStringLiteral("10.0.0.0/8")}}.write(f.preferences)));
         auto turnedOff = startTask(f.engine->updateSplitTunnel());
         QVERIFY(f.drive(turnedOff) >= 0);
         QCOMPARE(turnedOff.value(), std::optional<QString>(QString()));
@@ -124,7 +124,7 @@ private slots:
         }
         f.host.commandLog.clear();
         f.stages.clear();
-        QVERIFY(SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(f.preferences));
+        QVERIFY((SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(f.preferences)));
         auto probe = startTask(f.engine->updateSplitTunnel());
         QVERIFY(f.drive(probe) >= 0);
         QCOMPARE(probe.value(), std::optional<QString>(QString()));
@@ -141,7 +141,7 @@ private slots:
         f.host.answer(QStringLiteral("net"), {QStringLiteral("start")},
                       ProcessResult{2, QString(), QStringLiteral("busy")});
         f.host.elevation = ElevationAnswer::Decline;
-        QVERIFY(SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(f.preferences));
+        QVERIFY((SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(f.preferences)));
         auto probe = startTask(f.engine->updateSplitTunnel());
         QVERIFY(f.drive(probe) >= 0);
         QVERIFY(!probe.value().value_or(QString()).isEmpty());

@@ -47,9 +47,12 @@ struct SplitPageWorld : AccountPagesWorld {
 
     /// `withLauncher`: the system can keep one program out of the tunnel (not Windows).
     explicit SplitPageWorld(bool withLauncher = true) {
-        if (withLauncher)
-            launcher = &static_cast<RecordingLauncher&>(
-                context.registry.put<ExcludedAppLauncher>(std::make_unique<RecordingLauncher>()));
+        // Where the platform's services carry it, as start-up hands it to the page's controller.
+        if (withLauncher) {
+            auto made = std::make_unique<RecordingLauncher>();
+            launcher = made.get();
+            context.services->excludedApps = std::move(made);
+        }
         installed = &static_cast<ListedApps&>(context.registry.put<InstalledApps>(std::make_unique<ListedApps>()));
         picker =
             &static_cast<ScriptedFilePicker&>(context.registry.put<FilePicker>(std::make_unique<ScriptedFilePicker>()));
