@@ -401,52 +401,54 @@ private slots:
 
         QVERIFY(finished(engine.stopVpn(false)));
         QVERIFY(m_lab->ping(m_lab->serverUnderlay(1)));
-        void exclusionTakesOnlyTheCallersProcesses_data() {
-            QTest::addColumn<int>("caller");
-            QTest::addColumn<int>("moved");
-            QTest::newRow("group member: its own process only") << int(kMember) << 1;
-            QTest::newRow("root: neither, both are other users'") << 0 << 0;
-        }
+    }
 
-        void exclusionTakesOnlyTheCallersProcesses() {
-            QFETCH(int, caller);
-            QFETCH(int, moved);
-            // One excluded program, run by the member and by a user outside the group; the request names both
-            // processes.
-            const QString program = QFileInfo(m_lab->socketPath()).dir().filePath(QStringLiteral("excluded-sleep"));
-            QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program));
-            QVERIFY(QFile::setPermissions(program, QFileDevice::Permissions(0x7555)));
-            const pid_t own = startAs(kMember, kHelperGroup, program, QStringLiteral("30"));
-            const pid_t others = startAs(kNobody, kOtherGroup, program, QStringLiteral("30"));
-            const auto stop = qScopeGuard([&] {
-                for (const pid_t pid : {own, others}) {
-                    ::kill(pid, SIGKILL);
-                    ::waitpid(pid, nullptr, 0);
-                }
-            });
-            QTest::qWait(200); // both have run exec
-            QFile::setPermissions(m_lab->socketPath(), QFileDevice::Permissions(0x6666));
-            const QByteArray line = "{\"command\":\"split_tunnel\",\"apps\":[\"" + QFile::encodeName(program) +
-                                    "\"],\"ranges\":[\"192.0.2.0/24\"],\"pids\":[" + QByteArray::number(own) + "," +
-                                    QByteArray::number(others) + "]}\n";
-            const QByteArray reply = caller == 0 ? rawRequest(m_lab->socketPath(), line)
-                                                 : requestAs(uid_t(caller), kHelperGroup, m_lab->socketPath(), line);
-            const QJsonObject answer = QJsonDocument::fromJson(reply).object();
-            QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), reply.constData());
-            QCOMPARE(answer.value(QStringLiteral("moved")).toInt(-1), moved);
-            // The other user's process stays where it was.
-            QVERIFY(!readAll(QStringLiteral("/proc/%1/cgroup").arg(others)).contains("korvane-split"));
-        }
+    void exclusionTakesOnlyTheCallersProcesses_data() {
+        QTest::addColumn<int>("caller");
+        QTest::addColumn<int>("moved");
+        QTest::newRow("group member: its own process only") << int(kMember) << 1;
+        QTest::newRow("root: neither, both are other users'") << 0 << 0;
+    }
 
-        void groupMemberIsServed() {
-            QFile::setPermissions(m_lab->socketPath(), QFileDevice::Permissions(0x6666));
-            const QByteArray line =
-                QByteArray(R"({"command":"status","interface":")") + m_lab->interfaceName().toLatin1() + "\"}\n";
-            const QJsonObject answer =
-                QJsonDocument::fromJson(requestAs(kNobody, kHelperGroup, m_lab->socketPath(), line)).object();
-            QCOMPARE(answer.value(QStringLiteral("ok")).toBool(), true);
-        }
-    };
+    void exclusionTakesOnlyTheCallersProcesses() {
+        QFETCH(int, caller);
+        QFETCH(int, moved);
+        // One excluded program, run by the member and by a user outside the group; the request names both
+        // processes.
+        const QString program = QFileInfo(m_lab->socketPath()).dir().filePath(QStringLiteral("excluded-sleep"));
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program));
+        QVERIFY(QFile::setPermissions(program, QFileDevice::Permissions(0x7555)));
+        const pid_t own = startAs(kMember, kHelperGroup, program, QStringLiteral("30"));
+        const pid_t others = startAs(kNobody, kOtherGroup, program, QStringLiteral("30"));
+        const auto stop = qScopeGuard([&] {
+            for (const pid_t pid : {own, others}) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        });
+        QTest::qWait(200); // both have run exec
+        QFile::setPermissions(m_lab->socketPath(), QFileDevice::Permissions(0x6666));
+        const QByteArray line = "{\"command\":\"split_tunnel\",\"apps\":[\"" + QFile::encodeName(program) +
+                                "\"],\"ranges\":[\"192.0.2.0/24\"],\"pids\":[" + QByteArray::number(own) + "," +
+                                QByteArray::number(others) + "]}\n";
+        const QByteArray reply = caller == 0 ? rawRequest(m_lab->socketPath(), line)
+                                             : requestAs(uid_t(caller), kHelperGroup, m_lab->socketPath(), line);
+        const QJsonObject answer = QJsonDocument::fromJson(reply).object();
+        QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), reply.constData());
+        QCOMPARE(answer.value(QStringLiteral("moved")).toInt(-1), moved);
+        // The other user's process stays where it was.
+        QVERIFY(!readAll(QStringLiteral("/proc/%1/cgroup").arg(others)).contains("korvane-split"));
+    }
 
-    QTEST_GUILESS_MAIN(TunnelHelperTest)
+    void groupMemberIsServed() {
+        QFile::setPermissions(m_lab->socketPath(), QFileDevice::Permissions(0x6666));
+        const QByteArray line =
+            QByteArray(R"({"command":"status","interface":")") + m_lab->interfaceName().toLatin1() + "\"}\n";
+        const QJsonObject answer =
+            QJsonDocument::fromJson(requestAs(kNobody, kHelperGroup, m_lab->socketPath(), line)).object();
+        QCOMPARE(answer.value(QStringLiteral("ok")).toBool(), true);
+    }
+};
+
+QTEST_GUILESS_MAIN(TunnelHelperTest)
 #include "tst_tunnel_helper.moc"
