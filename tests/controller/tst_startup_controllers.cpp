@@ -1,6 +1,8 @@
 // The controllers start-up registers, and the consent check they rely on.
+#include "coro_test.h"
 #include "fake_platform.h"
 #include "manual_clock.h"
+#include "simulated_windows_host.h"
 
 #include "controller/app_context.h"
 #include "controller/auth_controller.h"
@@ -16,10 +18,31 @@
 #include "service/notification_inbox.h"
 #include "view/widgets/vpn_data_consent.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 namespace {
+
+const QString kServerConfig = QStringLiteral("[Interface]\n"
+                                             "PrivateKey = c2VjcmV0LXByaXZhdGUta2V5LXZhbHVl\n"
+                                             "Address = 10.8.0.2/32\n"
+                                             "DNS = 10.8.0.1\n"
+                                             "\n"
+                                             "[Peer]\n"
+                                             "PublicKey = c2VydmVyLXB1YmxpYy1rZXk=\n"
+                                             "Endpoint = 203.0.113.5:51820\n"
+                                             "AllowedIPs = 0.0.0.0/0\n"
+                                             "PersistentKeepalive = 25\n");
+
+QString allowedIps(const QString& config) {
+    for (const QString& line : config.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("AllowedIPs = ")))
+            return line.mid(13);
+    return QString();
+}
 
 class ControllerSteps : public ClientStartup {
 public:
@@ -48,8 +71,21 @@ struct Context {
         AppContext::setCurrent(&app);
     }
     ~Context() {
+        app.registry.remove<SplitTunnelController>();
+        app.registry.remove<HomeController>();
+        QCoreApplication::processEvents();
         WindowsWireguardEngine::install(nullptr);
         AppContext::setCurrent(nullptr);
+    }
+    ManualClock& clock() { return static_cast<ManualClock&>(*app.services->clock); }
+    /// Moves the clock in small steps until `condition` holds or two minutes of it passed.
+    bool runUntil(const std::function<bool()>& condition) {
+        for (int step = 0; step < 2400 && !condition(); ++step) {
+            QCoreApplication::processEvents();
+            clock().advance(Millis(50));
+        }
+        ManualClock::settle();
+        return condition();
     }
 };
 
@@ -105,6 +141,47 @@ private slots:
         QCOMPARE(split->canExcludeApps(), launcher);
         QVERIFY(split->addRange(QStringLiteral("10.0.0.0/8")).succeeded());
         QCOMPARE(SplitTunnelSettings::read(*context.app.preferences).ranges, QStringList{"10.0.0.0/8"});
+    }
+
+    void aSavedRangeChangeReachesTheRunningWindowsTunnel_data() {
+        QTest::addColumn<bool>("killSwitch");
+        QTest::newRow("kill switch off") << false;
+        QTest::newRow("kill switch on") << true;
+    }
+    void aSavedRangeChangeReachesTheRunningWindowsTunnel() {
+        QFETCH(bool, killSwitch);
+        Context context;
+        ControllerSteps(context.app).buildAndRegister();
+        // The engine start-up makes on Windows, over a simulated machine with the same clock and preferences.
+        SimulatedWindowsHost host(context.clock());
+        host.installWireGuard();
+        VpnEngine::install(std::make_unique<WindowsWireguardEngine>(
+            EngineSeams{context.clock(), host, host, host, host, *context.app.preferences}));
+        auto connected = startTask(VpnEngine::instance().startVpn(VpnConfig{kServerConfig}, killSwitch));
+        QVERIFY(context.runUntil([&connected] { return connected.done(); }));
+        QCOMPARE(VpnEngine::instance().stage(), QStringLiteral("connected"));
+        const auto running = [&host] { return host.tunnels.value(QStringLiteral("KorvaneVPN")).activeConfig; };
+        QCOMPARE(allowedIps(running()), QStringLiteral("0.0.0.0/0"));
+
+        SplitTunnelController* split = context.app.registry.find<SplitTunnelController>();
+        QVERIFY(split);
+        QVERIFY(split->setEnabled(true).succeeded());
+        QVERIFY(split->addRange(QStringLiteral("10.0.0.0/8")).succeeded());
+        // Everything but 10.0.0.0/8: the ranges beside it are in, it is not, and the tunnel is up again.
+        QVERIFY2(context.runUntil([&] { return allowedIps(running()).contains(QLatin1String("11.0.0.0/8")); }),
+                 qPrintable(running()));
+        const QStringList tunnelled = allowedIps(running()).split(QStringLiteral(", "));
+        QVERIFY(tunnelled.contains(QStringLiteral("0.0.0.0/5")));
+        QVERIFY(!tunnelled.contains(QStringLiteral("10.0.0.0/8")));
+        QVERIFY(context.runUntil([] { return VpnEngine::instance().stage() == QLatin1String("connected"); }));
+        QCOMPARE(host.tunnelRunning(), true);
+        QCOMPARE(!host.killSwitchRuleNames().isEmpty(), killSwitch);
+
+        QVERIFY(split->setEnabled(false).succeeded());
+        QVERIFY2(context.runUntil([&] { return allowedIps(running()) == QLatin1String("0.0.0.0/0"); }),
+                 qPrintable(running()));
+        QVERIFY(context.runUntil([] { return VpnEngine::instance().stage() == QLatin1String("connected"); }));
+        QCOMPARE(!host.killSwitchRuleNames().isEmpty(), killSwitch);
     }
 
     void consentIsOnlyTheBooleanTrue_data() {

@@ -6,15 +6,36 @@
 #include "service/engine/vpn_engine.h"
 #include "core/log.h"
 
+#include <QPointer>
+
 #include <exception>
 
+namespace {
+// Long enough for a tunnel brought up again through a fast switch; the screens follow the engine afterwards.
+constexpr qint64 holdWhileReapplyingMs = 30000;
+constexpr qint64 settleAfterReapplyMs = 1000;
+} // namespace
+
 QCoro::Task<QString> ConnectionController::applySplitTunnel() {
+    QPointer<ConnectionController> self(this);
+    // An engine that brings the tunnel up again to apply them passes through "connecting": the same connection
+    // goes on, so the screens keep showing it (and its timer) unless it ends.
+    const bool hold = engine().isConnected() && !holdConnectedUi();
+    if (hold)
+        holdConnectedFor(holdWhileReapplyingMs);
+    const std::optional<qint64> heldUntil = m_holdConnectedUntilMs;
     QString error;
     try {
         error = co_await engine().updateSplitTunnel();
     } catch (const std::exception& failure) {
         error = QString::fromUtf8(failure.what());
     }
+    if (!self)
+        co_return QString();
+    // The engine's last stages are still on their way (queued): the hold lasts a moment longer for them, then the
+    // screens follow the engine.
+    if (hold && m_holdConnectedUntilMs == heldUntil)
+        holdConnectedFor(settleAfterReapplyMs);
     if (error.isEmpty())
         co_return QString();
     logEvent("VPN", QStringLiteral("Split tunnelling change not applied: %1").arg(error));

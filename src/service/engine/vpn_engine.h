@@ -47,8 +47,7 @@ public:
     /// state not kept), the outcome says so and what is in force, and the engine's wish follows that.
     virtual QCoro::Task<KillSwitchOutcome> updateKillSwitch(bool on) = 0;
     /// Sends the user's split tunnelling settings to a running tunnel or a held block. Error text, or empty when
-    /// they are in force. Engines that carry the exclusions in the tunnel's configuration take them at the next
-    /// connect, so by default there is nothing to send.
+    /// they are in force. By default there is nothing to send: the next connect reads them.
     virtual QCoro::Task<QString> updateSplitTunnel() { co_return QString(); }
     /// Whether the client should show the kill switch as holding (also for a hold left by an earlier run).
     virtual QCoro::Task<bool> isKillSwitchBlocking() = 0;

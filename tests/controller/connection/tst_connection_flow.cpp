@@ -5,6 +5,7 @@
 #include "log_capture.h"
 
 #include "service/vpn_stage.h"
+#include "storage/split_tunnel_settings.h"
 
 namespace {
 bool isState(ConnectionController& connection, QLatin1StringView state) {
@@ -181,6 +182,35 @@ private slots:
         QCOMPARE(connection.vpnState(), QStringLiteral("connected"));
         QCOMPARE(*connection.connectionStartTime(), started);
         QCOMPARE(world.host.tunnels.first().activeConfig.trimmed(), target.wireguardConfiguration->trimmed());
+    }
+
+    void aChangedExclusionKeepsTheConnectionShown() {
+        ConnectionWorld world;
+        ConnectionController& connection = world.start();
+        connection.saveSelectedServer(world.server(101));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        const QDateTime started = *connection.connectionStartTime();
+        world.run(Millis(5000));
+        world.states.clear();
+
+        QVERIFY((SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(world.preferences)));
+        bool applied = false;
+        QString error = QStringLiteral("not finished");
+        auto apply = [](ConnectionController& c, bool* done, QString* result) -> QCoro::Task<> {
+            *result = co_await c.applySplitTunnel();
+            *done = true;
+        };
+        apply(connection, &applied, &error);
+        QVERIFY(world.runUntil([&] { return applied; }));
+        QCOMPARE(error, QString());
+        world.run(Millis(1500));
+        // The tunnel was brought up again underneath, the same connection on the screens.
+        QVERIFY(world.host.tunnels.first().activeConfig.contains(QLatin1String("11.0.0.0/8")));
+        QVERIFY(world.states.isEmpty() || world.states == QStringList{"connected"});
+        QCOMPARE(connection.vpnState(), QStringLiteral("connected"));
+        QVERIFY(!connection.holdConnectedUi());
+        QCOMPARE(*connection.connectionStartTime(), started);
+        QVERIFY(world.ui.snackBars.isEmpty());
     }
 
     void aSecondSwitchWithinOneSecondIsDebounced() {

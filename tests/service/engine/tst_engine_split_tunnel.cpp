@@ -1,5 +1,6 @@
 // Excluded address ranges on the simulated Windows machine: the tunnel the engine brings up routes everything but
-// them, at a connect and at a switch to another server, and only while split tunnelling is on.
+// them, at a connect, at a switch to another server and when they change while connected, and only while split
+// tunnelling is on.
 #include "engine_fixture.h"
 #include "log_capture.h"
 
@@ -72,6 +73,79 @@ private slots:
         QVERIFY(!routedInside(config, QStringLiteral("198.51.100.7")));
         // The first server is an address like any other now.
         QVERIFY(routedInside(config, QStringLiteral("203.0.113.5")));
+    }
+
+    void aChangeWhileConnectedReachesTheTunnelWithoutAReconnect_data() {
+        QTest::addColumn<bool>("killSwitch");
+        QTest::newRow("kill switch off") << false;
+        QTest::newRow("kill switch on") << true;
+    }
+    void aChangeWhileConnectedReachesTheTunnelWithoutAReconnect() {
+        QFETCH(bool, killSwitch);
+        EngineFixture f;
+        f.setUpMachine(false);
+        QVERIFY(f.connect(kServerConfig, killSwitch));
+        const QStringList blockRules = f.host.killSwitchRuleNames();
+        QCOMPARE(!blockRules.isEmpty(), killSwitch);
+        f.stages.clear();
+        LogCapture log;
+
+        QVERIFY((SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(f.preferences)));
+        auto added = startTask(f.engine->updateSplitTunnel());
+        QVERIFY(f.drive(added) >= 0);
+        QCOMPARE(added.value(), std::optional<QString>(QString()));
+        QVERIFY(!routedInside(runningConfig(f), QStringLiteral("10.1.1.1")));
+        QVERIFY(routedInside(runningConfig(f), QStringLiteral("11.1.1.1")));
+        QVERIFY(log.contains(QStringLiteral("[WG] Fast server switch successful!")));
+        QCOMPARE(f.stages, (QStringList{QStringLiteral("connecting"), QStringLiteral("connected")}));
+        QCOMPARE(f.host.elevationPrompts, 0);
+        QCOMPARE(f.host.killSwitchRuleNames(), blockRules);
+
+        QVERIFY((SplitTunnelSettings{false, {}, {QStringLiteral("10.0.0.0/8")}}.write(f.preferences)));
+        auto turnedOff = startTask(f.engine->updateSplitTunnel());
+        QVERIFY(f.drive(turnedOff) >= 0);
+        QCOMPARE(turnedOff.value(), std::optional<QString>(QString()));
+        QVERIFY(runningConfig(f).contains(QLatin1String("AllowedIPs = 0.0.0.0/0\n")));
+        QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+    }
+
+    void withoutATunnelAChangeRunsNothing_data() {
+        QTest::addColumn<bool>("connectedBefore");
+        QTest::newRow("never connected") << false;
+        QTest::newRow("after a disconnect") << true;
+    }
+    void withoutATunnelAChangeRunsNothing() {
+        QFETCH(bool, connectedBefore);
+        EngineFixture f;
+        f.setUpMachine(false);
+        if (connectedBefore) {
+            QVERIFY(f.connect());
+            QVERIFY(f.stop());
+        }
+        f.host.commandLog.clear();
+        f.stages.clear();
+        QVERIFY((SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(f.preferences)));
+        auto probe = startTask(f.engine->updateSplitTunnel());
+        QVERIFY(f.drive(probe) >= 0);
+        QCOMPARE(probe.value(), std::optional<QString>(QString()));
+        QCOMPARE(f.host.commandLog, QList<QStringList>());
+        QCOMPARE(f.stages, QStringList());
+        QVERIFY(!f.host.tunnelRunning());
+    }
+
+    void aTunnelThatCannotComeBackIsReported() {
+        EngineFixture f;
+        f.setUpMachine(false);
+        QVERIFY(f.connect());
+        // The service refuses to start again, and the user declines the prompt of a fresh start.
+        f.host.answer(QStringLiteral("net"), {QStringLiteral("start")},
+                      ProcessResult{2, QString(), QStringLiteral("busy")});
+        f.host.elevation = ElevationAnswer::Decline;
+        QVERIFY((SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(f.preferences)));
+        auto probe = startTask(f.engine->updateSplitTunnel());
+        QVERIFY(f.drive(probe) >= 0);
+        QVERIFY(!probe.value().value_or(QString()).isEmpty());
+        QVERIFY(f.engine->stage() != QLatin1String("connected"));
     }
 };
 

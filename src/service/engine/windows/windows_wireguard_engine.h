@@ -38,6 +38,9 @@ public:
     /// an operation under way, which already follows the new wish.
     QCoro::Task<KillSwitchOutcome> updateKillSwitch(bool on) override;
     QCoro::Task<bool> isKillSwitchBlocking() override;
+    /// The excluded ranges live in the tunnel's AllowedIPs: a tunnel that is up gets the current server's
+    /// configuration again through a fast switch, after an operation under way. Nothing without a tunnel.
+    QCoro::Task<QString> updateSplitTunnel() override;
 
 private:
     // Start ladder, switch and stop.
@@ -82,4 +85,6 @@ private:
     WindowsKillSwitch m_killSwitch;
     WindowsTunnelMonitor m_monitor;
     WindowsTunnelWatchdog m_watchdog;
+    /// The configuration of the newest start, which a change of the exclusions brings up again.
+    VpnConfig m_tunnelConfig;
 };

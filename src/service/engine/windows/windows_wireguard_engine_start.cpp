@@ -10,6 +10,7 @@ QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
     QPointer<WindowsWireguardEngine> self(this);
     // After each wait: the engine may be gone, or a newer start or stop may have taken over.
     const auto ended = [&self, this] { return !self || _superseded(); };
+    m_tunnelConfig = config;
     const bool switched = co_await _reuseOrClear(config);
     if (ended() || switched)
         co_return;

@@ -43,9 +43,15 @@ SplitTunnelScreen::SplitTunnelScreen(SplitTunnelController& controller, FilePick
       m_controller(controller), m_picker(picker) {
     setObjectName(QStringLiteral("splitTunnelScreen"));
 
-    auto* warning = new QLabel(tr("Excluded apps and addresses connect outside the VPN: their traffic is not "
-                                  "protected, and the kill switch does not block it."),
-                               content());
+#ifdef Q_OS_WIN
+    // The Windows kill switch's firewall block allows only the tunnel's own needs, not the excluded ranges.
+    const QString explanation = tr("Excluded addresses connect outside the VPN: their traffic is not protected. "
+                                   "On Windows the kill switch, while it is on, still blocks them.");
+#else
+    const QString explanation = tr("Excluded apps and addresses connect outside the VPN: their traffic is not "
+                                   "protected, and the kill switch does not block it.");
+#endif
+    auto* warning = new QLabel(explanation, content());
     warning->setObjectName(QStringLiteral("splitTunnelWarning"));
     warning->setProperty("kind", QStringLiteral("secondary"));
     warning->setFont(TextStyles::outfitRegular(14));

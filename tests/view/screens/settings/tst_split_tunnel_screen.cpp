@@ -47,10 +47,11 @@ struct SplitPageWorld : AccountPagesWorld {
 
     /// `withLauncher`: the system can keep one program out of the tunnel (not Windows).
     explicit SplitPageWorld(bool withLauncher = true) {
+        // Where the platform's services carry it, as start-up hands it to the page's controller.
         if (withLauncher) {
-            auto owned = std::make_unique<RecordingLauncher>();
-            launcher = owned.get();
-            context.services->excludedApps = std::move(owned);
+            auto made = std::make_unique<RecordingLauncher>();
+            launcher = made.get();
+            context.services->excludedApps = std::move(made);
         }
         installed = &static_cast<ListedApps&>(context.registry.put<InstalledApps>(std::make_unique<ListedApps>()));
         picker =
