@@ -175,9 +175,9 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
     scheduleInFlightCheck();
     _beginSkipPinForVpnConnect();
 
-    // The connection is reported once, when it is up (a chain when it is complete), not also as it starts.
     std::exception_ptr failure;
     try {
+        startDetached("Analytics", reportAnalyticsConnect());
         if (chainRuns) {
             logEvent("MultiHop", QStringLiteral("Launching chain runner (hop1 starting)…"));
             startDetached("MultiHop", _runMultiHopChain());
@@ -224,8 +224,7 @@ QCoro::Task<> ConnectionController::switchTo(bool rotation) {
     }
     if (!rotation && multiHopRunning())
         _resetMultiHop(); // the user's pick replaces the chain
-    const bool tunnelUp = m_vpnState == VpnStage::connected && !connectInFlight();
-    if (tunnelUp) {
+    if (m_vpnState == VpnStage::connected && !connectInFlight()) {
         beginAttempt(rotation ? ConnectionPhase::Rotating : ConnectionPhase::Switching);
         scheduleSwitchCheck();
     } else {
@@ -238,10 +237,7 @@ QCoro::Task<> ConnectionController::switchTo(bool rotation) {
     }
     const VpnConfig config = _vpnConfigForServer(*m_selectedServer);
     try {
-        // A running tunnel stays "connected" through the move, so the move is reported now; a connect still on its
-        // way is reported when it comes up.
-        if (tunnelUp)
-            startDetached("Analytics", reportAnalyticsConnect());
+        startDetached("Analytics", reportAnalyticsConnect());
         const bool killSwitch = killSwitchOn();
         co_await runEngineOperation(engine().startVpn(config, killSwitch));
     } catch (const std::exception& error) {

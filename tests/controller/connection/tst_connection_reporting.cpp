@@ -42,16 +42,12 @@ private slots:
         world.start();
         const Server textId = world.server(104); // the catalogue sends this id as the text "104"
         QVERIFY(textId.id.isString());
-        // One connection, one report: when it is up, not also while it starts (the clock standing still leaves a
-        // report sent at the start all the time it needs to arrive).
+        // One report when the connect starts, one when it is up; the second id is the one kept. The first is
+        // answered before the tunnel can come up (the clock stands still), however slow the machine is.
         world.connection().saveSelectedServer(textId);
-        world.waitReal([] { return false; }, 300);
-        QCOMPARE(world.reportsOf("connect"), 0);
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
         QVERIFY(world.waitReal([&] { return world.connection().connectionId() == 1; }));
-        world.run(Millis(5000));
-        world.waitReal([] { return false; }, 300);
-        QCOMPARE(world.reportsOf("connect"), 1);
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
+        QVERIFY(world.waitReal([&] { return world.connection().connectionId() == 2; }));
         const QJsonObject connect = world.backend.service().connectionReports().first().body;
         QCOMPARE(connect.value("server_id"), QJsonValue(104));
         QCOMPARE(connect.value("platform").toString(), reportPlatform());
@@ -84,15 +80,14 @@ private slots:
         world.backend.service().setFault("api/connection/disconnect", demo::Fault::hangForever());
         LogCapture log;
         world.start();
+        const QDateTime tapped = world.clock.now();
         world.connection().saveSelectedServer(world.server(101));
-        // The report goes out when the connection is up.
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
-        const QDateTime up = world.clock.now();
         const QString connectTimedOut = QStringLiteral("[Analytics] Connect log failed: 408 timeout");
         QVERIFY(world.runUntil([&] { return log.contains(connectTimedOut); }));
-        // Both moments are seen at the loop's 50 ms steps.
-        QVERIFY(qAbs(up.msecsTo(world.clock.now()) - 15000) <= 100);
+        QVERIFY(qAbs(tapped.msecsTo(world.clock.now()) - 15000) <= 50);
         QVERIFY(world.connection().analyticsRetryPending());
+
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
         world.run(Millis(30000)); // the connect reports started so far have all timed out
         startDetached("test", world.connection().onTryConnect());
         // The disconnect report goes out when the state reaches "disconnected".

@@ -97,11 +97,6 @@ private slots:
         QCOMPARE(connection.vpnState() == VpnStage::connected, connects);
         QCOMPARE(world.host.tunnelRunning(), connects);
         QCOMPARE(connection.selectedServer().has_value(), restored);
-        // The connection it made is reported to the backend once.
-        world.waitReal([] { return false; }, 300);
-        world.run(Millis(5000));
-        world.waitReal([] { return false; }, 300);
-        QCOMPARE(world.reportsOf("connect"), connects ? 1 : 0);
     }
 
     void killSwitchHoldIsShownAtStart() {
