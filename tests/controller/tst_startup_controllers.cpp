@@ -1,6 +1,7 @@
 // The controllers start-up registers, and the consent check they rely on.
 #include "coro_test.h"
 #include "fake_platform.h"
+#include "service/engine/engine_fixture.h"
 #include "manual_clock.h"
 #include "simulated_windows_host.h"
 
@@ -25,17 +26,6 @@
 #include <functional>
 
 namespace {
-
-const QString kServerConfig = QStringLiteral("[Interface]\n"
-                                             "PrivateKey = c2VjcmV0LXByaXZhdGUta2V5LXZhbHVl\n"
-                                             "Address = 10.8.0.2/32\n"
-                                             "DNS = 10.8.0.1\n"
-                                             "\n"
-                                             "[Peer]\n"
-                                             "PublicKey = c2VydmVyLXB1YmxpYy1rZXk=\n"
-                                             "Endpoint = 203.0.113.5:51820\n"
-                                             "AllowedIPs = 0.0.0.0/0\n"
-                                             "PersistentKeepalive = 25\n");
 
 QString allowedIps(const QString& config) {
     for (const QString& line : config.split(QLatin1Char('\n')))
