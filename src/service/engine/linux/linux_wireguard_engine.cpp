@@ -134,12 +134,8 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     if (ended())
         co_return;
     if (!answered) {
-        const HelperReply down = co_await m_helper->bringDown();
-        if (!self)
+        if (!co_await _bringTunnelDown())
             co_return;
-        if (!down.ok)
-            logEvent("WG", QStringLiteral("Tunnel down failed: ") + down.error);
-        m_tunnelUp = false;
         if (_superseded())
             co_return;
         const StartFailure silent{StartFailureKind::ServerSilent,
@@ -209,17 +205,24 @@ QCoro::Task<> LinuxWireguardEngine::_runConnectedSequence() {
 QCoro::Task<> LinuxWireguardEngine::_stopTunnel(bool keepKillSwitch) {
     QPointer<LinuxWireguardEngine> self(this);
     _stopMonitor();
-    const HelperReply down = co_await m_helper->bringDown();
-    if (!self)
+    if (!co_await _bringTunnelDown())
         co_return;
-    if (!down.ok)
-        logEvent("WG", QStringLiteral("Tunnel down failed: ") + down.error);
-    m_tunnelUp = false;
     co_await _applyKillSwitch(keepKillSwitch);
     if (!self)
         co_return;
     m_blocking = keepKillSwitch;
     _updateStage(keepKillSwitch ? VpnStage::killSwitchActive : VpnStage::disconnected);
+}
+
+QCoro::Task<bool> LinuxWireguardEngine::_bringTunnelDown() {
+    QPointer<LinuxWireguardEngine> self(this);
+    const HelperReply down = co_await m_helper->bringDown();
+    if (!self)
+        co_return false;
+    if (!down.ok)
+        logEvent("WG", QStringLiteral("Tunnel down failed: ") + down.error);
+    m_tunnelUp = false;
+    co_return true;
 }
 
 QCoro::Task<bool> LinuxWireguardEngine::_applyKillSwitch(bool on) {

@@ -52,6 +52,8 @@ private:
     QCoro::Task<> _runConnectedSequence() override;
     bool _holdAfterFailedStart() override;
     QCoro::Task<> _stopTunnel(bool keepKillSwitch) override;
+    /// Asks the helper to take the tunnel down (a refusal is logged); false when the engine is gone meanwhile.
+    QCoro::Task<bool> _bringTunnelDown();
     QCoro::Task<bool> _applyKillSwitch(bool on);
     /// True once the server answered a handshake; false when the limit passed, the helper failed or the start
     /// was superseded.
