@@ -11,7 +11,13 @@
 //                                  CPU and wake-ups over S seconds (60 by default) on a first start waiting at the
 //                                  consent dialog, then signed in at the main window, and the resident memory at the
 //                                  end against a bare window's: "idle_cpu_pct_consent", "idle_cpu_pct_main" and
-//                                  "idle_rss_ratio".
+//                                  "idle_rss_ratio". Then, where network namespaces can be made (as root), the
+//                                  client connected through the network lab (connected_lab.sh: the tunnel helper,
+//                                  the demo service and real WireGuard servers) with its window shown:
+//                                  "idle_cpu_pct_connected" and "wakeups_per_s_connected", and for information the
+//                                  same two for the helper and wireguard-go ("..._helper", "..._wireguard_go").
+//   bench_startup --idle --connected-only [--seconds S]
+//                                  only the connected run.
 //
 // Both programs report their first frame on stderr; the bench stops the child there, reads its peak resident size
 // from /proc and ends it. Every child runs with a profile of its own under a temporary folder.
@@ -21,10 +27,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+
+#include "connected_lab.h"
 
 #include <algorithm>
 #include <csignal>
@@ -73,13 +83,17 @@ public:
 
     QString path(const char* folder) const { return m_root.filePath(QLatin1String(folder)); }
 
-    /// A stored sign-in with the consent given, as the client keeps them (a plain token is read as it is).
-    void signIn() const {
+    /// A stored sign-in with the consent given, as the client keeps them (a plain token is read as it is), and
+    /// any further preferences.
+    void signIn(const QString& token = QStringLiteral("bench-token"), const QJsonObject& more = {}) const {
         const QString folder = path("config") + QStringLiteral("/KorvaneVPN/KorvaneVPN");
         QDir().mkpath(folder);
+        QJsonObject preferences = more;
+        preferences.insert(QStringLiteral("bearer_token"), token);
+        preferences.insert(QStringLiteral("vpn_data_consent_given"), true);
         QFile file(folder + QStringLiteral("/preferences.json"));
         if (file.open(QIODevice::WriteOnly))
-            file.write(R"({"bearer_token":"bench-token","vpn_data_consent_given":true})");
+            file.write(QJsonDocument(preferences).toJson(QJsonDocument::Compact));
     }
 
     QProcessEnvironment environment(const QString& platform, const QString& display) const {
@@ -148,12 +162,12 @@ private:
 /// A child program with its stderr read as it comes; ended (killed) when this goes.
 class Child {
 public:
-    Child(const QString& program, const QProcessEnvironment& environment) {
+    Child(const QString& program, const QProcessEnvironment& environment, const QStringList& arguments = {}) {
         m_process.setProcessEnvironment(environment);
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.setReadChannel(QProcess::StandardError);
         m_clock.start();
-        m_process.start(program, {});
+        m_process.start(program, arguments);
     }
     ~Child() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -386,6 +400,34 @@ struct Idle {
     double residentMiB = 0;
 };
 
+/// What `pids` used over `seconds` while `child`'s stderr is kept read, per process in the same order.
+std::vector<Idle> measureProcesses(Child& child, const std::vector<qint64>& pids, int seconds) {
+    std::vector<UsageTracker> trackers;
+    for (const qint64 pid : pids)
+        trackers.emplace_back(pid);
+    for (UsageTracker& tracker : trackers)
+        tracker.start();
+    for (int tick = 0; tick < seconds * 10; ++tick) {
+        child.drainFor(100);
+        for (UsageTracker& tracker : trackers)
+            tracker.update();
+    }
+    std::vector<Idle> idle;
+    for (size_t index = 0; index < pids.size(); ++index) {
+        const Usage used = trackers[index].used();
+        const double residentMiB =
+            double(statusField(QStringLiteral("/proc/%1/status").arg(pids[index]), "VmRSS")) / 1024.0;
+        idle.push_back(
+            Idle{100.0 * double(used.cpuNs) / (double(seconds) * 1e9), double(used.switches) / seconds, residentMiB});
+    }
+    return idle;
+}
+
+void report(const QString& label, int seconds, const Idle& idle) {
+    out() << label << " over " << seconds << " s: " << idle.cpuPercent << " % of a core, " << idle.wakeUpsPerSecond
+          << " wake-ups/s, " << idle.residentMiB << " MiB resident at the end" << Qt::endl;
+}
+
 std::optional<Idle> measureIdle(const QString& label, const Profile& profile, const QString& platform,
                                 const QString& display, int settleMs, int seconds) {
     Child child(QStringLiteral(KORVANE_CLIENT_EXECUTABLE), profile.environment(platform, display));
@@ -394,27 +436,86 @@ std::optional<Idle> measureIdle(const QString& label, const Profile& profile, co
         return std::nullopt;
     }
     child.drainFor(settleMs);
-    UsageTracker tracker(child.pid());
-    tracker.start();
-    for (int tick = 0; tick < seconds * 10; ++tick) {
-        child.drainFor(100);
-        tracker.update();
-    }
-    const Usage used = tracker.used();
-    const double residentMiB =
-        double(statusField(QStringLiteral("/proc/%1/status").arg(child.pid()), "VmRSS")) / 1024.0;
-    Idle idle{100.0 * double(used.cpuNs) / (double(seconds) * 1e9), double(used.switches) / seconds, residentMiB};
-    out() << label << " over " << seconds << " s: " << idle.cpuPercent << " % of a core, " << idle.wakeUpsPerSecond
-          << " wake-ups/s, " << idle.residentMiB << " MiB resident at the end" << Qt::endl;
+    const Idle idle = measureProcesses(child, {child.pid()}, seconds).front();
+    report(label, seconds, idle);
     return idle;
 }
 
-int runIdle(int seconds) {
+const QByteArray connectedMarker = QByteArrayLiteral("Stage -> connected");
+constexpr int connectLimitMs = 40000;
+
+struct ConnectedIdle {
+    Idle client, helper, wireguardGo;
+};
+
+/// The real client in the lab's user namespace, signed in and connecting on its own to the first catalogue server
+/// (as a user with auto-connect does), measured once the tunnel is up and things have settled; with the helper and
+/// the user-side WireGuard process beside it.
+std::optional<ConnectedIdle> measureConnected(const ConnectedLab& lab, const QString& platform, const QString& display,
+                                              int seconds) {
+    const Profile profile;
+    profile.signIn(lab.token(), QJsonObject{{QStringLiteral("auto_connect"), true},
+                                            {QStringLiteral("selected_server"), QString::fromUtf8(lab.serverJson())}});
+    QProcessEnvironment environment = profile.environment(platform, display);
+    environment.insert(QStringLiteral("KORVANE_TUNNEL_HELPER_SOCKET"), lab.helperSocket());
+    environment.insert(QStringLiteral("KORVANE_IP_LOOKUP_URL"), ConnectedLab::ipLookupUrl());
+    // `ip netns exec` execs the client in its place: the child's process id is the client's.
+    Child child(QStringLiteral("ip"), environment,
+                {QStringLiteral("netns"), QStringLiteral("exec"), lab.userNamespace(),
+                 QStringLiteral(KORVANE_CLIENT_EXECUTABLE)});
+    if (!child.waitFor(connectedMarker, connectLimitMs)) {
+        out() << "connected: the client did not connect; its log:\n" << child.log() << Qt::endl;
+        return std::nullopt;
+    }
+    // The aftermath of a connect (the public address, the notice, the button's ripple) is over within this.
+    child.drainFor(10000);
+    const qint64 wireguardGo = lab.wireguardGoPid();
+    if (wireguardGo == 0) {
+        out() << "connected: no wireguard-go runs in " << lab.userNamespace() << Qt::endl;
+        return std::nullopt;
+    }
+    const std::vector<Idle> idle = measureProcesses(child, {child.pid(), lab.helperPid(), wireguardGo}, seconds);
+    const qsizetype lastStage = child.log().lastIndexOf("Stage -> ");
+    if (child.log().mid(lastStage, connectedMarker.size()) != connectedMarker) {
+        out() << "connected: the tunnel did not stay up while measured; the client's log:\n" << child.log() << Qt::endl;
+        return std::nullopt;
+    }
+    report(QStringLiteral("connected, window shown: the client"), seconds, idle[0]);
+    report(QStringLiteral("connected: the tunnel helper"), seconds, idle[1]);
+    report(QStringLiteral("connected: wireguard-go"), seconds, idle[2]);
+    return ConnectedIdle{idle[0], idle[1], idle[2]};
+}
+
+/// The connected figures' lines; without network namespaces the lab cannot be built and the run says so.
+bool runConnectedIdle(const QString& platform, const QString& display, int seconds) {
+    QString reason;
+    bool unavailable = false;
+    const std::unique_ptr<ConnectedLab> lab = ConnectedLab::start(&reason, &unavailable);
+    if (!lab) {
+        out() << (unavailable ? "connected: skipped, " : "connected: the lab could not be brought up: ") << reason
+              << Qt::endl;
+        return unavailable;
+    }
+    const std::optional<ConnectedIdle> connected = measureConnected(*lab, platform, display, seconds);
+    if (!connected)
+        return false;
+    out() << "idle_cpu_pct_connected " << connected->client.cpuPercent << "\n"
+          << "wakeups_per_s_connected " << connected->client.wakeUpsPerSecond << "\n"
+          << "idle_cpu_pct_connected_helper " << connected->helper.cpuPercent << "\n"
+          << "wakeups_per_s_connected_helper " << connected->helper.wakeUpsPerSecond << "\n"
+          << "idle_cpu_pct_connected_wireguard_go " << connected->wireguardGo.cpuPercent << "\n"
+          << "wakeups_per_s_connected_wireguard_go " << connected->wireguardGo.wakeUpsPerSecond << Qt::endl;
+    return true;
+}
+
+int runIdle(int seconds, bool connectedOnly) {
     out().setRealNumberNotation(QTextStream::FixedNotation);
     out().setRealNumberPrecision(3);
     const VirtualDisplay display;
     const QString platform = display.name().isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb");
     out() << "idle, on " << (display.name().isEmpty() ? QStringLiteral("offscreen") : display.name()) << Qt::endl;
+    if (connectedOnly)
+        return runConnectedIdle(platform, display.name(), seconds) ? 0 : 1;
     // A first start: the splash asks for consent after two seconds and waits for an answer.
     const Profile firstStart;
     const std::optional<Idle> consent =
@@ -433,7 +534,7 @@ int runIdle(int seconds) {
     out() << "idle_cpu_pct_consent " << consent->cpuPercent << "\n"
           << "idle_cpu_pct_main " << main->cpuPercent << "\n"
           << "idle_rss_ratio " << main->residentMiB / bare->residentMiB << Qt::endl;
-    return 0;
+    return runConnectedIdle(platform, display.name(), seconds) ? 0 : 1;
 }
 
 } // namespace
@@ -446,6 +547,7 @@ int main(int argc, char* argv[]) {
         return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : fallback;
     };
     if (arguments.contains(QStringLiteral("--idle")))
-        return runIdle(std::max(1, valueAfter(QStringLiteral("--seconds"), 60)));
+        return runIdle(std::max(1, valueAfter(QStringLiteral("--seconds"), 60)),
+                       arguments.contains(QStringLiteral("--connected-only")));
     return runStartupComparison(std::max(1, valueAfter(QStringLiteral("--pairs"), 20)));
 }
