@@ -156,7 +156,23 @@ void DesktopHomeScreen::showEvent(QShowEvent* event) {
     redraw();
 }
 
+bool DesktopHomeScreen::isOnScreen() const {
+    // A minimised window keeps its widgets "visible" in Qt's sense, but nobody sees the time there.
+    return isVisible() && !window()->isMinimized();
+}
+
+bool DesktopHomeScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() && event->type() == QEvent::WindowStateChange) {
+        if (!isOnScreen())
+            cancelTimer(m_durationTimer);
+        else if (isUp())
+            startDurationTimer(); // the time did not tick while minimised; it catches up at once
+    }
+    return PageFrame::eventFilter(watched, event);
+}
+
 void DesktopHomeScreen::firstDisplay() {
+    window()->installEventFilter(this);
     m_connection.subscribeToEngineStages();
     m_ip->lookUp();
     // After the first frame: a tunnel found up at start shows its running time at once.
@@ -174,8 +190,8 @@ void DesktopHomeScreen::startDurationTimer() {
         return;
     if (!m_connection.connectionStartTime())
         m_connection.connectedTime();
-    if (!isVisible())
-        return; // showEvent starts it when the page comes back
+    if (!isOnScreen())
+        return; // showEvent or the window's restore starts it when the page comes back
     updateElapsed();
     redraw();
     m_durationTimer = m_clock.createTimer();
@@ -190,7 +206,7 @@ void DesktopHomeScreen::stopDurationTimer() {
 }
 
 void DesktopHomeScreen::tick() {
-    if (!isVisible() || !isUp()) {
+    if (!isOnScreen() || !isUp()) {
         // Elapsed keeps its last value; a "disconnected" resets it through stopDurationTimer. The timer stops at
         // once: its deferred delete can wait behind a nested event loop while further ticks fall due.
         cancelTimer(m_durationTimer);
@@ -198,7 +214,10 @@ void DesktopHomeScreen::tick() {
         return;
     }
     updateElapsed();
-    redraw();
+    // Only the running time changes from second to second: setting the rest again would repaint the status card
+    // and the server card every second.
+    m_subtitle->setText(durationText());
+    m_ip->refreshIfDue();
 }
 
 void DesktopHomeScreen::updateElapsed() {

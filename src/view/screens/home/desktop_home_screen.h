@@ -3,8 +3,8 @@
 // the selected server's card, the public IP line, the red kill-switch banner while the internet is blocked, and
 // the server select panel over a dim layer. Everything it shows is read from the connection controller and every
 // action goes to it. On first display it feeds the engine's stages into the controller (once per main window).
-// The running time ticks once a second only while the page is shown and the connection is up; the rings and the
-// pulse run only while shown too.
+// The running time ticks once a second only while the page is on screen (shown, its window not minimised) and the
+// connection is up; the rings and the pulse run only while shown too.
 
 #include "model/server.h"
 #include "view/screens/home/desktop_server_select_panel.h"
@@ -54,6 +54,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void applyTheme(const Theme& theme) override;
 
@@ -67,6 +68,7 @@ private:
     void updateElapsed();
     void bannerClicked();
     bool isUp() const;
+    bool isOnScreen() const;
 
     ConnectionController& m_connection;
     Clock& m_clock;

@@ -16,6 +16,7 @@
 #include "view/screens/servers/server_list_model.h"
 #include "view/screens/servers/server_list_view.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QVariantAnimation>
 
@@ -38,6 +39,16 @@ struct HomePage {
     }
     QWidget window;
     DesktopHomeScreen* page = nullptr;
+};
+
+// Counts the paint events a widget gets while this lives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
 };
 
 bool connectTo(ConnectionWorld& world, qint64 id) {
@@ -383,6 +394,42 @@ private slots:
         QVERIFY(!power.ringsRunning());
         power.setLook(PowerButton::Look::Idle);
         QVERIFY(!power.pulseRunning() && !power.ringsRunning());
+    }
+
+    // The running time repaints only itself each second: the power button and the server card stay as drawn.
+    void aTickRepaintsOnlyTheRunningTime() {
+        ConnectionWorld world;
+        world.start();
+        HomePage home(world);
+        QVERIFY(connectTo(world, 101));
+        world.run(Millis(1000));
+        auto* time = home.page->findChild<QLabel*>(QStringLiteral("homeSubtitle"));
+        QVERIFY(time);
+        PaintCounter timePaints(*time), powerPaints(home.page->powerButton()), cardPaints(home.page->serverCard());
+        world.run(Millis(5000));
+        QVERIFY(timePaints.count >= 4);
+        QCOMPARE(powerPaints.count, 0);
+        QCOMPARE(cardPaints.count, 0);
+    }
+
+    // Nobody sees the running time in a minimised window: it stops ticking there and is right again at once on
+    // restore.
+    void aMinimisedWindowStopsTheRunningTime() {
+        ConnectionWorld world;
+        world.start();
+        HomePage home(world);
+        QVERIFY(connectTo(world, 101));
+        QVERIFY(home.page->durationTimerRunning());
+        const QDateTime started = *world.connection().connectionStartTime();
+        home.window.showMinimized();
+        QVERIFY(!home.page->durationTimerRunning());
+        const QString shownBefore = home.page->subtitleText();
+        world.run(Millis(5000));
+        QVERIFY(!home.page->durationTimerRunning());
+        QCOMPARE(home.page->subtitleText(), shownBefore);
+        home.window.showNormal();
+        QVERIFY(home.page->durationTimerRunning());
+        QCOMPARE(home.page->subtitleText(), formatDurationSince(world, started));
     }
 
     // Tab reaches the power button and the server card; Enter on the power button connects; the panel's list
