@@ -108,6 +108,7 @@ DesktopHomeScreen::DesktopHomeScreen(ConnectionController& connection, Clock& cl
     connect(m_banner, &QAbstractButton::clicked, this, &DesktopHomeScreen::bannerClicked);
     connect(&m_connection, &ConnectionController::vpnStateChanged, this, &DesktopHomeScreen::redraw);
     connect(&m_connection, &ConnectionController::selectedServerChanged, this, &DesktopHomeScreen::redraw);
+    connect(&m_connection, &ConnectionController::phaseChanged, this, &DesktopHomeScreen::redraw);
     connect(&m_connection, &ConnectionController::serverRespondingChanged, this, &DesktopHomeScreen::redraw);
     connect(&m_connection, &ConnectionController::durationDisplayStarted, this, &DesktopHomeScreen::startDurationTimer);
     connect(&m_connection, &ConnectionController::durationDisplayStopped, this, &DesktopHomeScreen::stopDurationTimer);
@@ -214,6 +215,7 @@ void DesktopHomeScreen::redraw() {
 
     m_power->setLook(up ? PowerButton::Look::Up
                         : (connecting ? PowerButton::Look::Connecting : PowerButton::Look::Idle));
+    m_power->setTapEffect(m_connection.tapEffect());
     QString status = tr("Disconnected");
     QColor statusColour = theme.text;
     if (connecting) {

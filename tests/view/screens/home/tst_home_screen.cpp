@@ -194,6 +194,103 @@ private slots:
             QCOMPARE(home.page->durationText(), QStringLiteral("00:00:00"));
     }
 
+    // While a click cannot change anything (the system's permission prompt is open, or a connect of ours runs),
+    // the button does not offer a cancel, and a click says what it waits for instead of passing unnoticed.
+    void aClickThatMustWaitSaysSo_data() {
+        QTest::addColumn<bool>("promptOpen");
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("permission prompt open")
+            << true << "authenticating"
+            << "Connecting / Waiting for your permission to set up the VPN. Answer the system's prompt to go on; "
+               "declining it cancels the connection.";
+        QTest::newRow("connect of ours under way") << false << "connecting"
+                                                   << "Connecting / The VPN is already connecting. One moment, please.";
+    }
+    void aClickThatMustWaitSaysSo() {
+        QFETCH(bool, promptOpen);
+        QFETCH(QString, stage);
+        QFETCH(QString, told);
+        ConnectionWorld world;
+        if (promptOpen) {
+            world.host.elevation = ElevationAnswer::Hang;
+        } else {
+            // WireGuard is missing and its download never answers: the connect stays at "connecting".
+            world.host.removeWireGuard();
+            world.host.hangScript(QStringLiteral("Invoke-WebRequest"));
+        }
+        ConnectionController& connection = world.start();
+        HomePage home(world);
+        connection.saveSelectedServer(world.server(101));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == stage; }));
+        PowerButton& power = home.page->powerButton();
+        QCOMPARE(power.look(), PowerButton::Look::Connecting);
+        QCOMPARE(power.accessibleName(), QStringLiteral("Connecting, please wait"));
+
+        const int prompts = world.host.elevationPrompts;
+        world.ui.snackBars.clear();
+        QTest::mouseClick(&power, Qt::LeftButton);
+        world.run(Millis(500));
+        QCOMPARE(world.ui.snackBars.size(), 1);
+        QCOMPARE(world.ui.snackBars.first().title + " / " + world.ui.snackBars.first().message, told);
+        QCOMPARE(connection.vpnState(), stage);
+        QVERIFY(connection.connectInFlight());
+        QCOMPARE(world.host.elevationPrompts, prompts);
+
+        if (!promptOpen)
+            return;
+        // The prompt stays the user's to answer, also once the connect's own lock is released.
+        world.run(ConnectionController::inFlightCheck);
+        QVERIFY(!connection.connectInFlight());
+        QCOMPARE(connection.vpnState(), QStringLiteral("authenticating"));
+        QCOMPARE(power.accessibleName(), QStringLiteral("Connecting, please wait"));
+        world.ui.snackBars.clear();
+        QTest::mouseClick(&power, Qt::LeftButton);
+        world.run(Millis(500));
+        QCOMPARE(world.ui.snackBars.size(), 1);
+        QCOMPARE(connection.vpnState(), QStringLiteral("authenticating"));
+    }
+
+    // A click while a settings change brings the tunnel up again (split tunnelling, from the Settings pages): the
+    // disconnect asked for is what the page shows from then on, never the change's own way back up.
+    void aDisconnectDuringASettingsReapplyShowsOnlyTheWayDown_data() {
+        QTest::addColumn<bool>("killSwitch");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("kill switch off") << false << "Disconnected";
+        QTest::newRow("kill switch on") << true << "Kill Switch Active";
+    }
+    void aDisconnectDuringASettingsReapplyShowsOnlyTheWayDown() {
+        QFETCH(bool, killSwitch);
+        QFETCH(QString, status);
+        ConnectionWorld world;
+        world.preferences.write(PrefKey::killSwitch, killSwitch);
+        ConnectionController& connection = world.start();
+        HomePage home(world);
+        QVERIFY(connectTo(world, 101));
+        startDetached("test", connection.applySplitTunnel());
+        QVERIFY(world.runUntil([] { return VpnEngine::instance().stage() != VpnStage::connected; }));
+
+        QTest::mouseClick(&home.page->powerButton(), Qt::LeftButton);
+        QStringList shown{home.page->statusText()};
+        const auto note = [&] {
+            if (shown.last() != home.page->statusText())
+                shown << home.page->statusText();
+        };
+        QVERIFY(world.runUntil([&] {
+            note();
+            return connection.phase() == ConnectionPhase::Idle && !connection.holdConnectedUi() &&
+                   home.page->statusText() == status;
+        }));
+        for (int step = 0; step < 60; ++step) {
+            world.run(Millis(50));
+            note();
+        }
+        const QStringList expected =
+            killSwitch ? QStringList{status} : QStringList{QStringLiteral("Connected"), status};
+        QVERIFY2(shown == expected, qPrintable(shown.join(QStringLiteral(" -> "))));
+        QVERIFY(!world.host.tunnelRunning());
+    }
+
     // A tunnel found up at start shows its running time from the stored start at once.
     void tunnelUpAtStartShowsItsRunningTime() {
         ConnectionWorld world;
