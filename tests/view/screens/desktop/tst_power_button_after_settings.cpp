@@ -9,11 +9,8 @@
 #include "view/screens/desktop/nav_entry.h"
 #include "view/screens/home/desktop_home_screen.h"
 #include "view/screens/home/power_button.h"
-#include "view/widgets/snack_bar.h"
 #include "view/widgets/toggle_switch.h"
 #include "view/widgets/window_connection_ui.h"
-
-#include <QDeadlineTimer>
 
 namespace {
 struct MainWorld : ShellWorld {
@@ -85,18 +82,25 @@ private slots:
         QTest::addColumn<Press>("press");
         QTest::addColumn<bool>("animations");
         QTest::addColumn<QString>("changed"); // the setting switched on the way, empty for none
-        QTest::newRow("mouse") << Press::Mouse << false << QString();
-        QTest::newRow("mouse, animations") << Press::Mouse << true << QString();
-        QTest::newRow("mouse after the kill switch") << Press::Mouse << true << QStringLiteral("killSwitch");
-        QTest::newRow("mouse after dark mode") << Press::Mouse << true << QStringLiteral("darkMode");
-        QTest::newRow("mouse after rotation") << Press::Mouse << true << QStringLiteral("rotatingVpn");
-        QTest::newRow("Tab and Space") << Press::TabSpace << true << QString();
-        QTest::newRow("Tab and Enter after the kill switch") << Press::TabEnter << true << QStringLiteral("killSwitch");
+        QTest::addColumn<int>("subPageMs");   // when not 0: the rotation page is opened and left after this long
+        QTest::newRow("mouse") << Press::Mouse << false << QString() << 0;
+        QTest::newRow("mouse, animations") << Press::Mouse << true << QString() << 0;
+        QTest::newRow("mouse after the kill switch") << Press::Mouse << true << QStringLiteral("killSwitch") << 0;
+        QTest::newRow("mouse after dark mode") << Press::Mouse << true << QStringLiteral("darkMode") << 0;
+        QTest::newRow("mouse after a settings page") << Press::Mouse << true << QStringLiteral("rotatingVpn") << 600;
+        QTest::newRow("mouse after leaving a page still sliding in")
+            << Press::Mouse << true << QStringLiteral("rotatingVpn") << 60;
+        QTest::newRow("Tab and Space") << Press::TabSpace << true << QString() << 0;
+        QTest::newRow("Tab and Enter after the kill switch")
+            << Press::TabEnter << true << QStringLiteral("killSwitch") << 0;
+        QTest::newRow("Tab and Space after a settings page")
+            << Press::TabSpace << true << QStringLiteral("rotatingVpn") << 600;
     }
     void theFirstPressAfterSettingsActs() {
         QFETCH(Press, press);
         QFETCH(bool, animations);
         QFETCH(QString, changed);
+        QFETCH(int, subPageMs);
         MainWorld world;
         world.connectToFirstServer();
         Animations::setEnabled(animations);
@@ -107,6 +111,17 @@ private slots:
             if (!changed.isEmpty()) {
                 world.clickMouse(world.settingsSwitch(changed));
                 world.run(Millis(100)); // the change may still be under way when the user goes back
+            }
+            if (subPageMs && up) {
+                // Rotation is on now, so its page can be opened; it is left by its Back button.
+                world.clickMouse(world.screen->page(MainPage::Settings)->findChild<QWidget*>("rotationIntervalRow"));
+                QTest::qWait(subPageMs);
+                world.run(Millis(subPageMs));
+                QWidget* back = world.navigator->top()->findChild<QWidget*>(QStringLiteral("backButton"));
+                QVERIFY(back);
+                world.clickMouse(back);
+                world.run(Millis(400));
+                QCOMPARE(world.navigator->top(), world.screen);
             }
             world.clickMouse(world.entry(MainPage::Vpn));
             world.run(Millis(400));

@@ -251,6 +251,30 @@ private slots:
         QCOMPARE(connection.vpnState(), QStringLiteral("authenticating"));
     }
 
+    // A connect clicked while a settings change still runs in the engine (here the kill switch turned off, whose
+    // firewall command is slow to answer) waits its turn there; the page shows at once that it was taken.
+    void aConnectQueuedBehindASettingsChangeShowsAtOnce() {
+        ConnectionWorld world;
+        ConnectionController& connection = world.start();
+        HomePage home(world);
+        QVERIFY(connectTo(world, 101)); // sets the machine up
+        QTest::mouseClick(&home.page->powerButton(), Qt::LeftButton);
+        QVERIFY(world.runUntil([&] {
+            return connection.vpnState() == VpnStage::disconnected && connection.phase() == ConnectionPhase::Idle;
+        }));
+        world.host.hangScript(QStringLiteral("KILL_SWITCH_OFF"));
+        startDetached("test", connection.setKillSwitch(false));
+        world.run(Millis(200));
+
+        QTest::mouseClick(&home.page->powerButton(), Qt::LeftButton);
+        world.run(Millis(100));
+        QCOMPARE(home.page->statusText(), QStringLiteral("Connecting..."));
+        QCOMPARE(home.page->powerButton().look(), PowerButton::Look::Connecting);
+        QCOMPARE(home.page->powerButton().accessibleName(), QStringLiteral("Connecting, please wait"));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
+        QCOMPARE(home.page->statusText(), QStringLiteral("Connected"));
+    }
+
     // A click while a settings change brings the tunnel up again (split tunnelling, from the Settings pages): the
     // disconnect asked for is what the page shows from then on, never the change's own way back up.
     void aDisconnectDuringASettingsReapplyShowsOnlyTheWayDown_data() {
