@@ -194,39 +194,55 @@ private slots:
             QCOMPARE(home.page->durationText(), QStringLiteral("00:00:00"));
     }
 
-    // While a click cannot change anything (the system's permission prompt is open, or a connect of ours runs),
-    // the button does not offer a cancel, and a click says what it waits for instead of passing unnoticed.
+    // While a click cannot change anything (the system's permission prompt is open, or a connect or disconnect of
+    // ours runs), the button does not offer what it would not do, and a click says what it waits for instead of
+    // passing unnoticed; what runs goes on untouched.
     void aClickThatMustWaitSaysSo_data() {
-        QTest::addColumn<bool>("promptOpen");
-        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QString>("underWay");
+        QTest::addColumn<int>("look");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("told");
+        const int connecting = int(PowerButton::Look::Connecting);
         QTest::newRow("permission prompt open")
-            << true << "authenticating"
+            << "authenticating" << connecting << "Connecting, please wait"
             << "Connecting / Waiting for your permission to set up the VPN. Answer the system's prompt to go on; "
                "declining it cancels the connection.";
-        QTest::newRow("connect of ours under way") << false << "connecting"
-                                                   << "Connecting / The VPN is already connecting. One moment, please.";
+        QTest::newRow("connect of ours") << "connecting" << connecting << "Connecting, please wait"
+                                         << "Connecting / The VPN is already connecting. One moment, please.";
+        QTest::newRow("disconnect of ours")
+            << "disconnecting" << int(PowerButton::Look::Up) << "Disconnecting, please wait"
+            << "Disconnecting / The VPN is already disconnecting. One moment, please.";
     }
     void aClickThatMustWaitSaysSo() {
-        QFETCH(bool, promptOpen);
-        QFETCH(QString, stage);
+        QFETCH(QString, underWay);
+        QFETCH(int, look);
+        QFETCH(QString, name);
         QFETCH(QString, told);
         ConnectionWorld world;
-        if (promptOpen) {
+        if (underWay == QLatin1String("authenticating")) {
             world.host.elevation = ElevationAnswer::Hang;
-        } else {
+        } else if (underWay == QLatin1String("connecting")) {
             // WireGuard is missing and its download never answers: the connect stays at "connecting".
             world.host.removeWireGuard();
             world.host.hangScript(QStringLiteral("Invoke-WebRequest"));
         }
         ConnectionController& connection = world.start();
         HomePage home(world);
-        connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == stage; }));
         PowerButton& power = home.page->powerButton();
-        QCOMPARE(power.look(), PowerButton::Look::Connecting);
-        QCOMPARE(power.accessibleName(), QStringLiteral("Connecting, please wait"));
+        if (underWay == QLatin1String("disconnecting")) {
+            QVERIFY(connectTo(world, 101));
+            // The tunnel service is slow to stop: the page keeps the connection up until it has.
+            world.host.hang(QStringLiteral("net"), {QStringLiteral("stop")});
+            QTest::mouseClick(&power, Qt::LeftButton);
+            QVERIFY(world.runUntil([&] { return connection.phase() == ConnectionPhase::Stopping; }));
+        } else {
+            connection.saveSelectedServer(world.server(101));
+            QVERIFY(world.runUntil([&] { return connection.vpnState() == underWay; }));
+        }
+        QCOMPARE(int(power.look()), look);
+        QCOMPARE(power.accessibleName(), name);
 
+        const QString stage = connection.vpnState();
         const int prompts = world.host.elevationPrompts;
         world.ui.snackBars.clear();
         QTest::mouseClick(&power, Qt::LeftButton);
@@ -234,21 +250,22 @@ private slots:
         QCOMPARE(world.ui.snackBars.size(), 1);
         QCOMPARE(world.ui.snackBars.first().title + " / " + world.ui.snackBars.first().message, told);
         QCOMPARE(connection.vpnState(), stage);
-        QVERIFY(connection.connectInFlight());
         QCOMPARE(world.host.elevationPrompts, prompts);
 
-        if (!promptOpen)
-            return;
-        // The prompt stays the user's to answer, also once the connect's own lock is released.
-        world.run(ConnectionController::inFlightCheck);
-        QVERIFY(!connection.connectInFlight());
-        QCOMPARE(connection.vpnState(), QStringLiteral("authenticating"));
-        QCOMPARE(power.accessibleName(), QStringLiteral("Connecting, please wait"));
-        world.ui.snackBars.clear();
-        QTest::mouseClick(&power, Qt::LeftButton);
-        world.run(Millis(500));
-        QCOMPARE(world.ui.snackBars.size(), 1);
-        QCOMPARE(connection.vpnState(), QStringLiteral("authenticating"));
+        if (underWay == QLatin1String("disconnecting")) {
+            QCOMPARE(connection.phase(), ConnectionPhase::Stopping);
+        } else if (underWay == QLatin1String("authenticating")) {
+            // The prompt stays the user's to answer, also once the connect's own lock is released.
+            world.run(ConnectionController::inFlightCheck);
+            QVERIFY(!connection.connectInFlight());
+            QCOMPARE(connection.vpnState(), QStringLiteral("authenticating"));
+            QCOMPARE(power.accessibleName(), name);
+            world.ui.snackBars.clear();
+            QTest::mouseClick(&power, Qt::LeftButton);
+            world.run(Millis(500));
+            QCOMPARE(world.ui.snackBars.size(), 1);
+            QCOMPARE(connection.vpnState(), QStringLiteral("authenticating"));
+        }
     }
 
     // A connect clicked while a settings change still runs in the engine (here the kill switch turned off, whose
