@@ -60,24 +60,52 @@ QCoro::Task<> ConnectionController::connectToVpn() {
         showSnackBar(tr("Info"), noConfigurationMessage());
         co_return;
     }
-    const bool fromHold = m_vpnState == VpnStage::killSwitchActive;
-    if (m_vpnState == VpnStage::disconnected || m_vpnState == VpnStage::denied || fromHold) {
-        co_await startConnect(fromHold);
-        co_return;
-    }
-    if (m_vpnState == VpnStage::connected) {
-        if (m_phase == ConnectionPhase::Stopping)
-            co_return; // the disconnect asked for is under way
+    switch (tapEffect()) {
+    case TapEffect::Connect:
+        co_await startConnect(m_vpnState == VpnStage::killSwitchActive);
+        break;
+    case TapEffect::Disconnect:
         co_await disconnectTap();
-        co_return;
+        break;
+    case TapEffect::Cancel:
+        co_await cancelTap(m_vpnState);
+        break;
+    case TapEffect::Busy:
+        explainBusyTap();
+        break;
     }
-    if (m_vpnState != VpnStage::connecting && m_vpnState != VpnStage::prepare)
-        co_return; // "authenticating": the tap does nothing
-    if (connectInFlight()) {
-        logEvent("VPN", QStringLiteral("Connect in progress — ignoring extra tap"));
-        co_return;
+}
+
+TapEffect ConnectionController::tapEffect() const {
+    if (m_vpnState == VpnStage::disconnected || m_vpnState == VpnStage::denied ||
+        m_vpnState == VpnStage::killSwitchActive)
+        return connectInFlight() ? TapEffect::Busy : TapEffect::Connect;
+    if (m_vpnState == VpnStage::connected)
+        return m_phase == ConnectionPhase::Stopping ? TapEffect::Busy : TapEffect::Disconnect;
+    // A connect of ours is left to end by itself: the engine reports how, and the in-flight check is the backstop.
+    if ((m_vpnState == VpnStage::connecting || m_vpnState == VpnStage::prepare) && !connectInFlight())
+        return TapEffect::Cancel;
+    // "authenticating": the system asks the user for permission, and their answer ends the connect either way.
+    return TapEffect::Busy;
+}
+
+void ConnectionController::explainBusyTap() {
+    if (m_vpnState == VpnStage::authenticating) {
+        logEvent("VPN", QStringLiteral("Tap while waiting for the permission prompt — nothing to do"));
+        showSnackBar(tr("Connecting"), tr("Waiting for your permission to set up the VPN. Answer the system's "
+                                          "prompt to go on; declining it cancels the connection."));
+    } else if (m_phase == ConnectionPhase::Stopping) {
+        logEvent("VPN", QStringLiteral("Disconnect in progress — ignoring tap"));
+        showSnackBar(tr("Disconnecting"), tr("The VPN is already disconnecting. One moment, please."));
+    } else if (connectInFlight()) {
+        logEvent("VPN", m_vpnState == VpnStage::connecting || m_vpnState == VpnStage::prepare
+                            ? QStringLiteral("Connect in progress — ignoring extra tap")
+                            : QStringLiteral("Connect already in progress — ignoring tap"));
+        showSnackBar(tr("Connecting"), tr("The VPN is already connecting. One moment, please."));
+    } else {
+        logEvent("VPN", QStringLiteral("Tap in state %1 — nothing to do").arg(m_vpnState));
+        showSnackBar(tr("Please wait"), tr("The VPN is busy. One moment, please."));
     }
-    co_await cancelTap(m_vpnState);
 }
 
 QCoro::Task<> ConnectionController::disconnectTap() {
@@ -137,7 +165,7 @@ void ConnectionController::scheduleInFlightCheck() {
 QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
     QPointer<ConnectionController> self(this);
     if (connectInFlight()) {
-        logEvent("VPN", QStringLiteral("Connect already in progress — ignoring tap"));
+        explainBusyTap();
         co_return;
     }
     // The phase is the lock from here; the screens change only once the connect is sure to go ahead.

@@ -177,6 +177,16 @@ void ConnectionController::onStage(const QString& stage) {
         logEvent("VPN", QStringLiteral("(hold-connected) suppressing \"%1\"").arg(stage));
         return;
     }
+    if (m_phase == ConnectionPhase::Stopping) {
+        // The user asked for the tunnel to go down: a change still bringing it up again (or the connect being
+        // cancelled) must not look as if the tap had done the opposite. The stop's end settles what shows.
+        static const QStringList onTheWayUp = {VpnStage::prepare, VpnStage::connecting, VpnStage::authenticating,
+                                               VpnStage::connected};
+        if (onTheWayUp.contains(stage)) {
+            logEvent("VPN", QStringLiteral("(stopping) suppressing \"%1\"").arg(stage));
+            return;
+        }
+    }
     if (m_phase == ConnectionPhase::LeavingHold) {
         // Late stages of the hold itself; how the attempt ends is settled when the engine's start ends.
         static const QStringList onTheWay = {VpnStage::connected, VpnStage::connecting, VpnStage::prepare,

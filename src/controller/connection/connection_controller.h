@@ -9,6 +9,7 @@
 // shown is the engine's stage.
 
 #include "controller/connection/connection_ui.h"
+#include "controller/connection/tap_effect.h"
 #include "model/server.h"
 #include "model/vpn_config.h"
 #include "service/engine/vpn_engine.h"
@@ -94,6 +95,8 @@ public:
     bool serverResponding() const { return m_serverResponding; }
     std::optional<QDateTime> connectionStartTime() const { return m_connectionStartTime; }
     ConnectionPhase phase() const { return m_phase; }
+    /// What a tap on the connect button would do now (after the consent and the server checks).
+    TapEffect tapEffect() const;
     bool isSwitchingServer() const;
     bool connectInFlight() const;
     bool leavingKillSwitchHold() const { return m_phase == ConnectionPhase::LeavingHold; }
@@ -170,6 +173,8 @@ signals:
     /// The home screen starts (connected) or stops (disconnected) its duration display.
     void durationDisplayStarted();
     void durationDisplayStopped();
+    /// The phase changed; with it, perhaps, what a tap does (tapEffect).
+    void phaseChanged();
     /// A disconnect or cancel begins: the tunnel going down next was asked for.
     void stopRequested();
     /// A connect failed; the user is told `message` on the window too (see showConnectFailure).
@@ -194,6 +199,8 @@ private:
     void resyncWithEngine();
     QCoro::Task<> disconnectTap();
     QCoro::Task<> cancelTap(QString state);
+    /// A tap while something of ours runs: nothing changes, and the user reads what it is waiting for.
+    void explainBusyTap();
     QCoro::Task<> startConnect(bool fromHold);
     QCoro::Task<> switchTo(bool rotation);
     void scheduleTrailingSwitch();

@@ -32,9 +32,12 @@ void ConnectionController::beginAttempt(ConnectionPhase phase) {
 
 void ConnectionController::setPhase(ConnectionPhase phase) {
     const bool wasHeld = holdConnectedUi();
+    const bool changed = phase != m_phase;
     m_phase = phase;
     if (wasHeld && !holdConnectedUi())
         queueResync();
+    if (changed)
+        emit phaseChanged();
 }
 
 QCoro::Task<bool> ConnectionController::runEngineOperation(QCoro::Task<> operation, std::optional<Millis> limit) {

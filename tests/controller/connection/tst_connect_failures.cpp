@@ -219,8 +219,11 @@ private slots:
         ConnectionWorld world;
         world.signIn();
         world.host.elevation = ElevationAnswer::Decline;
+        world.start();
+        // Selected without a connect (a pick connects at once): the button's tap is the one connect.
+        world.select(world.server(101));
+        world.home.reset();
         ConnectionController& connection = world.start();
-        connection.saveSelectedServer(world.server(101));
         startDetached("VPN", connection.onTryConnect());
         QVERIFY(world.runUntil([&] { return !world.ui.snackBars.isEmpty(); }));
         QCOMPARE(world.ui.snackBars.first().title, QStringLiteral("Connection failed"));

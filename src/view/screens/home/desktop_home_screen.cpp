@@ -108,6 +108,7 @@ DesktopHomeScreen::DesktopHomeScreen(ConnectionController& connection, Clock& cl
     connect(m_banner, &QAbstractButton::clicked, this, &DesktopHomeScreen::bannerClicked);
     connect(&m_connection, &ConnectionController::vpnStateChanged, this, &DesktopHomeScreen::redraw);
     connect(&m_connection, &ConnectionController::selectedServerChanged, this, &DesktopHomeScreen::redraw);
+    connect(&m_connection, &ConnectionController::phaseChanged, this, &DesktopHomeScreen::redraw);
     connect(&m_connection, &ConnectionController::serverRespondingChanged, this, &DesktopHomeScreen::redraw);
     connect(&m_connection, &ConnectionController::durationDisplayStarted, this, &DesktopHomeScreen::startDurationTimer);
     connect(&m_connection, &ConnectionController::durationDisplayStopped, this, &DesktopHomeScreen::stopDurationTimer);
@@ -229,10 +230,12 @@ void DesktopHomeScreen::redraw() {
     const Theme& theme = ThemeController::current();
     const bool up = isUp();
     const bool blocked = m_connection.vpnState() == VpnStage::killSwitchActive;
-    const bool connecting = m_connection.checkConnecting();
+    // A connect that waits its turn behind another engine operation (a settings change) shows from the tap on.
+    const bool connecting = m_connection.checkConnecting() || (!up && !blocked && m_connection.connectInFlight());
 
     m_power->setLook(up ? PowerButton::Look::Up
                         : (connecting ? PowerButton::Look::Connecting : PowerButton::Look::Idle));
+    m_power->setTapEffect(m_connection.tapEffect());
     QString status = tr("Disconnected");
     QColor statusColour = theme.text;
     if (connecting) {

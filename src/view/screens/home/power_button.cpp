@@ -42,17 +42,29 @@ void PowerButton::setLook(Look look) {
     update();
 }
 
+void PowerButton::setTapEffect(TapEffect effect) {
+    if (m_effect == effect)
+        return;
+    m_effect = effect;
+    updateAccessibleName();
+}
+
 void PowerButton::updateAccessibleName() {
     // What pressing it does now.
-    switch (m_look) {
-    case Look::Idle:
+    switch (m_effect) {
+    case TapEffect::Connect:
         setAccessibleName(tr("Connect"));
         break;
-    case Look::Connecting:
+    case TapEffect::Disconnect:
+        setAccessibleName(tr("Disconnect"));
+        break;
+    case TapEffect::Cancel:
         setAccessibleName(tr("Cancel connecting"));
         break;
-    case Look::Up:
-        setAccessibleName(tr("Disconnect"));
+    case TapEffect::Busy:
+        setAccessibleName(m_look == Look::Up           ? tr("Disconnecting, please wait")
+                          : m_look == Look::Connecting ? tr("Connecting, please wait")
+                                                       : tr("Please wait"));
         break;
     }
 }

@@ -4,8 +4,10 @@
 // the page was shown) and then rest: a tunnel is up all day, and a ring that never stops keeps the machine awake.
 // Connecting, it is the faded accent and the whole button breathes between 95 % and 105 %; idle, it is grey. The
 // rings and the breathing run only while the button is visible and its look needs them. Its accessible name is
-// what pressing it does: "Connect", "Cancel connecting" or "Disconnect".
+// what pressing it does: "Connect", "Cancel connecting" or "Disconnect", or, while a press only tells the user to
+// wait, what it waits for.
 
+#include "controller/connection/tap_effect.h"
 #include "view/screens/home/home_button.h"
 
 #include <QPixmap>
@@ -25,6 +27,8 @@ public:
 
     void setLook(Look look);
     Look look() const { return m_look; }
+    void setTapEffect(TapEffect effect);
+    TapEffect tapEffect() const { return m_effect; }
     bool ringsRunning() const;
     bool pulseRunning() const;
 
@@ -42,6 +46,7 @@ private:
     qreal pulseScale() const;
 
     Look m_look = Look::Idle;
+    TapEffect m_effect = TapEffect::Connect;
     QVariantAnimation* m_ripple;
     QVariantAnimation* m_pulse;
     QPixmap m_icon;

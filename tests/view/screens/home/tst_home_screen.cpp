@@ -205,6 +205,144 @@ private slots:
             QCOMPARE(home.page->durationText(), QStringLiteral("00:00:00"));
     }
 
+    // While a click cannot change anything (the system's permission prompt is open, or a connect or disconnect of
+    // ours runs), the button does not offer what it would not do, and a click says what it waits for instead of
+    // passing unnoticed; what runs goes on untouched.
+    void aClickThatMustWaitSaysSo_data() {
+        QTest::addColumn<QString>("underWay");
+        QTest::addColumn<int>("look");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("told");
+        const int connecting = int(PowerButton::Look::Connecting);
+        QTest::newRow("permission prompt open")
+            << "authenticating" << connecting << "Connecting, please wait"
+            << "Connecting / Waiting for your permission to set up the VPN. Answer the system's prompt to go on; "
+               "declining it cancels the connection.";
+        QTest::newRow("connect of ours") << "connecting" << connecting << "Connecting, please wait"
+                                         << "Connecting / The VPN is already connecting. One moment, please.";
+        QTest::newRow("disconnect of ours")
+            << "disconnecting" << int(PowerButton::Look::Up) << "Disconnecting, please wait"
+            << "Disconnecting / The VPN is already disconnecting. One moment, please.";
+    }
+    void aClickThatMustWaitSaysSo() {
+        QFETCH(QString, underWay);
+        QFETCH(int, look);
+        QFETCH(QString, name);
+        QFETCH(QString, told);
+        ConnectionWorld world;
+        if (underWay == QLatin1String("authenticating")) {
+            world.host.elevation = ElevationAnswer::Hang;
+        } else if (underWay == QLatin1String("connecting")) {
+            // WireGuard is missing and its download never answers: the connect stays at "connecting".
+            world.host.removeWireGuard();
+            world.host.hangScript(QStringLiteral("Invoke-WebRequest"));
+        }
+        ConnectionController& connection = world.start();
+        HomePage home(world);
+        PowerButton& power = home.page->powerButton();
+        if (underWay == QLatin1String("disconnecting")) {
+            QVERIFY(connectTo(world, 101));
+            // The tunnel service is slow to stop: the page keeps the connection up until it has.
+            world.host.hang(QStringLiteral("net"), {QStringLiteral("stop")});
+            QTest::mouseClick(&power, Qt::LeftButton);
+            QVERIFY(world.runUntil([&] { return connection.phase() == ConnectionPhase::Stopping; }));
+        } else {
+            connection.saveSelectedServer(world.server(101));
+            QVERIFY(world.runUntil([&] { return connection.vpnState() == underWay; }));
+        }
+        QCOMPARE(int(power.look()), look);
+        QCOMPARE(power.accessibleName(), name);
+
+        const QString stage = connection.vpnState();
+        const int prompts = world.host.elevationPrompts;
+        world.ui.snackBars.clear();
+        QTest::mouseClick(&power, Qt::LeftButton);
+        world.run(Millis(500));
+        QCOMPARE(world.ui.snackBars.size(), 1);
+        QCOMPARE(world.ui.snackBars.first().title + " / " + world.ui.snackBars.first().message, told);
+        QCOMPARE(connection.vpnState(), stage);
+        QCOMPARE(world.host.elevationPrompts, prompts);
+
+        if (underWay == QLatin1String("disconnecting")) {
+            QCOMPARE(connection.phase(), ConnectionPhase::Stopping);
+        } else if (underWay == QLatin1String("authenticating")) {
+            // The prompt stays the user's to answer, also once the connect's own lock is released.
+            world.run(ConnectionController::inFlightCheck);
+            QVERIFY(!connection.connectInFlight());
+            QCOMPARE(connection.vpnState(), QStringLiteral("authenticating"));
+            QCOMPARE(power.accessibleName(), name);
+            world.ui.snackBars.clear();
+            QTest::mouseClick(&power, Qt::LeftButton);
+            world.run(Millis(500));
+            QCOMPARE(world.ui.snackBars.size(), 1);
+            QCOMPARE(connection.vpnState(), QStringLiteral("authenticating"));
+        }
+    }
+
+    // A connect clicked while a settings change still runs in the engine (here the kill switch turned off, whose
+    // firewall command is slow to answer) waits its turn there; the page shows at once that it was taken.
+    void aConnectQueuedBehindASettingsChangeShowsAtOnce() {
+        ConnectionWorld world;
+        ConnectionController& connection = world.start();
+        HomePage home(world);
+        QVERIFY(connectTo(world, 101)); // sets the machine up
+        QTest::mouseClick(&home.page->powerButton(), Qt::LeftButton);
+        QVERIFY(world.runUntil([&] {
+            return connection.vpnState() == VpnStage::disconnected && connection.phase() == ConnectionPhase::Idle;
+        }));
+        world.host.hangScript(QStringLiteral("KILL_SWITCH_OFF"));
+        startDetached("test", connection.setKillSwitch(false));
+        world.run(Millis(200));
+
+        QTest::mouseClick(&home.page->powerButton(), Qt::LeftButton);
+        world.run(Millis(100));
+        QCOMPARE(home.page->statusText(), QStringLiteral("Connecting..."));
+        QCOMPARE(home.page->powerButton().look(), PowerButton::Look::Connecting);
+        QCOMPARE(home.page->powerButton().accessibleName(), QStringLiteral("Connecting, please wait"));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
+        QCOMPARE(home.page->statusText(), QStringLiteral("Connected"));
+    }
+
+    // A click while a settings change brings the tunnel up again (split tunnelling, from the Settings pages): the
+    // disconnect asked for is what the page shows from then on, never the change's own way back up.
+    void aDisconnectDuringASettingsReapplyShowsOnlyTheWayDown_data() {
+        QTest::addColumn<bool>("killSwitch");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("kill switch off") << false << "Disconnected";
+        QTest::newRow("kill switch on") << true << "Kill Switch Active";
+    }
+    void aDisconnectDuringASettingsReapplyShowsOnlyTheWayDown() {
+        QFETCH(bool, killSwitch);
+        QFETCH(QString, status);
+        ConnectionWorld world;
+        world.preferences.write(PrefKey::killSwitch, killSwitch);
+        ConnectionController& connection = world.start();
+        HomePage home(world);
+        QVERIFY(connectTo(world, 101));
+        startDetached("test", connection.applySplitTunnel());
+        QVERIFY(world.runUntil([] { return VpnEngine::instance().stage() != VpnStage::connected; }));
+
+        QTest::mouseClick(&home.page->powerButton(), Qt::LeftButton);
+        QStringList shown{home.page->statusText()};
+        const auto note = [&] {
+            if (shown.last() != home.page->statusText())
+                shown << home.page->statusText();
+        };
+        QVERIFY(world.runUntil([&] {
+            note();
+            return connection.phase() == ConnectionPhase::Idle && !connection.holdConnectedUi() &&
+                   home.page->statusText() == status;
+        }));
+        for (int step = 0; step < 60; ++step) {
+            world.run(Millis(50));
+            note();
+        }
+        const QStringList expected =
+            killSwitch ? QStringList{status} : QStringList{QStringLiteral("Connected"), status};
+        QVERIFY2(shown == expected, qPrintable(shown.join(QStringLiteral(" -> "))));
+        QVERIFY(!world.host.tunnelRunning());
+    }
+
     // A tunnel found up at start shows its running time from the stored start at once.
     void tunnelUpAtStartShowsItsRunningTime() {
         ConnectionWorld world;
