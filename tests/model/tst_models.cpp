@@ -280,6 +280,45 @@ private slots:
         QCOMPARE(reread->country->icon, QStringLiteral("flags/de.svg"));
     }
 
+    // Members are matched by their key as stored, not as a QString: spelled with escapes, surrounded by keys
+    // that are none of a server's, or next to keys that only start or end the same, each is still read.
+    void readsServerMembersByTheirKey_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QJsonValue>("id");
+        QTest::addColumn<std::optional<QString>>("name");
+        QTest::addColumn<std::optional<QString>>("countryName");
+
+        QTest::newRow("plain") << QByteArray(R"({"id":7,"name":"S","country":{"name":"C"}})") << QJsonValue(7)
+                               << std::optional<QString>("S") << std::optional<QString>("C");
+        QTest::newRow("escaped keys") << QByteArray(R"({"\u0069d":7,"n\u0061me":"S","country":{"nam\u0065":"C"}})")
+                                      << QJsonValue(7) << std::optional<QString>("S") << std::optional<QString>("C");
+        QTest::newRow("unknown keys between")
+            << QByteArray(R"({"Aa":1,"id":7,"idx":8,"nam":"X","name":"S",
+                                                             "name_long":"Y","zz":{},"country":{"a":1,"name":"C",
+                                                             "names":"Z","\u00f1":2}})")
+            << QJsonValue(7) << std::optional<QString>("S") << std::optional<QString>("C");
+        QTest::newRow("non-ASCII keys and texts")
+            << QByteArray("{\"n\xc3\xa4me\":\"X\",\"name\":\"S\xc3\xa9\",\"id\":\"7\",\"country\":{\"\xc3\xb1\":1}}")
+            << QJsonValue("7") << std::optional<QString>(QStringLiteral("S\u00e9")) << std::optional<QString>();
+        QTest::newRow("only unknown keys") << QByteArray(R"({"ID":7,"Name":"S"})") << QJsonValue()
+                                           << std::optional<QString>() << std::optional<QString>();
+    }
+    void readsServerMembersByTheirKey() {
+        QFETCH(QByteArray, json);
+        QFETCH(QJsonValue, id);
+        QFETCH(std::optional<QString>, name);
+        QFETCH(std::optional<QString>, countryName);
+        const QJsonDocument document = QJsonDocument::fromJson(json);
+        QVERIFY(document.isObject());
+        const auto server = Server::fromJson(document.object());
+        QVERIFY(server);
+        QCOMPARE(server->id, id);
+        QCOMPARE(server->name, name);
+        QCOMPARE(server->country ? server->country->name : std::nullopt, countryName);
+        // A wrong type under an escaped key still fails the server.
+        QVERIFY(!Server::fromJson(QJsonDocument::fromJson(R"({"id":7,"n\u0061me":5})").object()));
+    }
+
     void keepsSettingsAddressesAsSent() {
         const auto settings = settingsModelFromJson("{\"data\": {\"faq_url\": 42, \"contact_us_url\": \"https://c\"}}");
         QVERIFY(settings);
