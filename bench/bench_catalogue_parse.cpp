@@ -1,9 +1,11 @@
 // How long the server list takes to become models: a 1000-server catalogue answer (about 1.5 MB, shaped like
 // the backend's) through serverModelFromJson, as the home screen does after each fetch, next to Qt's own
 // QJsonDocument::fromJson of the same text (the floor: any parse reads the document at least once). One warm-up
-// pair, then pairs that alternate which side goes first; medians of thread CPU time. Prints "parse_ratio
-// <models/fromJson>".
+// pair, then pairs that alternate which side goes first; thread CPU time. Prints "parse_ratio <models/fromJson>",
+// the median of the pairs' ratios, and "general_parse_ratio", the same for the general way (a QJsonDocument, then
+// the models) that answers other than plain JSON take.
 
+#include "model/json_fields.h"
 #include "model/server_model.h"
 
 #include <QElapsedTimer>
@@ -90,7 +92,7 @@ double median(std::vector<double> values) {
 int main() {
     const QString answer = catalogueAnswer(1000);
     constexpr int runs = 21;
-    std::vector<double> wall, cpu, floorCpu, pairRatio;
+    std::vector<double> wall, cpu, floorCpu, pairRatio, generalRatio;
     for (int run = 0; run <= runs; ++run) {
         // The two sides take turns going first, so that neither always starts on what the other left behind
         // (freed memory, cache contents).
@@ -116,8 +118,16 @@ int main() {
         }
         if (!floorFirst && !timeFloor())
             return 1;
+        // The general way (a QJsonDocument, then the models), which answers that are not plain JSON take.
+        const double generalStart = threadCpuMs();
+        const auto object = JsonFields::parseObject(answer, nullptr);
+        const auto general = object ? ServerModel::fromJson(*object) : std::nullopt;
+        const double generalMs = threadCpuMs() - generalStart;
+        if (!general || general->data.size() != 1000)
+            return 1;
         if (run == 0)
             continue;
+        generalRatio.push_back(generalMs / plainMs);
         wall.push_back(wallMs);
         cpu.push_back(cpuMs);
         floorCpu.push_back(plainMs);
@@ -131,5 +141,6 @@ int main() {
     // Each pair's own ratio, then their median: the two sides of a pair ran moments apart, so a burst of load on
     // the machine moves both, where a ratio of the two medians can take them from different moments.
     std::printf("parse_ratio %.2f (ratio of the medians %.2f)\n", median(pairRatio), median(cpu) / median(floorCpu));
+    std::printf("general_parse_ratio %.2f\n", median(generalRatio));
     return 0;
 }
