@@ -67,6 +67,7 @@ const JsonFields::MemberNames& memberNames() {
 
 } // namespace
 
+// The catalogue's plain reader (plain_server_list.cpp) reads the same members the same way: keep the two alike.
 std::optional<Server> Server::fromJson(const QJsonObject& json, QString* error) {
     JsonFields::Reader read(json);
     // Built where it is returned: a catalogue makes a thousand of these.
