@@ -1,8 +1,11 @@
 // How long the server list takes to become models: a 1000-server catalogue answer (about 1.5 MB, shaped like
 // the backend's) through serverModelFromJson, as the home screen does after each fetch, next to Qt's own
 // QJsonDocument::fromJson of the same text (the floor: any parse reads the document at least once). One warm-up
-// pair, then alternated pairs; medians of thread CPU time. Prints "parse_ratio <models/fromJson>".
+// pair, then pairs that alternate which side goes first; thread CPU time. Prints "parse_ratio <models/fromJson>",
+// the median of the pairs' ratios, and "general_parse_ratio", the same for the general way (a QJsonDocument, then
+// the models) that answers other than plain JSON take.
 
+#include "model/json_fields.h"
 #include "model/server_model.h"
 
 #include <QElapsedTimer>
@@ -88,11 +91,23 @@ double median(std::vector<double> values) {
 
 int main() {
     const QString answer = catalogueAnswer(1000);
-    constexpr int runs = 15;
-    std::vector<double> wall, cpu, floorCpu;
+    constexpr int runs = 21;
+    std::vector<double> wall, cpu, floorCpu, pairRatio, generalRatio;
     for (int run = 0; run <= runs; ++run) {
+        // The two sides take turns going first, so that neither always starts on what the other left behind
+        // (freed memory, cache contents).
+        const bool floorFirst = run % 2 == 1;
+        double plainMs = 0;
+        const auto timeFloor = [&] {
+            const double cpuStart = threadCpuMs();
+            const QJsonDocument plain = QJsonDocument::fromJson(answer.toUtf8());
+            plainMs = threadCpuMs() - cpuStart;
+            return !plain.isNull();
+        };
+        if (floorFirst && !timeFloor())
+            return 1;
         QElapsedTimer timer;
-        double cpuStart = threadCpuMs();
+        const double cpuStart = threadCpuMs();
         timer.start();
         const auto model = serverModelFromJson(answer);
         const double wallMs = double(timer.nsecsElapsed()) / 1e6;
@@ -101,22 +116,31 @@ int main() {
             std::fprintf(stderr, "catalogue did not parse\n");
             return 1;
         }
-        cpuStart = threadCpuMs();
-        const QJsonDocument plain = QJsonDocument::fromJson(answer.toUtf8());
-        const double plainMs = threadCpuMs() - cpuStart;
-        if (plain.isNull())
+        if (!floorFirst && !timeFloor())
+            return 1;
+        // The general way (a QJsonDocument, then the models), which answers that are not plain JSON take.
+        const double generalStart = threadCpuMs();
+        const auto object = JsonFields::parseObject(answer, nullptr);
+        const auto general = object ? ServerModel::fromJson(*object) : std::nullopt;
+        const double generalMs = threadCpuMs() - generalStart;
+        if (!general || general->data.size() != 1000)
             return 1;
         if (run == 0)
             continue;
+        generalRatio.push_back(generalMs / plainMs);
         wall.push_back(wallMs);
         cpu.push_back(cpuMs);
         floorCpu.push_back(plainMs);
+        pairRatio.push_back(cpuMs / plainMs);
     }
     std::printf("catalogue parse: 1000 servers, %.2f MB answer, %d pairs: median %.2f ms wall (min %.2f), "
                 "median %.2f ms CPU (min %.2f); QJsonDocument::fromJson alone median %.2f ms CPU\n",
                 double(answer.toUtf8().size()) / (1024.0 * 1024.0), runs, median(wall),
                 *std::min_element(wall.begin(), wall.end()), median(cpu), *std::min_element(cpu.begin(), cpu.end()),
                 median(floorCpu));
-    std::printf("parse_ratio %.2f\n", median(cpu) / median(floorCpu));
+    // Each pair's own ratio, then their median: the two sides of a pair ran moments apart, so a burst of load on
+    // the machine moves both, where a ratio of the two medians can take them from different moments.
+    std::printf("parse_ratio %.2f (ratio of the medians %.2f)\n", median(pairRatio), median(cpu) / median(floorCpu));
+    std::printf("general_parse_ratio %.2f\n", median(generalRatio));
     return 0;
 }

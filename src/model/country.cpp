@@ -1,29 +1,56 @@
 #include "model/country.h"
 
 #include "model/json_fields.h"
+#include "model/json_member_names.h"
 
 using namespace Qt::StringLiterals;
 using JsonFields::orNull;
 
+namespace {
+
+// The members read, in QJsonObject's key order (see JsonFields::MemberNames).
+enum class Member { CreatedAt, Icon, Id, Name, Status, UpdatedAt };
+
+const JsonFields::MemberNames& memberNames() {
+    static const JsonFields::MemberNames names{
+        "created_at"_L1, "icon"_L1, "id"_L1, "name"_L1, "status"_L1, "updated_at"_L1,
+    };
+    return names;
+}
+
+} // namespace
+
+// The catalogue's plain reader (plain_server_list.cpp) reads the same members the same way: keep the two alike.
 std::optional<Country> Country::fromJson(const QJsonObject& json, QString* error) {
     JsonFields::Reader read(json);
-    Country country;
-    // Read once per server of the catalogue: one pass (see JsonFields::forEachMember).
-    JsonFields::forEachMember(json, [&](const QString& key, const QJsonValue& value) {
-        if (key == "id"_L1)
-            country.id = read.integer("id"_L1, value);
-        else if (key == "name"_L1)
-            country.name = read.text("name"_L1, value);
-        else if (key == "icon"_L1)
-            country.icon = read.text("icon"_L1, value);
-        else if (key == "status"_L1)
-            country.status = read.integer("status"_L1, value);
-        else if (key == "created_at"_L1)
-            country.createdAt = read.date("created_at"_L1, value);
-        else if (key == "updated_at"_L1)
-            country.updatedAt = read.date("updated_at"_L1, value);
+    // Built where it is returned: a catalogue makes a thousand of these.
+    std::optional<Country> country(std::in_place);
+    const JsonFields::MemberNames& names = memberNames();
+    JsonFields::forEachKnownMember(json, names, [&](int index, const QJsonValueConstRef& value) {
+        const QLatin1StringView key = names.name(index);
+        switch (Member(index)) {
+        case Member::CreatedAt:
+            country->createdAt = read.date(key, value);
+            break;
+        case Member::Icon:
+            country->icon = read.text(key, value);
+            break;
+        case Member::Id:
+            country->id = read.integer(key, value);
+            break;
+        case Member::Name:
+            country->name = read.text(key, value);
+            break;
+        case Member::Status:
+            country->status = read.integer(key, value);
+            break;
+        case Member::UpdatedAt:
+            country->updatedAt = read.date(key, value);
+            break;
+        }
     });
-    return read.finish(std::move(country), error);
+    read.settle(country, error);
+    return country;
 }
 
 OrderedJson Country::toJson() const {

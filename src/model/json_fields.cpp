@@ -138,31 +138,6 @@ void Reader::fail(QLatin1StringView key, const QString& what) {
         m_error = QString(key) + QStringLiteral(": ") + what;
 }
 
-std::optional<QString> Reader::text(QLatin1StringView key, const QJsonValue& value) {
-    if (value.isString())
-        return value.toString();
-    if (!isNone(value))
-        fail(key, "not a text");
-    return std::nullopt;
-}
-
-std::optional<qint64> Reader::integer(QLatin1StringView key, const QJsonValue& value) {
-    if (value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong)
-        return value.toInteger();
-    if (!isNone(value))
-        fail(key, "not an integer");
-    return std::nullopt;
-}
-
-std::optional<QDateTime> Reader::date(QLatin1StringView key, const QJsonValue& value) {
-    if (isNone(value))
-        return std::nullopt;
-    std::optional<QDateTime> date = value.isString() ? parseDate(value.toString()) : std::nullopt;
-    if (!date)
-        fail(key, "not an ISO 8601 date");
-    return date;
-}
-
 QJsonValue Reader::any(QLatin1StringView key) const {
     const QJsonValue value = m_object.value(key);
     return value.isUndefined() ? QJsonValue() : value;

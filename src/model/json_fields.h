@@ -58,15 +58,35 @@ public:
     /// Any value unchecked; missing reads as null.
     QJsonValue any(QLatin1StringView key) const;
 
-    // The same for a value already at hand, for models read in one pass over their members (see forEachMember).
-    std::optional<QString> text(QLatin1StringView key, const QJsonValue& value);
-    std::optional<qint64> integer(QLatin1StringView key, const QJsonValue& value);
-    std::optional<QDateTime> date(QLatin1StringView key, const QJsonValue& value);
+    // The same for a value already at hand (a QJsonValue, or a QJsonValueConstRef that reads the object's data
+    // in place), for models read in one pass over their members (see forEachKnownMember).
+    template <typename Value> std::optional<QString> text(QLatin1StringView key, const Value& value) {
+        if (value.isString())
+            return value.toString();
+        if (!isNone(value))
+            fail(key, "not a text");
+        return std::nullopt;
+    }
+    template <typename Value> std::optional<qint64> integer(QLatin1StringView key, const Value& value) {
+        if (value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong)
+            return value.toInteger();
+        if (!isNone(value))
+            fail(key, "not an integer");
+        return std::nullopt;
+    }
+    template <typename Value> std::optional<QDateTime> date(QLatin1StringView key, const Value& value) {
+        if (isNone(value))
+            return std::nullopt;
+        std::optional<QDateTime> date = value.isString() ? parseDate(value.toString()) : std::nullopt;
+        if (!date)
+            fail(key, "not an ISO 8601 date");
+        return date;
+    }
 
     template <typename Model> std::optional<Model> object(QLatin1StringView key) {
         return object<Model>(key, m_object.value(key));
     }
-    template <typename Model> std::optional<Model> object(QLatin1StringView key, const QJsonValue& value) {
+    template <typename Model, typename Value> std::optional<Model> object(QLatin1StringView key, const Value& value) {
         if (isNone(value))
             return std::nullopt;
         if (!value.isObject()) {
@@ -92,7 +112,9 @@ public:
         }
         const QJsonArray array = value.toArray();
         models.reserve(array.size());
-        for (const QJsonValue& element : array) {
+        // Elements read in place (QJsonValueConstRef): the catalogue's list holds a thousand servers.
+        for (auto it = array.constBegin(), end = array.constEnd(); it != end; ++it) {
+            const QJsonValueConstRef element = *it;
             QString inner = QStringLiteral("not an object");
             std::optional<Model> model =
                 element.isObject() ? Model::fromJson(element.toObject(), &inner) : std::optional<Model>();
@@ -105,6 +127,15 @@ public:
         return models;
     }
 
+    /// The same for a model built in place (no move of a large model): emptied, with the error, when a read failed.
+    template <typename Model> void settle(std::optional<Model>& model, QString* error) const {
+        if (ok())
+            return;
+        model.reset();
+        if (error)
+            *error = m_error;
+    }
+
     /// Hands the outcome to a fromJson: the model when every read succeeded, else nothing and the error.
     template <typename Model> std::optional<Model> finish(Model&& model, QString* error) const {
         if (ok())
@@ -115,20 +146,16 @@ public:
     }
 
 private:
-    static bool isNone(const QJsonValue& value) { return value.isNull() || value.isUndefined(); }
+    template <typename Value> static bool isNone(const Value& value) {
+        const QJsonValue::Type type = value.type();
+        return type == QJsonValue::Null || type == QJsonValue::Undefined;
+    }
     void fail(QLatin1StringView key, const QString& what);
     void fail(QLatin1StringView key, const char* what) { fail(key, QString::fromLatin1(what)); }
 
     const QJsonObject& m_object;
     QString m_error;
 };
-
-/// Calls `read(key, value)` for each member of `object`, in one pass. Models read by the thousand (the catalogue's
-/// servers) use it: a look-up per field searches the object's keys each time and costs about three times as much.
-template <typename Read> void forEachMember(const QJsonObject& object, Read read) {
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-        read(it.key(), it.value());
-}
 
 /// Parses a JSON text that must hold an object; nothing otherwise.
 std::optional<QJsonObject> parseObject(const QString& text, QString* error);

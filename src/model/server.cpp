@@ -1,6 +1,7 @@
 #include "model/server.h"
 
 #include "model/json_fields.h"
+#include "model/json_member_names.h"
 #include "core/whole_number.h"
 
 using namespace Qt::StringLiterals;
@@ -24,40 +25,103 @@ std::optional<qint64> Server::integerId() const {
     return ok ? std::optional<qint64>(parsed) : std::nullopt;
 }
 
+namespace {
+
+// The members read, in QJsonObject's key order (see JsonFields::MemberNames).
+enum class Member {
+    Country,
+    CountryId,
+    CreatedAt,
+    Id,
+    Ikev2ServerAddress,
+    Name,
+    Status,
+    TcpConfiguration,
+    UdpConfiguration,
+    UpdatedAt,
+    VpnCountry,
+    VpnCredentialsPassword,
+    VpnCredentialsUsername,
+    WireguardConfiguration,
+};
+
+const JsonFields::MemberNames& memberNames() {
+    static const JsonFields::MemberNames names{
+        "country"_L1,
+        "country_id"_L1,
+        "created_at"_L1,
+        "id"_L1,
+        "ikev2_server_address"_L1,
+        "name"_L1,
+        "status"_L1,
+        "tcp_configuration"_L1,
+        "udp_configuration"_L1,
+        "updated_at"_L1,
+        "vpn_country"_L1,
+        "vpn_credentials_password"_L1,
+        "vpn_credentials_username"_L1,
+        "wireguard_configuration"_L1,
+    };
+    return names;
+}
+
+} // namespace
+
+// The catalogue's plain reader (plain_server_list.cpp) reads the same members the same way: keep the two alike.
 std::optional<Server> Server::fromJson(const QJsonObject& json, QString* error) {
     JsonFields::Reader read(json);
-    Server server;
-    JsonFields::forEachMember(json, [&](const QString& key, const QJsonValue& value) {
-        if (key == "id"_L1)
-            server.id = value;
-        else if (key == "country_id"_L1)
-            server.countryId = value;
-        else if (key == "vpn_country"_L1)
-            server.vpnCountry = read.text("vpn_country"_L1, value);
-        else if (key == "name"_L1)
-            server.name = read.text("name"_L1, value);
-        else if (key == "vpn_credentials_username"_L1)
-            server.vpnCredentialsUsername = read.text("vpn_credentials_username"_L1, value);
-        else if (key == "vpn_credentials_password"_L1)
-            server.vpnCredentialsPassword = read.text("vpn_credentials_password"_L1, value);
-        else if (key == "udp_configuration"_L1)
-            server.udpConfiguration = read.text("udp_configuration"_L1, value);
-        else if (key == "tcp_configuration"_L1)
-            server.tcpConfiguration = read.text("tcp_configuration"_L1, value);
-        else if (key == "ikev2_server_address"_L1)
-            server.ikev2ServerAddress = read.text("ikev2_server_address"_L1, value);
-        else if (key == "wireguard_configuration"_L1)
-            server.wireguardConfiguration = read.text("wireguard_configuration"_L1, value);
-        else if (key == "status"_L1)
-            server.status = value;
-        else if (key == "created_at"_L1)
-            server.createdAt = read.date("created_at"_L1, value);
-        else if (key == "updated_at"_L1)
-            server.updatedAt = read.date("updated_at"_L1, value);
-        else if (key == "country"_L1)
-            server.country = read.object<Country>("country"_L1, value);
+    // Built where it is returned: a catalogue makes a thousand of these.
+    std::optional<Server> server(std::in_place);
+    const JsonFields::MemberNames& names = memberNames();
+    JsonFields::forEachKnownMember(json, names, [&](int index, const QJsonValueConstRef& value) {
+        const QLatin1StringView key = names.name(index);
+        switch (Member(index)) {
+        case Member::Country:
+            server->country = read.object<Country>(key, value);
+            break;
+        case Member::CountryId:
+            server->countryId = value;
+            break;
+        case Member::CreatedAt:
+            server->createdAt = read.date(key, value);
+            break;
+        case Member::Id:
+            server->id = value;
+            break;
+        case Member::Ikev2ServerAddress:
+            server->ikev2ServerAddress = read.text(key, value);
+            break;
+        case Member::Name:
+            server->name = read.text(key, value);
+            break;
+        case Member::Status:
+            server->status = value;
+            break;
+        case Member::TcpConfiguration:
+            server->tcpConfiguration = read.text(key, value);
+            break;
+        case Member::UdpConfiguration:
+            server->udpConfiguration = read.text(key, value);
+            break;
+        case Member::UpdatedAt:
+            server->updatedAt = read.date(key, value);
+            break;
+        case Member::VpnCountry:
+            server->vpnCountry = read.text(key, value);
+            break;
+        case Member::VpnCredentialsPassword:
+            server->vpnCredentialsPassword = read.text(key, value);
+            break;
+        case Member::VpnCredentialsUsername:
+            server->vpnCredentialsUsername = read.text(key, value);
+            break;
+        case Member::WireguardConfiguration:
+            server->wireguardConfiguration = read.text(key, value);
+            break;
+        }
     });
-    return read.finish(std::move(server), error);
+    read.settle(server, error);
+    return server;
 }
 
 OrderedJson Server::toJson() const {

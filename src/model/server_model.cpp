@@ -1,6 +1,7 @@
 #include "model/server_model.h"
 
 #include "model/json_fields.h"
+#include "model/plain_server_list.h"
 
 using namespace Qt::StringLiterals;
 using JsonFields::orNull;
@@ -47,6 +48,9 @@ OrderedJson ServerModel::toJson() const {
 }
 
 std::optional<ServerModel> serverModelFromJson(const QString& text, QString* error) {
+    // The backend's plain answer is read straight into models; anything else the general way.
+    if (std::optional<ServerModel> model = readPlainServerList(text))
+        return model;
     const auto object = JsonFields::parseObject(text, error);
     return object ? ServerModel::fromJson(*object, error) : std::nullopt;
 }

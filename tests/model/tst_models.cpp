@@ -1,5 +1,7 @@
 // The backend models: value kinds, flags, dates, failure on wrong types and the key order they write.
 
+#include "model/json_fields.h"
+#include "model/plain_server_list.h"
 #include "model/product_model.h"
 #include "model/register_model.h"
 #include "model/response_model.h"
@@ -278,6 +280,99 @@ private slots:
         QCOMPARE(reread->toJson().toJsonText(), stored);
         QCOMPARE(reread->wireguardConfiguration, QStringLiteral("[Interface]\nPrivateKey = x\n"));
         QCOMPARE(reread->country->icon, QStringLiteral("flags/de.svg"));
+    }
+
+    // Members are matched by their key as stored, not as a QString: spelled with escapes, surrounded by keys
+    // that are none of a server's, or next to keys that only start or end the same, each is still read.
+    void readsServerMembersByTheirKey_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QJsonValue>("id");
+        QTest::addColumn<std::optional<QString>>("name");
+        QTest::addColumn<std::optional<QString>>("countryName");
+
+        QTest::newRow("plain") << QByteArray(R"({"id":7,"name":"S","country":{"name":"C"}})") << QJsonValue(7)
+                               << std::optional<QString>("S") << std::optional<QString>("C");
+        QTest::newRow("escaped keys") << QByteArray(R"({"\u0069d":7,"n\u0061me":"S","country":{"nam\u0065":"C"}})")
+                                      << QJsonValue(7) << std::optional<QString>("S") << std::optional<QString>("C");
+        QTest::newRow("unknown keys between")
+            << QByteArray(R"({"Aa":1,"id":7,"idx":8,"nam":"X","name":"S",
+                                                             "name_long":"Y","zz":{},"country":{"a":1,"name":"C",
+                                                             "names":"Z","\u00f1":2}})")
+            << QJsonValue(7) << std::optional<QString>("S") << std::optional<QString>("C");
+        QTest::newRow("non-ASCII keys and texts")
+            << QByteArray("{\"n\xc3\xa4me\":\"X\",\"name\":\"S\xc3\xa9\",\"id\":\"7\",\"country\":{\"\xc3\xb1\":1}}")
+            << QJsonValue("7") << std::optional<QString>(QStringLiteral("S\u00e9")) << std::optional<QString>();
+        QTest::newRow("only unknown keys") << QByteArray(R"({"ID":7,"Name":"S"})") << QJsonValue()
+                                           << std::optional<QString>() << std::optional<QString>();
+    }
+    void readsServerMembersByTheirKey() {
+        QFETCH(QByteArray, json);
+        QFETCH(QJsonValue, id);
+        QFETCH(std::optional<QString>, name);
+        QFETCH(std::optional<QString>, countryName);
+        const QJsonDocument document = QJsonDocument::fromJson(json);
+        QVERIFY(document.isObject());
+        const auto server = Server::fromJson(document.object());
+        QVERIFY(server);
+        QCOMPARE(server->id, id);
+        QCOMPARE(server->name, name);
+        QCOMPARE(server->country ? server->country->name : std::nullopt, countryName);
+        // A wrong type under an escaped key still fails the server.
+        QVERIFY(!Server::fromJson(QJsonDocument::fromJson(R"({"id":7,"n\u0061me":5})").object()));
+    }
+
+    // The catalogue is read straight from its text when it is plain JSON of the expected shape, and the general
+    // way otherwise; either way the models and the error text are those of the general way.
+    void readsTheCatalogueAsTheGeneralWayDoes_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("readDirectly");
+
+        QTest::newRow("backend's answer")
+            << QByteArray(R"({"status":"success","message":"Servers fetched","pagination":{"total_items":2,
+                "items_per_page":1000,"current_page":1,"total_pages":1},"data":[{"id":"7","country_id":3,
+                "vpn_country":"Berlin","name":"DE 1","vpn_credentials_username":"u","vpn_credentials_password":"p",
+                "udp_configuration":"client\ndev tun\n","tcp_configuration":null,"ikev2_server_address":"ike",
+                "wireguard_configuration":"[Interface]\nPrivateKey = x\n","status":1,
+                "created_at":"2024-01-15T10:30:00.000000Z","updated_at":"2024-06-01T08:00:00+02:00",
+                "country":{"id":3,"name":"Germany","icon":"flags/de.svg","status":1,"created_at":"2023-11-02",
+                "updated_at":null}},{"id":8,"status":false,"country":null}]})")
+            << true;
+        QTest::newRow("escapes and non-ASCII")
+            << QByteArray("{\"data\":[{\"id\":-12,\"name\":\"T\\u00fcrkiye \\/ \\\"x\\\" \\\\ \\b\\f\\n\\r\\t\","
+                          "\"n\\u0061me2\":1,\"vpn_country\":\"C\xc3\xb4te d\xe2\x80\x99Ivoire \xf0\x9f\x98\x80\"}]}")
+            << true;
+        QTest::newRow("unknown members of every kind")
+            << QByteArray(R"( {"data":[{"id":1,"extra":{"a":[[{"b":{}}],-0.25,0,true,false,null,"t"]}}],"x":[]} )")
+            << true;
+        QTest::newRow("null data") << QByteArray(R"({"status":null,"pagination":null,"data":null})") << true;
+        QTest::newRow("key given twice") << QByteArray(R"({"data":[{"id":1,"id":2}]})") << false;
+        QTest::newRow("fraction in a kept value") << QByteArray(R"({"data":[{"id":1,"status":1.5}]})") << false;
+        QTest::newRow("exponent") << QByteArray(R"({"data":[{"id":1,"extra":1e5}]})") << false;
+        QTest::newRow("raw tab in a text") << QByteArray("{\"data\":[{\"name\":\"a\tb\"}]}") << false;
+        QTest::newRow("escaped control character") << QByteArray(R"({"data":[{"name":"a\u0001b"}]})") << false;
+        QTest::newRow("wrong kind") << QByteArray(R"({"data":[{"id":1},{"name":5}]})") << false;
+        QTest::newRow("bad date") << QByteArray(R"({"data":[{"created_at":"2023-02-29"}]})") << false;
+        QTest::newRow("trailing comma") << QByteArray(R"({"data":[{"id":1},]})") << false;
+        QTest::newRow("trailing text") << QByteArray(R"({"data":[]} x)") << false;
+        QTest::newRow("not an object") << QByteArray("[]") << false;
+    }
+    void readsTheCatalogueAsTheGeneralWayDoes() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, readDirectly);
+        const QString text = QString::fromUtf8(json);
+        QCOMPARE(readPlainServerList(text).has_value(), readDirectly);
+
+        QString error, generalError;
+        const auto model = serverModelFromJson(text, &error);
+        const auto object = JsonFields::parseObject(text, &generalError);
+        const auto general = object ? ServerModel::fromJson(*object, &generalError) : std::nullopt;
+        QCOMPARE(model.has_value(), general.has_value());
+        QCOMPARE(error, generalError);
+        if (!model)
+            return;
+        QCOMPARE(model->toJson().toJsonText(), general->toJson().toJsonText());
+        for (std::size_t i = 0; i < model->data.size(); ++i)
+            QCOMPARE(model->data[i].id.toVariant(), general->data[i].id.toVariant());
     }
 
     void keepsSettingsAddressesAsSent() {

@@ -10,7 +10,8 @@ ServerListView::ServerListView(ServerListModel& model, ServerListLook look, QWid
     : QListView(parent), m_model(model), m_delegate(new ServerListDelegate(look, this)) {
     setObjectName(QStringLiteral("serverList"));
     setAccessibleName(tr("Servers"));
-    setModel(&m_model);
+    // Everything that changes how rows are laid out comes before the model: each such change after it lays out
+    // every row again.
     setItemDelegate(m_delegate);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -20,6 +21,7 @@ ServerListView::ServerListView(ServerListModel& model, ServerListLook look, QWid
     setAttribute(Qt::WA_Hover);
     // Closed groups and single servers are all one card high; only open groups need every row measured.
     setUniformItemSizes(m_model.rowsUniform());
+    setModel(&m_model);
     connect(&m_model, &QAbstractItemModel::modelAboutToBeReset, this, &ServerListView::rememberCurrent);
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
         setUniformItemSizes(m_model.rowsUniform());
