@@ -60,18 +60,18 @@ QCoro::Task<> ConnectionController::connectToVpn() {
         showSnackBar(tr("Info"), noConfigurationMessage());
         co_return;
     }
-    const bool fromHold = m_vpnState == VpnStage::killSwitchActive;
-    if (m_vpnState == VpnStage::disconnected || m_vpnState == VpnStage::denied || fromHold) {
+    const bool fromHold = m_vpnState == VpnStage::KillSwitchActive;
+    if (m_vpnState == VpnStage::Disconnected || m_vpnState == VpnStage::Denied || fromHold) {
         co_await startConnect(fromHold);
         co_return;
     }
-    if (m_vpnState == VpnStage::connected) {
+    if (m_vpnState == VpnStage::Connected) {
         if (m_phase == ConnectionPhase::Stopping)
             co_return; // the disconnect asked for is under way
         co_await disconnectTap();
         co_return;
     }
-    if (m_vpnState != VpnStage::connecting && m_vpnState != VpnStage::prepare)
+    if (m_vpnState != VpnStage::Connecting && m_vpnState != VpnStage::Prepare)
         co_return; // "authenticating": the tap does nothing
     if (connectInFlight()) {
         logEvent("VPN", QStringLiteral("Connect in progress — ignoring extra tap"));
@@ -87,7 +87,7 @@ QCoro::Task<> ConnectionController::disconnectTap() {
     const bool killSwitch = killSwitchOn();
     _resetMultiHop();
     if (killSwitch)
-        setVpnState(VpnStage::killSwitchActive);
+        setVpnState(VpnStage::KillSwitchActive);
     try {
         co_await runEngineOperation(engine().stopVpn(killSwitch));
     } catch (const std::exception& error) {
@@ -96,13 +96,13 @@ QCoro::Task<> ConnectionController::disconnectTap() {
     if (!self || attempt != m_attempt)
         co_return; // a newer tap took over
     beginAttempt(ConnectionPhase::Idle);
-    setVpnState(killSwitch ? VpnStage::killSwitchActive : VpnStage::disconnected);
+    setVpnState(killSwitch ? VpnStage::KillSwitchActive : VpnStage::Disconnected);
     resyncWithEngine();
 }
 
-QCoro::Task<> ConnectionController::cancelTap(QString state) {
+QCoro::Task<> ConnectionController::cancelTap(VpnStage state) {
     QPointer<ConnectionController> self(this);
-    logEvent("VPN", QStringLiteral("Cancelling in-progress connection (state=%1)").arg(state));
+    logEvent("VPN", QStringLiteral("Cancelling in-progress connection (state=%1)").arg(stageText(state)));
     beginAttempt(ConnectionPhase::Stopping);
     const quint64 attempt = m_attempt;
     // A cancel is a disconnect before the tunnel was up: with the kill switch on, traffic stays blocked.
@@ -119,15 +119,15 @@ QCoro::Task<> ConnectionController::cancelTap(QString state) {
     if (!self || attempt != m_attempt)
         co_return;
     beginAttempt(ConnectionPhase::Idle);
-    setVpnState(killSwitch ? VpnStage::killSwitchActive : VpnStage::disconnected);
+    setVpnState(killSwitch ? VpnStage::KillSwitchActive : VpnStage::Disconnected);
     resyncWithEngine();
 }
 
 void ConnectionController::scheduleInFlightCheck() {
     const quint64 attempt = m_attempt;
     m_clock.singleShot(inFlightCheck, this, [this, attempt] {
-        if (attempt == m_attempt && m_phase == ConnectionPhase::Connecting && m_vpnState != VpnStage::connected &&
-            m_vpnState != VpnStage::connecting) {
+        if (attempt == m_attempt && m_phase == ConnectionPhase::Connecting && m_vpnState != VpnStage::Connected &&
+            m_vpnState != VpnStage::Connecting) {
             logEvent("VPN", QStringLiteral("Connect in-flight timeout — releasing lock"));
             setPhase(ConnectionPhase::Idle);
         }
@@ -171,7 +171,7 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
         _resetMultiHop();
     }
     if (fromHold)
-        setVpnState(VpnStage::connecting);
+        setVpnState(VpnStage::Connecting);
     scheduleInFlightCheck();
     _beginSkipPinForVpnConnect();
 
@@ -196,8 +196,8 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
     beginAttempt(ConnectionPhase::Idle);
     _endSkipPinForVpnConnect();
     _resetMultiHop();
-    if (m_vpnState != VpnStage::killSwitchActive)
-        setVpnState(VpnStage::disconnected);
+    if (m_vpnState != VpnStage::KillSwitchActive)
+        setVpnState(VpnStage::Disconnected);
     showConnectFailure(tr("Connection failed"), tr("Could not start the VPN tunnel. %1").arg(error), Millis(5000));
 }
 
@@ -217,14 +217,14 @@ QCoro::Task<> ConnectionController::switchTo(bool rotation) {
         co_return;
     }
     m_lastSwitchAtMs = now;
-    if (m_vpnState == VpnStage::killSwitchActive) {
+    if (m_vpnState == VpnStage::KillSwitchActive) {
         // No tunnel to switch: leaving the hold is a connect.
         co_await startConnect(true);
         co_return;
     }
     if (!rotation && multiHopRunning())
         _resetMultiHop(); // the user's pick replaces the chain
-    if (m_vpnState == VpnStage::connected && !connectInFlight()) {
+    if (m_vpnState == VpnStage::Connected && !connectInFlight()) {
         beginAttempt(rotation ? ConnectionPhase::Rotating : ConnectionPhase::Switching);
         scheduleSwitchCheck();
     } else {
@@ -253,7 +253,7 @@ void ConnectionController::scheduleTrailingSwitch() {
     m_clock.singleShot(wait, this, [this] {
         m_trailingSwitchPending = false;
         // Only while there is still something to move: a disconnect meanwhile ends the matter.
-        if (m_vpnState == VpnStage::connected || connectInFlight() || isSwitchingServer())
+        if (m_vpnState == VpnStage::Connected || connectInFlight() || isSwitchingServer())
             startDetached("VPN", _switchServer());
     });
 }

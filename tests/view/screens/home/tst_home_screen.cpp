@@ -8,7 +8,7 @@
 #include "view/transition/animation_policy.h"
 #include "view/screens/home/desktop_home_screen.h"
 #include "view/screens/home/desktop_server_select_panel.h"
-#include "view/screens/home/duration_text.h"
+#include "model/traffic_text.h"
 #include "view/screens/home/kill_switch_banner.h"
 #include "view/screens/home/power_button.h"
 #include "view/screens/home/server_card.h"
@@ -42,7 +42,7 @@ struct HomePage {
 
 bool connectTo(ConnectionWorld& world, qint64 id) {
     world.connection().saveSelectedServer(world.server(id));
-    return world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; });
+    return world.runUntil([&] { return world.connection().vpnState() == VpnStage::Connected; });
 }
 
 int serverListRequests(ConnectionWorld& world) {
@@ -105,7 +105,7 @@ private slots:
     void durationText() {
         QFETCH(qint64, ms);
         QFETCH(QString, text);
-        QCOMPARE(formatDuration(ms), text);
+        QCOMPARE(TrafficText::duration(ms), text);
     }
 
     void firstDisplayShowsIdleAndNoServer() {
@@ -204,7 +204,7 @@ private slots:
         world.preferences.remove(PrefKey::vpnCleanShutdown);
         world.preferences.write(PrefKey::vpnConnectedStartTime, world.clock.epochMs() - 36LL * 3600 * 1000);
         world.start();
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::Connected; }));
         HomePage home(world);
         QCOMPARE(home.page->subtitleText(), QStringLiteral("36:00:00"));
         QCOMPARE(home.page->statusText(), QStringLiteral("Connected"));
@@ -222,13 +222,13 @@ private slots:
         world.start();
         QVERIFY(connectTo(world, 101));
         startDetached("test", world.connection().onTryConnect());
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::killSwitchActive; }));
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::KillSwitchActive; }));
         world.run(Millis(1000));
         // A new process in the hold, with or without its server.
         world.home.reset();
         world.preferences.write(PrefKey::saveLastServer, withServer);
         world.start();
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::killSwitchActive; }));
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::KillSwitchActive; }));
         HomePage home(world);
         QVERIFY(home.page->banner().isVisible());
         QCOMPARE(home.page->serverCard().title(),
@@ -237,10 +237,10 @@ private slots:
         QTest::mouseClick(&home.page->banner(), Qt::LeftButton);
         world.run(Millis(100));
         if (withServer) {
-            QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
+            QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::Connected; }));
         } else {
             world.run(Millis(5000));
-            QCOMPARE(world.connection().vpnState(), QString(VpnStage::killSwitchActive));
+            QCOMPARE(world.connection().vpnState(), VpnStage::KillSwitchActive);
             QVERIFY(!world.connection().connectInFlight());
             QVERIFY(world.ui.snackBars.isEmpty());
         }
@@ -412,11 +412,11 @@ private slots:
         QTest::keyClick(&view, Qt::Key_Return);
         QVERIFY(!home.page->isPanelOpen());
         QCOMPARE(connection.selectedServer()->id, target->id);
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::Connected; }));
 
         home.page->powerButton().setFocus();
         QTest::keyClick(&home.page->powerButton(), Qt::Key_Return);
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::disconnected; }));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::Disconnected; }));
     }
 
     // Enter opens a country; Down then goes to its first server, also once the opening's fade has ended (which
