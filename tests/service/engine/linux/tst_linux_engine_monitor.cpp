@@ -83,6 +83,17 @@ private:
     QLocalServer m_server;
 };
 
+/// A stand-in helper and an engine that talks to it, the server's first handshake just made (a connect waits for it).
+struct EngineWithHelper {
+    QTemporaryDir dir;
+    StandInHelper helper{dir.filePath(QStringLiteral("helper.sock"))};
+    ManualClock clock;
+    LinuxWireguardEngine engine{clock,
+                                std::make_unique<TunnelHelperClient>(clock, dir.filePath(QStringLiteral("helper.sock")),
+                                                                     QStringLiteral("korvane0"))};
+    EngineWithHelper() { helper.latestHandshake = clock.now().toSecsSinceEpoch(); }
+};
+
 } // namespace
 
 class TestLinuxEngineMonitor : public QObject {
@@ -127,14 +138,10 @@ private slots:
     }
 
     void deadServerIsNoticedAndTheTunnelStays() {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("helper.sock"));
-        StandInHelper helper(path);
-        ManualClock clock;
-        LinuxWireguardEngine engine(clock,
-                                    std::make_unique<TunnelHelperClient>(clock, path, QStringLiteral("korvane0")));
-        // The connect waits for the server's first handshake.
-        helper.latestHandshake = clock.now().toSecsSinceEpoch();
+        EngineWithHelper world;
+        StandInHelper& helper = world.helper;
+        ManualClock& clock = world.clock;
+        LinuxWireguardEngine& engine = world.engine;
         QVERIFY(runTask(engine.startVpn(VpnConfig{kConfig}, true), 10000));
         QCOMPARE(engine.stage(), VpnStage::Connected);
         QVERIFY(engine.serverResponding());
@@ -207,18 +214,12 @@ private slots:
         QFETCH(QString, sent);
         QFETCH(qint64, bytesIn);
         QFETCH(qint64, bytesOut);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("helper.sock"));
-        StandInHelper helper(path);
-        ManualClock clock;
-        LinuxWireguardEngine engine(clock,
-                                    std::make_unique<TunnelHelperClient>(clock, path, QStringLiteral("korvane0")));
-        helper.latestHandshake = clock.now().toSecsSinceEpoch();
-        QVERIFY(runTask(engine.startVpn(VpnConfig{kConfig}, false), 10000));
-        helper.rxBytes = received;
-        helper.txBytes = sent;
-        QSignalSpy published(&engine, &VpnEngine::statusPublished);
-        clock.advance(LinuxWireguardEngine::pollPeriod);
+        EngineWithHelper world;
+        QVERIFY(runTask(world.engine.startVpn(VpnConfig{kConfig}, false), 10000));
+        world.helper.rxBytes = received;
+        world.helper.txBytes = sent;
+        QSignalSpy published(&world.engine, &VpnEngine::statusPublished);
+        world.clock.advance(LinuxWireguardEngine::pollPeriod);
         QVERIFY(QTest::qWaitFor([&] { return !published.isEmpty(); }));
         const auto status = published.last().at(0).value<VpnStatus>();
         QCOMPARE(status.bytesIn, bytesIn);
