@@ -121,7 +121,7 @@ int main(int argc, char* argv[]) {
         QElapsedTimer timer;
         timer.start();
         if (!runTask(engine.startVpn(VpnConfig{lab.clientConfig(0)}, false), 30000) ||
-            engine.stage() != VpnStage::connected || !firstPing(lab, 0)) {
+            engine.stage() != VpnStage::Connected || !firstPing(lab, 0)) {
             out << "bench_linux_tunnel: no tunnel through the helper\n" << lab.helperLog();
             return 1;
         }
@@ -129,7 +129,7 @@ int main(int argc, char* argv[]) {
         const int commands = helperCommandLines(lab) - commandsBefore;
         timer.restart();
         if (!runTask(engine.startVpn(VpnConfig{lab.clientConfig(1)}, false), 30000) ||
-            engine.stage() != VpnStage::connected || !firstPing(lab, 1)) {
+            engine.stage() != VpnStage::Connected || !firstPing(lab, 1)) {
             out << "bench_linux_tunnel: no switch through the helper\n" << lab.helperLog();
             return 1;
         }

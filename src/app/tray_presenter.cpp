@@ -30,10 +30,10 @@ TrayPresenter::TrayPresenter(SystemTray& tray, HomeController& home, const Prefe
 }
 
 TrayState TrayPresenter::stateOf(const ConnectionController& connection) {
-    const QString state = connection.vpnState();
-    if (state == VpnStage::connected || connection.holdConnectedUi())
+    const VpnStage state = connection.vpnState();
+    if (state == VpnStage::Connected || connection.holdConnectedUi())
         return TrayState::connected;
-    if (state == VpnStage::killSwitchActive)
+    if (state == VpnStage::KillSwitchActive)
         return TrayState::blocking;
     if (connection.checkConnecting())
         return TrayState::connecting;

@@ -3,6 +3,8 @@
 // came up, was disconnected, dropped without being asked to, a connect failed, or the kill switch blocks the
 // internet. Each one replaces the one before, so the desktop shows only the latest.
 
+#include "service/vpn_stage.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -20,12 +22,12 @@ public:
     ConnectionNotices(ConnectionController& connection, DesktopNotifier& notifier, QObject* parent = nullptr);
 
 private:
-    void onState(const QString& state);
+    void onState(VpnStage state);
     void notify(const QString& title, const QString& body);
 
     QPointer<ConnectionController> m_connection;
     DesktopNotifier& m_notifier;
-    QString m_shown;
+    VpnStage m_shown = VpnStage::Disconnected;
     bool m_stopAsked = false;
     /// A failed connect was told; the state it ends in is not news of its own.
     bool m_failureTold = false;

@@ -40,7 +40,7 @@ DiagnosticsFacts DiagnosticsSaver::facts() const {
     if (m_home) {
         const ConnectionController& connection = m_home->connection();
         facts.engineState = QStringLiteral("State: %1\nPhase: %2\nMulti-hop running: %3\nRotation timer: %4")
-                                .arg(connection.vpnState())
+                                .arg(stageText(connection.vpnState()))
                                 .arg(int(connection.phase()))
                                 .arg(connection.multiHopRunning() ? QStringLiteral("yes") : QStringLiteral("no"))
                                 .arg(connection.rotationTimerActive() ? QStringLiteral("on") : QStringLiteral("off"));

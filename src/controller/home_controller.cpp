@@ -1,18 +1,7 @@
 #include "controller/home_controller.h"
 
-#include "service/vpn_stage.h"
-
 HomeController::HomeController(ApiClient& api, PreferenceStore& preferences, Clock& clock, DeviceInfo& device,
                                QObject* parent)
-    : QObject(parent), m_api(api), m_preferences(preferences), m_clock(clock), m_device(device),
-      m_vpnState(VpnStage::disconnected) {}
+    : QObject(parent), m_api(api), m_preferences(preferences), m_clock(clock), m_device(device) {}
 
 HomeController::~HomeController() = default;
-
-void HomeController::setVpnState(const QString& state) {
-    if (m_vpnStateWritten && state == m_vpnState)
-        return;
-    m_vpnStateWritten = true;
-    m_vpnState = state;
-    emit vpnStateChanged();
-}

@@ -3,7 +3,7 @@
 // It has two sides that share this header:
 //  - account: the signed-in user record (fetched, cached, cleared), the app PIN and duress PIN with their local
 //    hashes (two-factor authentication is TwoFactorController's);
-//  - connection: the connection state every screen shows and the path to a running tunnel.
+//  - connection: it owns the ConnectionController, which holds the state every screen shows.
 // Observable state is Qt properties whose setters notify synchronously, and only on a real change.
 // Operations the backend can refuse with a message hand back an Outcome instead of throwing.
 
@@ -38,7 +38,6 @@ struct PinVerification {
 class HomeController : public QObject {
     Q_OBJECT
     Q_PROPERTY(std::optional<User> currentUser READ currentUser NOTIFY currentUserChanged)
-    Q_PROPERTY(QString vpnState READ vpnState NOTIFY vpnStateChanged)
 
 public:
     static inline const QString incorrectPin = QStringLiteral("Incorrect PIN");
@@ -111,9 +110,6 @@ public:
 
     // ---- Connection side (controller/connection/, wired in home_controller_connection.cpp) ----
 
-    /// The connection state every screen shows; the connection side writes it (the first write always notifies,
-    /// later ones only on a change).
-    QString vpnState() const { return m_vpnState; }
     /// Connect, disconnect and switch, the catalogue and selection, multi-hop, rotation and reports.
     ConnectionController& connection() { return *m_connection; }
     const ConnectionController& connection() const { return *m_connection; }
@@ -125,7 +121,6 @@ public:
 
 signals:
     void currentUserChanged();
-    void vpnStateChanged();
 
 private:
     // Account side.
@@ -146,10 +141,6 @@ private:
     PinHashing m_pinHashing{makeSystemPinHasher()};
 
     // Connection side.
-    /// Mirrors the connection side's state, so the account side reads it here.
-    void setVpnState(const QString& state);
     std::unique_ptr<ConnectionController> makeConnection();
-    QString m_vpnState;
-    bool m_vpnStateWritten = false;
     std::unique_ptr<ConnectionController> m_connection = makeConnection();
 };

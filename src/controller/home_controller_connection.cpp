@@ -7,9 +7,7 @@
 #include "core/detached_task.h"
 
 std::unique_ptr<ConnectionController> HomeController::makeConnection() {
-    auto connection = std::make_unique<ConnectionController>(ConnectionSeams{m_api, m_preferences, m_clock, m_device});
-    connect(connection.get(), &ConnectionController::vpnStateChanged, this, &HomeController::setVpnState);
-    return connection;
+    return std::make_unique<ConnectionController>(ConnectionSeams{m_api, m_preferences, m_clock, m_device});
 }
 
 void HomeController::onInit() {

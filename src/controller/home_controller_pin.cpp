@@ -72,7 +72,7 @@ QCoro::Task<std::optional<PinVerification>> HomeController::tryLocalPinVerify(QS
 QCoro::Task<Outcome<PinVerification>> HomeController::pinVerify(QString pin) {
     QPointer<HomeController> self(this);
     SessionSecrets::remember(pin);
-    const bool tunnelUp = m_vpnState == VpnStage::connected || m_vpnState == VpnStage::killSwitchActive;
+    const bool tunnelUp = stageIsAny(m_connection->vpnState(), {VpnStage::Connected, VpnStage::KillSwitchActive});
     const bool hashStored =
         m_preferences.contains(PrefKey::pinHashLocal) || m_preferences.contains(PrefKey::duressPinHashLocal);
     if (hashStored) {

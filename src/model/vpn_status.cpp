@@ -1,18 +1,11 @@
 #include "model/vpn_status.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
-namespace {
-QByteArray quoted(const QString& text) {
-    // QJsonDocument sorts keys, so the ordered object is written by hand; the texts still go through the
-    // JSON encoder for escaping.
-    const QByteArray encoded = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return encoded.mid(1, encoded.size() - 2);
-}
-} // namespace
+#include "model/traffic_text.h"
 
 QByteArray VpnStatus::toJson() const {
-    return "{\"duration\":" + quoted(duration) + ",\"last_packet_receive\":" + quoted(lastPacketReceive) +
-           ",\"byte_in\":" + quoted(byteIn) + ",\"byte_out\":" + quoted(byteOut) + "}";
+    // Written by hand for the key order; the texts are digits, colons, dots and letters, which need no escaping.
+    const auto quoted = [](const QString& text) { return '"' + text.toUtf8() + '"'; };
+    return "{\"duration\":" + quoted(TrafficText::duration(durationMs)) + ",\"last_packet_receive\":\"\"" +
+           ",\"byte_in\":" + quoted(TrafficText::bytes(bytesIn)) +
+           ",\"byte_out\":" + quoted(TrafficText::bytes(bytesOut)) + "}";
 }

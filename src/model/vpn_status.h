@@ -1,15 +1,15 @@
 #pragma once
 #include <QByteArray>
-#include <QString>
+#include <QtGlobal>
 
-/// The status published each second while connected.
+/// The status published each second while connected: how long the tunnel has been up and its traffic.
 struct VpnStatus {
-    QString duration;
-    QString lastPacketReceive;
-    QString byteIn;
-    QString byteOut;
+    qint64 durationMs = 0;
+    qint64 bytesIn = 0;
+    qint64 bytesOut = 0;
 
-    /// Exactly the four keys, in this order.
+    /// Exactly the four keys, in this order, with the texts TrafficText gives; "last_packet_receive" is always
+    /// empty (no engine learns when the last packet came).
     QByteArray toJson() const;
     bool operator==(const VpnStatus&) const = default;
 };

@@ -120,14 +120,14 @@ private slots:
 
         // The power button says what pressing it does, in each connection state.
         ConnectionController& connection = world.home().connection();
-        const std::pair<const char*, QString> states[] = {{"disconnected", QStringLiteral("Connect")},
-                                                          {"connecting", QStringLiteral("Cancel connecting")},
-                                                          {"connected", QStringLiteral("Disconnect")}};
+        const std::pair<VpnStage, QString> states[] = {{VpnStage::Disconnected, QStringLiteral("Connect")},
+                                                       {VpnStage::Connecting, QStringLiteral("Cancel connecting")},
+                                                       {VpnStage::Connected, QStringLiteral("Disconnect")}};
         for (const auto& [stage, action] : states) {
-            connection.onStage(QString::fromLatin1(stage));
-            checkTop(QStringLiteral("home_") + QString::fromLatin1(stage), {role("push button", action)});
+            connection.onStage(stage);
+            checkTop(QStringLiteral("home_") + stageText(stage), {role("push button", action)});
         }
-        connection.onStage(QStringLiteral("disconnected"));
+        connection.onStage(VpnStage::Disconnected);
 
         // The dialogs: the consent, and the account's confirmations, opened by their buttons.
         auto* consent = new ConsentDialog(world.preferences(), UrlLauncher::current());

@@ -94,8 +94,8 @@ struct KeyboardWorld : AccountPagesWorld {
         if (waitFor(ready))
             return;
         QFAIL(qPrintable(QStringLiteral("never %1; %2 shows; the connection is %3; snack bar: %4 %5")
-                             .arg(QString::fromLatin1(what), topName(), home().connection().vpnState(), snackTitle(),
-                                  snackMessage())));
+                             .arg(QString::fromLatin1(what), topName(), stageText(home().connection().vpnState()),
+                                  snackTitle(), snackMessage())));
     }
 
     /// Opens the server panel from the card, goes Down from its search field into the list, Down to the
@@ -231,23 +231,23 @@ private:
         STEP(world.pickServerInPanel(1));
         const std::optional<Server> firstServer = connection.selectedServer();
         QVERIFY(firstServer);
-        STEP(world.expect([&] { return connection.vpnState() == VpnStage::connected; }, "connected"));
+        STEP(world.expect([&] { return connection.vpnState() == VpnStage::Connected; }, "connected"));
 
         // The power button: its name says what pressing it does now.
         STEP(world.tabTo(QStringLiteral("powerButton")));
         QCOMPARE(world.focused()->accessibleName(), QStringLiteral("Disconnect"));
         STEP(world.press(Qt::Key_Return));
-        STEP(world.expect([&] { return connection.vpnState() == VpnStage::disconnected; }, "disconnected"));
+        STEP(world.expect([&] { return connection.vpnState() == VpnStage::Disconnected; }, "disconnected"));
         QCOMPARE(world.focused()->accessibleName(), QStringLiteral("Connect"));
         STEP(world.press(Qt::Key_Return));
-        STEP(world.expect([&] { return connection.vpnState() == VpnStage::connected; }, "connected again"));
+        STEP(world.expect([&] { return connection.vpnState() == VpnStage::Connected; }, "connected again"));
 
         // Switch to another server the same way; the tunnel follows.
         STEP(world.pickServerInPanel(3));
         STEP(world.expect(
             [&] {
                 return connection.selectedServer() && connection.selectedServer()->id != firstServer->id &&
-                       connection.vpnState() == VpnStage::connected;
+                       connection.vpnState() == VpnStage::Connected;
             },
             "connected to another server"));
 

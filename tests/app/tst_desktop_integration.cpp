@@ -140,22 +140,21 @@ class DesktopIntegrationTest : public QObject {
 
 private slots:
     void trayFollowsTheConnection_data() {
-        QTest::addColumn<QString>("vpnState");
+        QTest::addColumn<VpnStage>("vpnState");
         QTest::addColumn<int>("trayState");
         QTest::addColumn<QString>("toggle");
-        QTest::newRow("disconnected") << QString(VpnStage::disconnected) << int(TrayState::disconnected)
+        QTest::newRow("disconnected") << VpnStage::Disconnected << int(TrayState::disconnected)
                                       << QStringLiteral("Connect");
-        QTest::newRow("connecting") << QString(VpnStage::connecting) << int(TrayState::connecting)
+        QTest::newRow("connecting") << VpnStage::Connecting << int(TrayState::connecting)
                                     << QStringLiteral("Disconnect");
-        QTest::newRow("authenticating") << QString(VpnStage::authenticating) << int(TrayState::connecting)
+        QTest::newRow("authenticating") << VpnStage::Authenticating << int(TrayState::connecting)
                                         << QStringLiteral("Disconnect");
-        QTest::newRow("connected") << QString(VpnStage::connected) << int(TrayState::connected)
-                                   << QStringLiteral("Disconnect");
+        QTest::newRow("connected") << VpnStage::Connected << int(TrayState::connected) << QStringLiteral("Disconnect");
         QTest::newRow("kill switch blocking")
-            << QString(VpnStage::killSwitchActive) << int(TrayState::blocking) << QStringLiteral("Connect");
+            << VpnStage::KillSwitchActive << int(TrayState::blocking) << QStringLiteral("Connect");
     }
     void trayFollowsTheConnection() {
-        QFETCH(QString, vpnState);
+        QFETCH(VpnStage, vpnState);
         QFETCH(int, trayState);
         QFETCH(QString, toggle);
         DesktopWorld world;
@@ -214,7 +213,7 @@ private slots:
         DesktopWorld world;
         world.signIn();
         world.shell.host->installTunnelService(config, true);
-        world.connection().setVpnState(VpnStage::connected);
+        world.connection().setVpnState(VpnStage::Connected);
         if (keepRunning)
             world.desktop().setKeepRunningInTray(true);
         const int commandsBefore = world.shell.host->commandLog.size();
@@ -290,7 +289,7 @@ private slots:
         for (qsizetype i = 0; i < states.size(); ++i) {
             if (stopAsked && i == states.size() - 1)
                 emit world.connection().stopRequested();
-            world.connection().setVpnState(states[i]);
+            world.connection().setVpnState(stageFromText(states[i]));
         }
         QCoreApplication::processEvents();
         QStringList shown;
@@ -394,7 +393,7 @@ private slots:
         world.runStartUpSteps();
         QCOMPARE(world.window->isVisible(), !hidden);
         QCOMPARE(world.window->isInTray(), hidden);
-        const bool connected = world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; });
+        const bool connected = world.runUntil([&] { return world.connection().vpnState() == VpnStage::Connected; });
         QCOMPARE(connected, connects);
         QCOMPARE(world.shell.host->tunnelRunning(), connects);
         QCOMPARE(world.window->isVisible(), !hidden);
@@ -482,11 +481,11 @@ private slots:
         preferences.write(PrefKey::killSwitch, true);
         world.runStartUpSteps();
         QVERIFY(world.window->isInTray());
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::Connected; }));
 
         // No page is there to take in the engine's stages: the tray still learns of a dropped tunnel.
         world.shell.host->stopTunnelOutside();
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::killSwitchActive; }));
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::KillSwitchActive; }));
         QCOMPARE(int(world.window->findChild<TrayPresenter*>()->state()), int(TrayState::blocking));
         QVERIFY(!world.window->isVisible());
 

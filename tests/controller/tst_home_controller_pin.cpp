@@ -55,7 +55,7 @@ private slots:
         QTest::addColumn<QString>("storedPin");       // whose hash is in "pin_hash_local"; empty: none
         QTest::addColumn<QString>("storedDuressPin"); // likewise for "duress_pin_hash_local"
         QTest::addColumn<Stored>("stored");
-        QTest::addColumn<QString>("state");
+        QTest::addColumn<VpnStage>("state");
         QTest::addColumn<Backend>("backend");
         QTest::addColumn<QString>("entered");
         QTest::addColumn<QString>("expected"); // "app", "duress" or the error text
@@ -64,7 +64,7 @@ private slots:
             "pinAfter"); // whose hash "pin_hash_local" holds afterwards, in the current form; "kept": unchanged
         QTest::addColumn<QString>("duressPinAfter"); // likewise for "duress_pin_hash_local"
 
-        const QString off = VpnStage::disconnected;
+        const VpnStage off = VpnStage::Disconnected;
         const QString incorrect = HomeController::incorrectPin;
         const QString wrong = QStringLiteral("999999");
         QTest::newRow("local hash decides while the backend is unreachable")
@@ -74,10 +74,10 @@ private slots:
             << appPin << appPin << Stored::Current << off << Backend::Normal << appPin << "duress" << false << appPin
             << appPin;
         QTest::newRow("connected: wrong PIN refused without a request")
-            << appPin << "" << Stored::Current << QString(VpnStage::connected) << Backend::Normal << duressPin
-            << incorrect << false << appPin << "";
+            << appPin << "" << Stored::Current << VpnStage::Connected << Backend::Normal << duressPin << incorrect
+            << false << appPin << "";
         QTest::newRow("kill switch: wrong PIN refused without a request")
-            << appPin << "" << Stored::Current << QString(VpnStage::killSwitchActive) << Backend::Normal << duressPin
+            << appPin << "" << Stored::Current << VpnStage::KillSwitchActive << Backend::Normal << duressPin
             << incorrect << false << appPin << "";
         QTest::newRow("no local match: backend recognises the duress PIN")
             << appPin << "" << Stored::Current << off << Backend::Normal << duressPin << "duress" << true << appPin
@@ -104,13 +104,12 @@ private slots:
             << appPin << duressPin << Stored::LegacySha256 << off << Backend::Unreachable << duressPin << "duress"
             << false << "kept" << duressPin;
         QTest::newRow("older sha-256, connected: wrong PIN refused, nothing rewritten")
-            << appPin << "" << Stored::LegacySha256 << QString(VpnStage::connected) << Backend::Normal << duressPin
-            << incorrect << false << "kept"
+            << appPin << "" << Stored::LegacySha256 << VpnStage::Connected << Backend::Normal << duressPin << incorrect
+            << false << "kept"
             << "";
         QTest::newRow("corrupt stored value refused while connected")
             << "corrupt"
-            << "" << Stored::Current << QString(VpnStage::connected) << Backend::Normal << appPin << incorrect << false
-            << "kept"
+            << "" << Stored::Current << VpnStage::Connected << Backend::Normal << appPin << incorrect << false << "kept"
             << "";
     }
 
@@ -118,7 +117,7 @@ private slots:
         QFETCH(QString, storedPin);
         QFETCH(QString, storedDuressPin);
         QFETCH(Stored, stored);
-        QFETCH(QString, state);
+        QFETCH(VpnStage, state);
         QFETCH(Backend, backend);
         QFETCH(QString, entered);
         QFETCH(QString, expected);

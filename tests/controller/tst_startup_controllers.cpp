@@ -149,7 +149,7 @@ private slots:
             EngineSeams{context.clock(), host, host, host, host, *context.app.preferences}));
         auto connected = startTask(VpnEngine::instance().startVpn(VpnConfig{kServerConfig}, killSwitch));
         QVERIFY(context.runUntil([&connected] { return connected.done(); }));
-        QCOMPARE(VpnEngine::instance().stage(), QStringLiteral("connected"));
+        QCOMPARE(VpnEngine::instance().stage(), VpnStage::Connected);
         const auto running = [&host] { return host.tunnels.value(QStringLiteral("KorvaneVPN")).activeConfig; };
         QCOMPARE(allowedIps(running()), QStringLiteral("0.0.0.0/0"));
 
@@ -163,14 +163,14 @@ private slots:
         const QStringList tunnelled = allowedIps(running()).split(QStringLiteral(", "));
         QVERIFY(tunnelled.contains(QStringLiteral("0.0.0.0/5")));
         QVERIFY(!tunnelled.contains(QStringLiteral("10.0.0.0/8")));
-        QVERIFY(context.runUntil([] { return VpnEngine::instance().stage() == QLatin1String("connected"); }));
+        QVERIFY(context.runUntil([] { return VpnEngine::instance().stage() == VpnStage::Connected; }));
         QCOMPARE(host.tunnelRunning(), true);
         QCOMPARE(!host.killSwitchRuleNames().isEmpty(), killSwitch);
 
         QVERIFY(split->setEnabled(false).succeeded());
         QVERIFY2(context.runUntil([&] { return allowedIps(running()) == QLatin1String("0.0.0.0/0"); }),
                  qPrintable(running()));
-        QVERIFY(context.runUntil([] { return VpnEngine::instance().stage() == QLatin1String("connected"); }));
+        QVERIFY(context.runUntil([] { return VpnEngine::instance().stage() == VpnStage::Connected; }));
         QCOMPARE(!host.killSwitchRuleNames().isEmpty(), killSwitch);
     }
 

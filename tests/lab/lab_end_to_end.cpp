@@ -115,8 +115,11 @@ class LabEndToEnd : public QObject {
         QCoro::connect(connection().onTryConnect(), this, [] {});
     }
 
+    /// The connection's state as the log and these checks spell it.
+    QString stateText() { return stageText(connection().vpnState()); }
+
     bool becomes(const QString& state, int limitMs = 30000) {
-        return waitFor([&] { return connection().vpnState() == state && !connection().isSwitchingServer(); }, limitMs);
+        return waitFor([&] { return stateText() == state && !connection().isSwitchingServer(); }, limitMs);
     }
 
 private slots:
@@ -157,7 +160,7 @@ private slots:
     void cleanupTestCase() {
         if (!m_home)
             return;
-        if (connection().vpnState() == QLatin1String("connected"))
+        if (stateText() == QLatin1String("connected"))
             tap();
         becomes(QStringLiteral("disconnected"), 15000);
         m_home.reset();
@@ -168,7 +171,7 @@ private slots:
     void connectShowsTheExitAddressAndUsesTheServersResolver() {
         QCOMPARE(publicIp(), ownAddress);
         connection().saveSelectedServer(entry(0));
-        QVERIFY2(becomes(QStringLiteral("connected")), qPrintable(connection().vpnState()));
+        QVERIFY2(becomes(QStringLiteral("connected")), qPrintable(stateText()));
         QCOMPARE(publicIpBecomes(exitAddress(labServerOfEntry(0))), exitAddress(labServerOfEntry(0)));
 
         // Each resolver names itself: the user's own answers 203.0.113.1, a server's its tunnel address.
@@ -182,7 +185,7 @@ private slots:
     void aPickWhileConnectedSwitchesWithoutADisconnect() {
         QStringList states;
         const auto watch = connect(&connection(), &ConnectionController::vpnStateChanged, this,
-                                   [&](const QString& state) { states << state; });
+                                   [&](VpnStage state) { states << QString(stageText(state)); });
         connection().saveSelectedServer(entry(1));
         QCOMPARE(publicIpBecomes(exitAddress(labServerOfEntry(1)), 30000), exitAddress(labServerOfEntry(1)));
         QVERIFY(becomes(QStringLiteral("connected")));
@@ -192,7 +195,7 @@ private slots:
 
     void disconnectReturnsTheOwnAddress() {
         tap();
-        QVERIFY2(becomes(QStringLiteral("disconnected")), qPrintable(connection().vpnState()));
+        QVERIFY2(becomes(QStringLiteral("disconnected")), qPrintable(stateText()));
         QCOMPARE(publicIpBecomes(ownAddress), ownAddress);
     }
 
@@ -214,7 +217,7 @@ private slots:
     void killSwitchHoldsThroughSwitchDropAndDisconnect() {
         runTask(connection().setKillSwitch(true));
         connection().saveSelectedServer(entry(0));
-        QVERIFY2(becomes(QStringLiteral("connected")), qPrintable(connection().vpnState()));
+        QVERIFY2(becomes(QStringLiteral("connected")), qPrintable(stateText()));
         // From the first connect on the kill switch holds; the capture is judged from this moment.
         QFile armedAt(qEnvironmentVariable("KORVANE_LAB_DIR") + QStringLiteral("/armed-at"));
         QVERIFY(armedAt.open(QIODevice::WriteOnly));
@@ -238,7 +241,7 @@ private slots:
         QCOMPARE(QProcess::execute(QStringLiteral("ip"), inServer + QStringList{QStringLiteral("up")}), 0);
 
         tap();
-        QVERIFY(waitFor([&] { return connection().vpnState() != QLatin1String("connected"); }, 15000));
+        QVERIFY(waitFor([&] { return stateText() != QLatin1String("connected"); }, 15000));
         QTest::qWait(3000);
         QVERIFY(runTask(VpnEngine::instance().isKillSwitchBlocking()));
     }
@@ -250,7 +253,7 @@ private slots:
 
     void connectAndDisconnectWithoutTheKillSwitch() {
         connection().saveSelectedServer(entry(0));
-        QVERIFY2(becomes(QStringLiteral("connected")), qPrintable(connection().vpnState()));
+        QVERIFY2(becomes(QStringLiteral("connected")), qPrintable(stateText()));
         tap();
         QVERIFY(becomes(QStringLiteral("disconnected")));
         QCOMPARE(publicIpBecomes(ownAddress), ownAddress);
@@ -307,13 +310,13 @@ private:
         const QString argument = line.section(QLatin1Char(' '), 1);
         if (verb == QLatin1String("connect")) {
             tap();
-            return becomes(QStringLiteral("connected")) ? QStringLiteral("connected") : connection().vpnState();
+            return becomes(QStringLiteral("connected")) ? QStringLiteral("connected") : stateText();
         }
         if (verb == QLatin1String("disconnect")) {
             tap();
-            return waitFor([&] { return connection().vpnState() != QLatin1String("connected"); }, 15000)
+            return waitFor([&] { return stateText() != QLatin1String("connected"); }, 15000)
                        ? QStringLiteral("disconnected")
-                       : connection().vpnState();
+                       : stateText();
         }
         if (verb == QLatin1String("exclude")) {
             SplitTunnelSettings settings;

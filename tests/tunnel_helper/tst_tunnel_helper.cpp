@@ -390,7 +390,7 @@ private slots:
                 30000);
         };
         QVERIFY2(finished(engine.startVpn(VpnConfig{m_lab->clientConfig(0)}, true)), qPrintable(m_lab->helperLog()));
-        QCOMPARE(engine.stage(), VpnStage::connected);
+        QCOMPARE(engine.stage(), VpnStage::Connected);
         QVERIFY(m_lab->ping(m_lab->serverTunnelAddress(0)));
 
         QSignalSpy published(&engine, &VpnEngine::statusPublished);
@@ -415,7 +415,7 @@ private slots:
         QVERIFY(!m_lab->ping(m_lab->serverTunnelAddress(0)));
         QVERIFY(pollFor(std::chrono::seconds(80)));
         QVERIFY(!engine.serverResponding());
-        QCOMPARE(engine.stage(), VpnStage::connected);
+        QCOMPARE(engine.stage(), VpnStage::Connected);
         QVERIFY(m_lab->tunnelIndex() >= 0);
         // Nothing goes around the silent tunnel.
         QVERIFY(!m_lab->ping(m_lab->serverUnderlay(1)));

@@ -27,10 +27,10 @@ inline void verifyPickEffect(ConnectionWorld& world, qint64 pick, const QString&
     } else if (expect == QLatin1String("switch")) {
         QVERIFY(connection.isSwitchingServer());
         QVERIFY(world.runUntil([&] { return !connection.isSwitchingServer(); }));
-        QCOMPARE(connection.vpnState(), QString(VpnStage::connected));
+        QCOMPARE(connection.vpnState(), VpnStage::Connected);
         QVERIFY(!world.states.contains(QStringLiteral("disconnected")));
     } else {
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::Connected; }));
         QCOMPARE(world.states.value(0), QStringLiteral("prepare"));
     }
 }

@@ -239,16 +239,16 @@ private:
         auto* shell = static_cast<DesktopMainScreen*>(DesktopRoutes::mainScreen());
         m_window->navigator()->replaceAll(shell);
         auto* homePage = qobject_cast<DesktopHomeScreen*>(shell->page(MainPage::Vpn));
-        const std::pair<const char*, const char*> states[] = {{"disconnected", "home_idle"},
-                                                              {"connecting", "home_connecting"},
-                                                              {"connected", "home_connected"},
-                                                              {"kill_switch_active", "home_kill_switch"}};
+        const std::pair<VpnStage, const char*> states[] = {{VpnStage::Disconnected, "home_idle"},
+                                                           {VpnStage::Connecting, "home_connecting"},
+                                                           {VpnStage::Connected, "home_connected"},
+                                                           {VpnStage::KillSwitchActive, "home_kill_switch"}};
         for (const auto& [stage, name] : states) {
-            connection.onStage(QString::fromLatin1(stage));
+            connection.onStage(stage);
             co_await sleepOnEventLoop(std::chrono::milliseconds(300));
             save(QString::fromLatin1(name));
         }
-        connection.onStage(QStringLiteral("connected"));
+        connection.onStage(VpnStage::Connected);
         if (homePage) {
             homePage->openPanel();
             co_await sleepOnEventLoop(pageSettle);
@@ -258,7 +258,7 @@ private:
         shell->selectTab(MainPage::Servers);
         co_await sleepOnEventLoop(pageSettle);
         save(QStringLiteral("servers"));
-        connection.onStage(QStringLiteral("disconnected"));
+        connection.onStage(VpnStage::Disconnected);
     }
 
     QCoro::Task<> shootRoute(QString route, QString name, std::chrono::milliseconds settle) {
@@ -344,13 +344,13 @@ private:
         HomeController* home = m_context.registry.find<HomeController>();
         if (!home)
             return;
-        const std::pair<const char*, const char*> states[] = {{"disconnected", "tray_disconnected"},
-                                                              {"connecting", "tray_connecting"},
-                                                              {"connected", "tray_connected"},
-                                                              {"kill_switch_active", "tray_blocking"}};
-        const QString before = home->connection().vpnState();
+        const std::pair<VpnStage, const char*> states[] = {{VpnStage::Disconnected, "tray_disconnected"},
+                                                           {VpnStage::Connecting, "tray_connecting"},
+                                                           {VpnStage::Connected, "tray_connected"},
+                                                           {VpnStage::KillSwitchActive, "tray_blocking"}};
+        const VpnStage before = home->connection().vpnState();
         for (const auto& [state, name] : states) {
-            home->connection().setVpnState(QString::fromLatin1(state));
+            home->connection().setVpnState(state);
             saveImage(QString::fromLatin1(name), m_tray->picture());
         }
         home->connection().setVpnState(before);

@@ -62,7 +62,7 @@ QCoro::Task<> ConnectionController::connectToVpn() {
     }
     switch (tapEffect()) {
     case TapEffect::Connect:
-        co_await startConnect(m_vpnState == VpnStage::killSwitchActive);
+        co_await startConnect(m_vpnState == VpnStage::KillSwitchActive);
         break;
     case TapEffect::Disconnect:
         co_await disconnectTap();
@@ -77,20 +77,20 @@ QCoro::Task<> ConnectionController::connectToVpn() {
 }
 
 TapEffect ConnectionController::tapEffect() const {
-    if (m_vpnState == VpnStage::disconnected || m_vpnState == VpnStage::denied ||
-        m_vpnState == VpnStage::killSwitchActive)
+    if (m_vpnState == VpnStage::Disconnected || m_vpnState == VpnStage::Denied ||
+        m_vpnState == VpnStage::KillSwitchActive)
         return connectInFlight() ? TapEffect::Busy : TapEffect::Connect;
-    if (m_vpnState == VpnStage::connected)
+    if (m_vpnState == VpnStage::Connected)
         return m_phase == ConnectionPhase::Stopping ? TapEffect::Busy : TapEffect::Disconnect;
     // A connect of ours is left to end by itself: the engine reports how, and the in-flight check is the backstop.
-    if ((m_vpnState == VpnStage::connecting || m_vpnState == VpnStage::prepare) && !connectInFlight())
+    if ((m_vpnState == VpnStage::Connecting || m_vpnState == VpnStage::Prepare) && !connectInFlight())
         return TapEffect::Cancel;
     // "authenticating": the system asks the user for permission, and their answer ends the connect either way.
     return TapEffect::Busy;
 }
 
 void ConnectionController::explainBusyTap() {
-    if (m_vpnState == VpnStage::authenticating) {
+    if (m_vpnState == VpnStage::Authenticating) {
         logEvent("VPN", QStringLiteral("Tap while waiting for the permission prompt — nothing to do"));
         showSnackBar(tr("Connecting"), tr("Waiting for your permission to set up the VPN. Answer the system's "
                                           "prompt to go on; declining it cancels the connection."));
@@ -98,12 +98,12 @@ void ConnectionController::explainBusyTap() {
         logEvent("VPN", QStringLiteral("Disconnect in progress — ignoring tap"));
         showSnackBar(tr("Disconnecting"), tr("The VPN is already disconnecting. One moment, please."));
     } else if (connectInFlight()) {
-        logEvent("VPN", m_vpnState == VpnStage::connecting || m_vpnState == VpnStage::prepare
+        logEvent("VPN", m_vpnState == VpnStage::Connecting || m_vpnState == VpnStage::Prepare
                             ? QStringLiteral("Connect in progress — ignoring extra tap")
                             : QStringLiteral("Connect already in progress — ignoring tap"));
         showSnackBar(tr("Connecting"), tr("The VPN is already connecting. One moment, please."));
     } else {
-        logEvent("VPN", QStringLiteral("Tap in state %1 — nothing to do").arg(m_vpnState));
+        logEvent("VPN", QStringLiteral("Tap in state %1 — nothing to do").arg(stageText(m_vpnState)));
         showSnackBar(tr("Please wait"), tr("The VPN is busy. One moment, please."));
     }
 }
@@ -115,7 +115,7 @@ QCoro::Task<> ConnectionController::disconnectTap() {
     const bool killSwitch = killSwitchOn();
     _resetMultiHop();
     if (killSwitch)
-        setVpnState(VpnStage::killSwitchActive);
+        setVpnState(VpnStage::KillSwitchActive);
     try {
         co_await runEngineOperation(engine().stopVpn(killSwitch));
     } catch (const std::exception& error) {
@@ -124,13 +124,13 @@ QCoro::Task<> ConnectionController::disconnectTap() {
     if (!self || attempt != m_attempt)
         co_return; // a newer tap took over
     beginAttempt(ConnectionPhase::Idle);
-    setVpnState(killSwitch ? VpnStage::killSwitchActive : VpnStage::disconnected);
+    setVpnState(killSwitch ? VpnStage::KillSwitchActive : VpnStage::Disconnected);
     resyncWithEngine();
 }
 
-QCoro::Task<> ConnectionController::cancelTap(QString state) {
+QCoro::Task<> ConnectionController::cancelTap(VpnStage state) {
     QPointer<ConnectionController> self(this);
-    logEvent("VPN", QStringLiteral("Cancelling in-progress connection (state=%1)").arg(state));
+    logEvent("VPN", QStringLiteral("Cancelling in-progress connection (state=%1)").arg(stageText(state)));
     beginAttempt(ConnectionPhase::Stopping);
     const quint64 attempt = m_attempt;
     // A cancel is a disconnect before the tunnel was up: with the kill switch on, traffic stays blocked.
@@ -147,15 +147,15 @@ QCoro::Task<> ConnectionController::cancelTap(QString state) {
     if (!self || attempt != m_attempt)
         co_return;
     beginAttempt(ConnectionPhase::Idle);
-    setVpnState(killSwitch ? VpnStage::killSwitchActive : VpnStage::disconnected);
+    setVpnState(killSwitch ? VpnStage::KillSwitchActive : VpnStage::Disconnected);
     resyncWithEngine();
 }
 
 void ConnectionController::scheduleInFlightCheck() {
     const quint64 attempt = m_attempt;
     m_clock.singleShot(inFlightCheck, this, [this, attempt] {
-        if (attempt == m_attempt && m_phase == ConnectionPhase::Connecting && m_vpnState != VpnStage::connected &&
-            m_vpnState != VpnStage::connecting) {
+        if (attempt == m_attempt && m_phase == ConnectionPhase::Connecting && m_vpnState != VpnStage::Connected &&
+            m_vpnState != VpnStage::Connecting) {
             logEvent("VPN", QStringLiteral("Connect in-flight timeout — releasing lock"));
             setPhase(ConnectionPhase::Idle);
         }
@@ -199,7 +199,7 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
         _resetMultiHop();
     }
     if (fromHold)
-        setVpnState(VpnStage::connecting);
+        setVpnState(VpnStage::Connecting);
     scheduleInFlightCheck();
     _beginSkipPinForVpnConnect();
 
@@ -224,8 +224,8 @@ QCoro::Task<> ConnectionController::startConnect(bool fromHold) {
     beginAttempt(ConnectionPhase::Idle);
     _endSkipPinForVpnConnect();
     _resetMultiHop();
-    if (m_vpnState != VpnStage::killSwitchActive)
-        setVpnState(VpnStage::disconnected);
+    if (m_vpnState != VpnStage::KillSwitchActive)
+        setVpnState(VpnStage::Disconnected);
     showConnectFailure(tr("Connection failed"), tr("Could not start the VPN tunnel. %1").arg(error), Millis(5000));
 }
 
@@ -245,14 +245,14 @@ QCoro::Task<> ConnectionController::switchTo(bool rotation) {
         co_return;
     }
     m_lastSwitchAtMs = now;
-    if (m_vpnState == VpnStage::killSwitchActive) {
+    if (m_vpnState == VpnStage::KillSwitchActive) {
         // No tunnel to switch: leaving the hold is a connect.
         co_await startConnect(true);
         co_return;
     }
     if (!rotation && multiHopRunning())
         _resetMultiHop(); // the user's pick replaces the chain
-    if (m_vpnState == VpnStage::connected && !connectInFlight()) {
+    if (m_vpnState == VpnStage::Connected && !connectInFlight()) {
         beginAttempt(rotation ? ConnectionPhase::Rotating : ConnectionPhase::Switching);
         scheduleSwitchCheck();
     } else {
@@ -281,7 +281,7 @@ void ConnectionController::scheduleTrailingSwitch() {
     m_clock.singleShot(wait, this, [this] {
         m_trailingSwitchPending = false;
         // Only while there is still something to move: a disconnect meanwhile ends the matter.
-        if (m_vpnState == VpnStage::connected || connectInFlight() || isSwitchingServer())
+        if (m_vpnState == VpnStage::Connected || connectInFlight() || isSwitchingServer())
             startDetached("VPN", _switchServer());
     });
 }

@@ -101,14 +101,14 @@ QCoro::Task<> ConnectionController::updateVpnState() {
         if (!self)
             co_return;
         if (blocking) {
-            setVpnState(VpnStage::killSwitchActive);
+            setVpnState(VpnStage::KillSwitchActive);
             co_return;
         }
     }
-    setVpnState(connected ? VpnStage::connected : VpnStage::disconnected);
+    setVpnState(connected ? VpnStage::Connected : VpnStage::Disconnected);
 }
 
-void ConnectionController::setVpnState(const QString& state) {
+void ConnectionController::setVpnState(VpnStage state) {
     if (m_vpnStateWritten && state == m_vpnState)
         return;
     m_vpnStateWritten = true;
@@ -123,9 +123,8 @@ bool ConnectionController::holdConnectedUi() const {
 bool ConnectionController::checkConnecting() const {
     if (holdConnectedUi())
         return false;
-    static const QStringList idle = {VpnStage::disconnected, VpnStage::connected, VpnStage::killSwitchActive,
-                                     VpnStage::denied};
-    return !idle.contains(m_vpnState);
+    return !stageIsAny(m_vpnState,
+                       {VpnStage::Disconnected, VpnStage::Connected, VpnStage::KillSwitchActive, VpnStage::Denied});
 }
 
 bool ConnectionController::killSwitchOn() const {
@@ -168,56 +167,53 @@ void ConnectionController::onKillSwitchTurnedOff() {
     // A connect from the hold goes on as a plain connect: there is no hold left to keep on screen.
     if (m_phase == ConnectionPhase::LeavingHold)
         setPhase(ConnectionPhase::Connecting);
-    if (m_vpnState == VpnStage::killSwitchActive)
-        setVpnState(VpnStage::disconnected);
+    if (m_vpnState == VpnStage::KillSwitchActive)
+        setVpnState(VpnStage::Disconnected);
 }
 
-void ConnectionController::onStage(const QString& stage) {
-    if (holdConnectedUi() && stage != VpnStage::connected) {
-        logEvent("VPN", QStringLiteral("(hold-connected) suppressing \"%1\"").arg(stage));
+void ConnectionController::onStage(VpnStage stage) {
+    if (holdConnectedUi() && stage != VpnStage::Connected) {
+        logEvent("VPN", QStringLiteral("(hold-connected) suppressing \"%1\"").arg(stageText(stage)));
         return;
     }
     if (m_phase == ConnectionPhase::Stopping) {
         // The user asked for the tunnel to go down: a change still bringing it up again (or the connect being
         // cancelled) must not look as if the tap had done the opposite. The stop's end settles what shows.
-        static const QStringList onTheWayUp = {VpnStage::prepare, VpnStage::connecting, VpnStage::authenticating,
-                                               VpnStage::connected};
-        if (onTheWayUp.contains(stage)) {
-            logEvent("VPN", QStringLiteral("(stopping) suppressing \"%1\"").arg(stage));
+        if (stageIsAny(stage,
+                       {VpnStage::Prepare, VpnStage::Connecting, VpnStage::Authenticating, VpnStage::Connected})) {
+            logEvent("VPN", QStringLiteral("(stopping) suppressing \"%1\"").arg(stageText(stage)));
             return;
         }
     }
     if (m_phase == ConnectionPhase::LeavingHold) {
         // Late stages of the hold itself; how the attempt ends is settled when the engine's start ends.
-        static const QStringList onTheWay = {VpnStage::connected, VpnStage::connecting, VpnStage::prepare,
-                                             VpnStage::authenticating};
-        if (!onTheWay.contains(stage)) {
-            logEvent("VPN", QStringLiteral("(leaving KS hold) suppressing \"%1\"").arg(stage));
+        if (!stageIsAny(stage,
+                        {VpnStage::Connected, VpnStage::Connecting, VpnStage::Prepare, VpnStage::Authenticating})) {
+            logEvent("VPN", QStringLiteral("(leaving KS hold) suppressing \"%1\"").arg(stageText(stage)));
             return;
         }
-    } else if (m_vpnState == VpnStage::killSwitchActive && m_phase != ConnectionPhase::Switching) {
+    } else if (m_vpnState == VpnStage::KillSwitchActive && m_phase != ConnectionPhase::Switching) {
         // The red kill-switch state stays until a connection is really up or being made from it.
-        static const QStringList heldBack = {VpnStage::connecting, VpnStage::prepare, VpnStage::disconnected};
-        if (heldBack.contains(stage)) {
-            logEvent("VPN", QStringLiteral("(kill-switch hold) suppressing \"%1\"").arg(stage));
+        if (stageIsAny(stage, {VpnStage::Connecting, VpnStage::Prepare, VpnStage::Disconnected})) {
+            logEvent("VPN", QStringLiteral("(kill-switch hold) suppressing \"%1\"").arg(stageText(stage)));
             return;
         }
     }
     applyStage(stage);
 }
 
-void ConnectionController::applyStage(const QString& stage) {
+void ConnectionController::applyStage(VpnStage stage) {
     const bool wasRotating = m_phase == ConnectionPhase::Rotating;
     const bool wasSwitching = isSwitchingServer();
     const bool wasHeld = holdConnectedUi();
 
     setVpnState(stage);
-    if (stage == VpnStage::disconnected) {
+    if (stage == VpnStage::Disconnected) {
         m_connectionStartTime.reset();
         emit durationDisplayStopped();
         return;
     }
-    if (stage != VpnStage::connected)
+    if (stage != VpnStage::Connected)
         return;
 
     switch (m_phase) {
@@ -244,8 +240,8 @@ void ConnectionController::applyStage(const QString& stage) {
     emit durationDisplayStarted();
 }
 
-void ConnectionController::onStateChanged(const QString& state) {
-    if (state == VpnStage::connected) {
+void ConnectionController::onStateChanged(VpnStage state) {
+    if (state == VpnStage::Connected) {
         m_ui->dropWaitingMessage();
         _endSkipPinForVpnConnect();
         if (!m_connectionStartTime && !isRotating())
@@ -259,7 +255,7 @@ void ConnectionController::onStateChanged(const QString& state) {
             _startRotatingVpnTimer();
         return;
     }
-    if (state == VpnStage::denied) {
+    if (state == VpnStage::Denied) {
         if (m_phase == ConnectionPhase::Connecting || m_phase == ConnectionPhase::LeavingHold)
             setPhase(ConnectionPhase::Idle);
         _endSkipPinForVpnConnect();
@@ -273,14 +269,14 @@ void ConnectionController::onStateChanged(const QString& state) {
     }
     // A "disconnected" during a connect is the engine clearing what was there before its fresh start.
     const bool connectionEnded =
-        (state == VpnStage::disconnected && m_phase != ConnectionPhase::Connecting && !leavingKillSwitchHold() &&
+        (state == VpnStage::Disconnected && m_phase != ConnectionPhase::Connecting && !leavingKillSwitchHold() &&
          !isSwitchingServer() && !holdConnectedUi()) ||
-        (state == VpnStage::killSwitchActive && !leavingKillSwitchHold() && m_phase != ConnectionPhase::Switching);
+        (state == VpnStage::KillSwitchActive && !leavingKillSwitchHold() && m_phase != ConnectionPhase::Switching);
     if (!connectionEnded)
         return;
     if (m_phase == ConnectionPhase::Connecting)
         setPhase(ConnectionPhase::Idle);
-    if (state == VpnStage::killSwitchActive)
+    if (state == VpnStage::KillSwitchActive)
         _endSkipPinForVpnConnect();
     if (!isRotating())
         _stopRotatingVpnTimer();

@@ -13,6 +13,7 @@
 #include "model/server.h"
 #include "model/vpn_config.h"
 #include "service/engine/vpn_engine.h"
+#include "service/vpn_stage.h"
 #include "core/clock.h"
 
 #include <QCoroTask>
@@ -84,9 +85,9 @@ public:
     void subscribeToEngineStages();
 
     // ---- State ----
-    QString vpnState() const { return m_vpnState; }
+    VpnStage vpnState() const { return m_vpnState; }
     /// The first write always notifies, later ones only on a change; observers run before this returns.
-    void setVpnState(const QString& state);
+    void setVpnState(VpnStage state);
     /// The screens show the connection as up (switch, rotation or the multi-hop hold).
     bool holdConnectedUi() const;
     /// The home screen shows "Connecting...".
@@ -125,7 +126,7 @@ public:
     QCoro::Task<> _switchServer();
     static VpnConfig _vpnConfigForServer(const Server& server);
     /// One stage from the engine.
-    void onStage(const QString& stage);
+    void onStage(VpnStage stage);
     /// A start that failed: the user is told why, the log gets the detail.
     void onStartFailed(const StartFailure& failure);
     void connectedTime();
@@ -166,7 +167,7 @@ public:
     bool analyticsRetryPending() const;
 
 signals:
-    void vpnStateChanged(const QString& state);
+    void vpnStateChanged(VpnStage state);
     void serversChanged();
     void selectedServerChanged();
     void serverRespondingChanged(bool responding);
@@ -183,9 +184,9 @@ signals:
 private:
     /// The one tunnel engine of the process; nothing but this controller drives it.
     static VpnEngine& engine() { return VpnEngine::instance(); }
-    void onStateChanged(const QString& state);
+    void onStateChanged(VpnStage state);
     /// Intake steps from the state write on, for a stage the filters let through (or the engine's current one).
-    void applyStage(const QString& stage);
+    void applyStage(VpnStage stage);
     /// A new attempt in `phase`: whatever an earlier attempt still has running can no longer change the state.
     void beginAttempt(ConnectionPhase phase);
     /// The same attempt goes on in `phase`; a hold that ends brings the shown state back to the engine's.
@@ -198,7 +199,7 @@ private:
     void queueResync();
     void resyncWithEngine();
     QCoro::Task<> disconnectTap();
-    QCoro::Task<> cancelTap(QString state);
+    QCoro::Task<> cancelTap(VpnStage state);
     /// A tap while something of ours runs: nothing changes, and the user reads what it is waiting for.
     void explainBusyTap();
     QCoro::Task<> startConnect(bool fromHold);
@@ -240,7 +241,7 @@ private:
     ConnectionUi* m_ui = &m_headlessUi;
     QUrl m_ipLookupUrl;
 
-    QString m_vpnState = QStringLiteral("disconnected");
+    VpnStage m_vpnState = VpnStage::Disconnected;
     bool m_vpnStateWritten = false;
     QMetaObject::Connection m_stateWorker;
     std::unique_ptr<StageSubscription> m_stageSubscription;

@@ -93,8 +93,8 @@ void ConnectionController::cancelHopChain() {
 }
 
 void ConnectionController::writeConnectedIfNeeded() {
-    if (m_vpnState != VpnStage::connected)
-        setVpnState(VpnStage::connected);
+    if (m_vpnState != VpnStage::Connected)
+        setVpnState(VpnStage::Connected);
 }
 
 QCoro::Task<> ConnectionController::_runMultiHopChain() {
@@ -140,7 +140,7 @@ QCoro::Task<> ConnectionController::_runMultiHopChain() {
     m_hopChain.reset();
     holdConnectedFor(holdAfterChainMs);
     // "connected" only for a tunnel that is up; otherwise the engine's stage shows once the hold is over.
-    if (engine().stage() == VpnStage::connected)
+    if (engine().stage() == VpnStage::Connected)
         writeConnectedIfNeeded();
     if (m_phase == ConnectionPhase::ChainHopping)
         setPhase(ConnectionPhase::Idle);

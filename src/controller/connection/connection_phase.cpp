@@ -68,10 +68,10 @@ void ConnectionController::settleAttempt(quint64 attempt) {
         [this, attempt] {
             if (attempt != m_attempt || m_phase == ConnectionPhase::Idle || m_phase == ConnectionPhase::ChainHopping)
                 return;
-            const QString stage = engine().stage();
-            if (stage != VpnStage::connected && m_multiHopActive)
+            const VpnStage stage = engine().stage();
+            if (stage != VpnStage::Connected && m_multiHopActive)
                 _resetMultiHop(); // hop 1 never came up: the chain has nothing to go on from
-            logEvent("VPN", QStringLiteral("Engine finished (stage=%1)").arg(stage));
+            logEvent("VPN", QStringLiteral("Engine finished (stage=%1)").arg(stageText(stage)));
             beginAttempt(ConnectionPhase::Idle);
             resyncWithEngine();
         },
@@ -85,13 +85,13 @@ void ConnectionController::queueResync() {
 void ConnectionController::resyncWithEngine() {
     if (m_phase != ConnectionPhase::Idle || holdConnectedUi() || !VpnEngine::hasInstance())
         return;
-    const QString stage = engine().stage();
+    const VpnStage stage = engine().stage();
     if (stage == m_vpnState)
         return;
     // A kill switch held since an earlier run shows while the engine, new in this process, says "disconnected".
-    if (m_vpnState == VpnStage::killSwitchActive && stage == VpnStage::disconnected)
+    if (m_vpnState == VpnStage::KillSwitchActive && stage == VpnStage::Disconnected)
         return;
-    logEvent("VPN", QStringLiteral("Following the engine: %1").arg(stage));
+    logEvent("VPN", QStringLiteral("Following the engine: %1").arg(stageText(stage)));
     applyStage(stage);
 }
 

@@ -41,9 +41,8 @@ std::optional<std::optional<qint64>> connectionIdFrom(const QString& body) {
 
 namespace {
 /// A connect report is worth retrying only while a connection is up or on its way.
-bool reportableState(const QString& state) {
-    static const QStringList live = {VpnStage::connected, VpnStage::connecting, VpnStage::prepare};
-    return live.contains(state);
+bool reportableState(VpnStage state) {
+    return stageIsAny(state, {VpnStage::Connected, VpnStage::Connecting, VpnStage::Prepare});
 }
 } // namespace
 

@@ -36,7 +36,7 @@ void ConnectionController::_startRotatingVpnTimer() {
 
 void ConnectionController::_checkRotationDue() {
     const bool rotating = m_preferences.readBool(PrefKey::rotatingVpn);
-    if (rotating && m_vpnState == VpnStage::connected && !isRotating()) {
+    if (rotating && m_vpnState == VpnStage::Connected && !isRotating()) {
         if (m_nextRotationAt && m_clock.now() > *m_nextRotationAt) {
             logEvent("RotatingVPN", QStringLiteral("Rotation time reached — reconnecting..."));
             _reconnectSameServer();
@@ -63,7 +63,7 @@ void ConnectionController::_reconnectSameServer() {
 }
 
 void ConnectionController::checkPendingRotation() {
-    if (!m_preferences.readBool(PrefKey::rotatingVpn) || m_vpnState != VpnStage::connected)
+    if (!m_preferences.readBool(PrefKey::rotatingVpn) || m_vpnState != VpnStage::Connected)
         return;
     if (!m_nextRotationAt) {
         if (const std::optional<qint64> stored = m_preferences.intValue(PrefKey::nextRotationTime))

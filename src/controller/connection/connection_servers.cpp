@@ -36,7 +36,7 @@ QCoro::Task<> ConnectionController::getServers() {
 }
 
 void ConnectionController::saveSelectedServer(const Server& server) {
-    const bool running = m_vpnState == VpnStage::connected || m_vpnState == VpnStage::connecting;
+    const bool running = m_vpnState == VpnStage::Connected || m_vpnState == VpnStage::Connecting;
     // Selection comparisons keep the backend's types: the number 12 and the text "12" differ.
     if (m_selectedServer && m_selectedServer->id == server.id && running && !isSwitchingServer()) {
         logEvent("VPN", QStringLiteral("Same server clicked (id=%1) — ignoring")
@@ -46,7 +46,7 @@ void ConnectionController::saveSelectedServer(const Server& server) {
     // A tunnel that is up or on its way moves to the pick; so the pick must be one a tunnel can be made from,
     // checked before anything is taken down.
     const bool moving =
-        m_vpnState == VpnStage::connected || checkConnecting() || connectInFlight() || isSwitchingServer();
+        m_vpnState == VpnStage::Connected || checkConnecting() || connectInFlight() || isSwitchingServer();
     if (moving && !WgConfigBuilder::isUsable(_vpnConfigForServer(server))) {
         showSnackBar(tr("Info"), noConfigurationMessage());
         return;

@@ -3,6 +3,7 @@
 
 #include "model/vpn_status.h"
 #include "service/engine/start_failure.h"
+#include "service/vpn_stage.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +13,7 @@
 class StageSubscription : public QObject {
     Q_OBJECT
 signals:
-    void stage(const QString& stage);
+    void stage(VpnStage stage);
     /// A start that failed, delivered just before its "denied" (or "kill_switch_active") stage.
     void startFailed(const StartFailure& failure);
 };

@@ -85,12 +85,12 @@ QCoro::Task<HopChain::Outcome> HopChain::run() {
 }
 
 QCoro::Task<bool> HopChain::waitForHopOne() {
-    if (m_engine.stage() == VpnStage::connected)
+    if (m_engine.stage() == VpnStage::Connected)
         co_return true;
     auto wait = std::make_shared<Wait>();
     const std::unique_ptr<StageSubscription> stages = m_engine.vpnStageSnapshot();
-    connect(stages.get(), &StageSubscription::stage, &wait->latch, [wait](const QString& stage) {
-        if (stage == VpnStage::connected)
+    connect(stages.get(), &StageSubscription::stage, &wait->latch, [wait](VpnStage stage) {
+        if (stage == VpnStage::Connected)
             wait->answerYes();
     });
     co_await waitAtMost(wait->latch, hopWait);
@@ -112,12 +112,12 @@ QCoro::Task<bool> HopChain::switchTo(int hop) {
     // The new hop is up once the tunnel went down for the switch and came back; a tunnel that is not up now has
     // already dropped.
     auto wait = std::make_shared<Wait>();
-    auto sawDrop = std::make_shared<bool>(m_engine.stage() != VpnStage::connected);
+    auto sawDrop = std::make_shared<bool>(m_engine.stage() != VpnStage::Connected);
     const std::unique_ptr<StageSubscription> stages = m_engine.vpnStageSnapshot();
-    connect(stages.get(), &StageSubscription::stage, &wait->latch, [wait, sawDrop](const QString& stage) {
-        if (stage != VpnStage::connected) {
+    connect(stages.get(), &StageSubscription::stage, &wait->latch, [wait, sawDrop](VpnStage stage) {
+        if (stage != VpnStage::Connected) {
             if (!*sawDrop)
-                logEvent("MultiHop", QStringLiteral("Tunnel drop observed (stage=%1)").arg(stage));
+                logEvent("MultiHop", QStringLiteral("Tunnel drop observed (stage=%1)").arg(stageText(stage)));
             *sawDrop = true;
         } else if (*sawDrop) {
             wait->answerYes();
@@ -135,7 +135,7 @@ QCoro::Task<bool> HopChain::switchTo(int hop) {
     co_await waitAtMost(wait->latch, hopWait);
     if (!wait->answer && !m_cancelled)
         logEvent("MultiHop",
-                 QStringLiteral("Hop %1 did not come up in time (stage=%2)").arg(hop).arg(m_engine.stage()));
+                 QStringLiteral("Hop %1 did not come up in time (stage=%2)").arg(hop).arg(stageText(m_engine.stage())));
     logEvent("MultiHop", wait->answer ? QStringLiteral("Hop %1 connected (%2)").arg(hop).arg(target.name)
                                       : QStringLiteral("Hop %1 FAILED (%2)").arg(hop).arg(target.name));
     co_return wait->answer && !m_cancelled;

@@ -15,7 +15,7 @@ std::unique_ptr<VpnEngine>& installedEngine() {
 }
 } // namespace
 
-VpnEngine::VpnEngine(QObject* parent) : QObject(parent), m_currentStage(VpnStage::disconnected) {}
+VpnEngine::VpnEngine(QObject* parent) : QObject(parent) {}
 
 VpnEngine::~VpnEngine() = default;
 
@@ -36,7 +36,7 @@ std::unique_ptr<StageSubscription> VpnEngine::vpnStageSnapshot() {
     auto subscription = std::make_unique<StageSubscription>();
     StageSubscription* target = subscription.get();
     connect(
-        this, &VpnEngine::stagePublished, target, [target](const QString& stage) { emit target->stage(stage); },
+        this, &VpnEngine::stagePublished, target, [target](VpnStage stage) { emit target->stage(stage); },
         Qt::QueuedConnection);
     // Queued the same way, so a failure arrives just before the stage that ends its start.
     connect(
@@ -73,7 +73,7 @@ QCoro::Task<> VpnEngine::startVpn(VpnConfig config, bool killSwitch) {
             logEvent("WG", QStringLiteral("startVpn error: ") + QString::fromLocal8Bit(error.what()));
             if (self) {
                 _reportStartFailure({StartFailureKind::TunnelNotStarted, QString::fromLocal8Bit(error.what())});
-                _updateStage(VpnStage::denied);
+                _updateStage(VpnStage::Denied);
             }
         }
     }
@@ -90,16 +90,16 @@ QCoro::Task<> VpnEngine::stopVpn(bool keepKillSwitch) {
 }
 
 std::optional<QString> VpnEngine::_prepareStart(const VpnConfig& config) {
-    _updateStage(VpnStage::prepare);
+    _updateStage(VpnStage::Prepare);
     const WgConfig wg = WgConfigBuilder::parseConfig(config);
     if (wg.text.isEmpty()) {
         logEvent("WG", QStringLiteral("No WireGuard config found"));
         _reportStartFailure({StartFailureKind::ConfigUnusable, QStringLiteral("no WireGuard configuration")});
-        _updateStage(VpnStage::denied);
+        _updateStage(VpnStage::Denied);
         return std::nullopt;
     }
     logEvent("WG", QStringLiteral("Parsed WireGuard config (%1 chars)").arg(wg.text.size()));
-    _updateStage(VpnStage::connecting);
+    _updateStage(VpnStage::Connecting);
     return wg.text;
 }
 
@@ -108,7 +108,7 @@ QCoro::Task<> VpnEngine::_finishStart(bool up, StartFailure failure) {
         logEvent("WG", failure.detail.isEmpty() ? QStringLiteral("Connection failed")
                                                 : QStringLiteral("Connection failed: ") + failure.detail);
         _reportStartFailure(failure);
-        _updateStage(_holdAfterFailedStart() ? VpnStage::killSwitchActive : VpnStage::denied);
+        _updateStage(_holdAfterFailedStart() ? VpnStage::KillSwitchActive : VpnStage::Denied);
         co_return;
     }
     QPointer<VpnEngine> self(this);
@@ -122,15 +122,15 @@ void VpnEngine::_reportStartFailure(const StartFailure& failure) {
 }
 
 bool VpnEngine::isConnected() const {
-    return m_currentStage.toLower() == VpnStage::connected;
+    return m_currentStage == VpnStage::Connected;
 }
 
-void VpnEngine::_updateStage(const QString& stage) {
+void VpnEngine::_updateStage(VpnStage stage) {
     if (stage == m_currentStage)
         return;
     m_currentStage = stage;
     emit stagePublished(stage);
-    logEvent("WG", QStringLiteral("Stage -> ") + stage);
+    logEvent("WG", QStringLiteral("Stage -> ") + stageText(stage));
 }
 
 void VpnEngine::_setServerResponding(bool responding) {

@@ -1,20 +1,21 @@
 #pragma once
 // What every tunnel engine promises the rest of the client (the connection controller drives the one installed).
 //
-// Stages: the engine reports what it does as a stage text from service/vpn_stage.h: "prepare", "connecting",
-// ("authenticating"), "connected", "denied", "kill_switch_active", "disconnected". A stage is published only when it
-// changes, later on the same thread, never from inside the call that changed it.
-// Order: operations run one at a time and the newest intent wins. A start, a switch or a stop is a new intent: it
-// ends a start still running at that start's next step, and that start then publishes nothing more. A kill switch
-// change is not an intent: it runs after the operation under way, which already follows the new wish.
-// Failure: no operation throws in ordinary use; a failed start ends in "denied" (or "kill_switch_active" when the
-// kill switch holds), with the reason in the log and, just before that stage, a StartFailure saying why.
+// Stages: the engine reports what it does as a VpnStage (service/vpn_stage.h; written here by their texts):
+// "prepare", "connecting", ("authenticating"), "connected", "denied", "kill_switch_active", "disconnected". A stage is
+// published only when it changes, later on the same thread, never from inside the call that changed it. Order:
+// operations run one at a time and the newest intent wins. A start, a switch or a stop is a new intent: it ends a start
+// still running at that start's next step, and that start then publishes nothing more. A kill switch change is not an
+// intent: it runs after the operation under way, which already follows the new wish. Failure: no operation throws in
+// ordinary use; a failed start ends in "denied" (or "kill_switch_active" when the kill switch holds), with the reason
+// in the log and, just before that stage, a StartFailure saying why.
 
 #include "model/vpn_config.h"
 #include "model/vpn_status.h"
 #include "service/engine/engine_subscriptions.h"
 #include "service/engine/kill_switch_outcome.h"
 #include "service/operation_queue.h"
+#include "service/vpn_stage.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -58,7 +59,7 @@ public:
     std::unique_ptr<StageSubscription> vpnStageSnapshot();
     /// A status at each poll while connected: duration and the tunnel's traffic.
     std::unique_ptr<StatusSubscription> vpnStatusSnapshot();
-    QString stage() const { return m_currentStage; }
+    VpnStage stage() const { return m_currentStage; }
     /// True exactly in "connected"; "kill_switch_active" is not connected.
     bool isConnected() const;
     bool isVpnConnected() const { return isConnected(); }
@@ -68,7 +69,7 @@ public:
 
 signals:
     /// Internal broadcast; listeners use vpnStageSnapshot(), which delivers queued.
-    void stagePublished(const QString& stage);
+    void stagePublished(VpnStage stage);
     /// Published at each poll while connected; listeners use vpnStatusSnapshot().
     void statusPublished(const VpnStatus& status);
     void serverRespondingChanged(bool responding);
@@ -96,10 +97,10 @@ protected:
     /// A newer start or stop was asked for: the running operation ends at this step.
     bool _superseded() const { return m_operations.runningSuperseded(); }
     /// The only writer of the stage: publishes and logs a change, ignores a repeat.
-    void _updateStage(const QString& stage);
+    void _updateStage(VpnStage stage);
     void _setServerResponding(bool responding);
 
-    QString m_currentStage;
+    VpnStage m_currentStage = VpnStage::Disconnected;
     OperationQueue m_operations;
     bool m_busy = false;
     /// The connection controller's kill switch choice as last handed over (start, stop, updateKillSwitch), for what

@@ -68,7 +68,7 @@ struct ConnectionWorld {
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<HomeController> home;
     RecordingUi ui;
-    QStringList states; // every vpnState notification, in order
+    QStringList states; // every vpnState notification, in order, by its text
 
     explicit ConnectionWorld(demo::Seed seed = demo::Seed::builtIn()) : backend(std::move(seed)) {
         preferences.open();
@@ -92,7 +92,7 @@ struct ConnectionWorld {
         connection().setUi(&ui);
         connection().setIpLookupUrl(backend.url(QStringLiteral("ip")));
         QObject::connect(&connection(), &ConnectionController::vpnStateChanged,
-                         [this](const QString& state) { states << state; });
+                         [this](VpnStage state) { states << QString(stageText(state)); });
         connection().subscribeToEngineStages();
         home->onInit();
         run(Millis(200));
@@ -166,9 +166,9 @@ struct ConnectionWorld {
         ConnectionController& held = start();
         held.saveSelectedServer(server(101));
         // The caller checks that the hold was reached.
-        if (runUntil([&] { return held.vpnState() == QLatin1String("connected"); })) {
+        if (runUntil([&] { return held.vpnState() == VpnStage::Connected; })) {
             host.stopTunnelOutside();
-            runUntil([&] { return held.vpnState() == QLatin1String("kill_switch_active"); });
+            runUntil([&] { return held.vpnState() == VpnStage::KillSwitchActive; });
         }
         states.clear();
         return held;

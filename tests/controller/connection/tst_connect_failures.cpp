@@ -32,7 +32,7 @@ namespace {
 /// The failures one start published, and its last stage.
 struct StartOutcome {
     QList<StartFailure> failures;
-    QString stage;
+    VpnStage stage = VpnStage::Disconnected;
     qint64 tookMs = -1;
 };
 
@@ -210,7 +210,7 @@ private slots:
         QVERIFY2(outcome.tookMs >= 0, "the start never ended with a reason");
         QCOMPARE(outcome.failures.size(), 1);
         QCOMPARE(static_cast<int>(outcome.failures.first().kind), kind);
-        QCOMPARE(outcome.stage, QString(VpnStage::denied));
+        QCOMPARE(outcome.stage, VpnStage::Denied);
         const QString message = connectFailureText(outcome.failures.first());
         QVERIFY2(message.contains(shown), qPrintable(message));
     }
@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(world.ui.snackBars.first().title, QStringLiteral("Connection failed"));
         QCOMPARE(world.ui.snackBars.first().message,
                  connectFailureText({StartFailureKind::TunnelNotStarted, QString()}));
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == QLatin1String("denied"); }));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::Denied; }));
     }
 };
 

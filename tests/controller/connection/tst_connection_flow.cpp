@@ -8,7 +8,7 @@
 #include "storage/split_tunnel_settings.h"
 
 namespace {
-bool isState(ConnectionController& connection, QLatin1StringView state) {
+bool isState(ConnectionController& connection, VpnStage state) {
     return connection.vpnState() == state;
 }
 } // namespace
@@ -22,7 +22,7 @@ private slots:
         QCOMPARE(world.states, QStringList{"disconnected"});
         connection.saveSelectedServer(world.server(101));
         QVERIFY(world.preferences.readBool(PrefKey::skipPinCheck));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected); }));
         QCOMPARE(world.states, (QStringList{"disconnected", "prepare", "connecting", "authenticating", "connected"}));
         QVERIFY(!connection.connectInFlight());
         QVERIFY(!connection.checkConnecting());
@@ -48,10 +48,11 @@ private slots:
         world.preferences.write(PrefKey::killSwitch, killSwitch);
         ConnectionController& connection = world.start();
         connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected); }));
         world.states.clear();
         startDetached("test", connection.onTryConnect());
-        QVERIFY(world.runUntil([&] { return !world.host.tunnelRunning() && connection.vpnState() == endState; }));
+        QVERIFY(world.runUntil(
+            [&] { return !world.host.tunnelRunning() && stageText(connection.vpnState()) == endState; }));
         world.run(Millis(2000));
         QCOMPARE(world.states, QStringList{endState});
         QCOMPARE(world.host.outboundBlocked(), killSwitch);
@@ -62,20 +63,20 @@ private slots:
         world.preferences.write(PrefKey::killSwitch, true);
         ConnectionController& connection = world.start();
         connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected); }));
         startDetached("test", connection.onTryConnect());
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::killSwitchActive); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::KillSwitchActive); }));
         world.run(Millis(2000));
         world.states.clear();
 
         LogCapture log;
         startDetached("test", connection.onTryConnect());
-        QCOMPARE(connection.vpnState(), QStringLiteral("connecting"));
+        QCOMPARE(connection.vpnState(), VpnStage::Connecting);
         QVERIFY(connection.leavingKillSwitchHold());
-        connection.onStage(QStringLiteral("disconnected")); // a late stage from the hold must not show
-        QCOMPARE(connection.vpnState(), QStringLiteral("connecting"));
+        connection.onStage(VpnStage::Disconnected); // a late stage from the hold must not show
+        QCOMPARE(connection.vpnState(), VpnStage::Connecting);
         QVERIFY(log.contains("[VPN] (leaving KS hold) suppressing \"disconnected\""));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected); }));
         QCOMPARE(world.states.first(), QStringLiteral("connecting"));
         QVERIFY(!world.states.contains("disconnected") && !world.states.contains("kill_switch_active"));
         QVERIFY(!connection.leavingKillSwitchHold());
@@ -86,10 +87,10 @@ private slots:
         world.preferences.write(PrefKey::killSwitch, true);
         ConnectionController& connection = world.start();
         connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected); }));
         world.states.clear();
         world.host.stopTunnelOutside();
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::killSwitchActive); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::KillSwitchActive); }));
         world.run(Millis(2000));
         QCOMPARE(world.states, QStringList{"kill_switch_active"});
     }
@@ -125,7 +126,7 @@ private slots:
         startDetached("test", world.connection().onTryConnect());
         startDetached("test", world.connection().onTryConnect());
         QVERIFY(log.contains("[VPN] Connect already in progress — ignoring tap"));
-        QVERIFY(world.runUntil([&] { return isState(world.connection(), VpnStage::connected); }));
+        QVERIFY(world.runUntil([&] { return isState(world.connection(), VpnStage::Connected); }));
         QCOMPARE(world.states.count("prepare"), 1);
     }
 
@@ -134,19 +135,19 @@ private slots:
         world.host.elevation = ElevationAnswer::Hang;
         ConnectionController& connection = world.start();
         connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::authenticating); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Authenticating); }));
         startDetached("test", connection.onTryConnect());
-        QCOMPARE(connection.vpnState(), QStringLiteral("authenticating"));
+        QCOMPARE(connection.vpnState(), VpnStage::Authenticating);
         QVERIFY(connection.connectInFlight());
 
         LogCapture log;
         world.run(ConnectionController::inFlightCheck);
         QVERIFY(log.contains("[VPN] Connect in-flight timeout — releasing lock"));
         QVERIFY(!connection.connectInFlight());
-        connection.onStage(QStringLiteral("connecting"));
+        connection.onStage(VpnStage::Connecting);
         startDetached("test", connection.onTryConnect());
         QVERIFY(log.contains("[VPN] Cancelling in-progress connection (state=connecting)"));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::disconnected); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Disconnected); }));
         QVERIFY(!world.host.outboundBlocked());
     }
 
@@ -155,12 +156,12 @@ private slots:
         world.host.elevation = ElevationAnswer::Decline;
         ConnectionController& connection = world.start();
         connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::denied); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Denied); }));
         QVERIFY(!connection.checkConnecting());
         QVERIFY(!connection.connectInFlight());
         world.host.elevation = ElevationAnswer::Accept;
         startDetached("test", connection.onTryConnect());
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected); }));
         QCOMPARE(world.states.count("prepare"), 2);
     }
 
@@ -168,7 +169,7 @@ private slots:
         ConnectionWorld world;
         ConnectionController& connection = world.start();
         connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected); }));
         const QDateTime started = *connection.connectionStartTime();
         world.run(Millis(5000));
         world.states.clear();
@@ -179,7 +180,7 @@ private slots:
         QVERIFY(world.runUntil([&] { return !connection.isSwitchingServer(); }));
         world.run(Millis(2000));
         QVERIFY(world.states.isEmpty() || world.states == QStringList{"connected"});
-        QCOMPARE(connection.vpnState(), QStringLiteral("connected"));
+        QCOMPARE(connection.vpnState(), VpnStage::Connected);
         QCOMPARE(*connection.connectionStartTime(), started);
         QCOMPARE(world.host.tunnels.first().activeConfig.trimmed(), target.wireguardConfiguration->trimmed());
     }
@@ -188,7 +189,7 @@ private slots:
         ConnectionWorld world;
         ConnectionController& connection = world.start();
         connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected); }));
         const QDateTime started = *connection.connectionStartTime();
         world.run(Millis(5000));
         world.states.clear();
@@ -207,7 +208,7 @@ private slots:
         // The tunnel was brought up again underneath, the same connection on the screens.
         QVERIFY(world.host.tunnels.first().activeConfig.contains(QLatin1String("11.0.0.0/8")));
         QVERIFY(world.states.isEmpty() || world.states == QStringList{"connected"});
-        QCOMPARE(connection.vpnState(), QStringLiteral("connected"));
+        QCOMPARE(connection.vpnState(), VpnStage::Connected);
         QVERIFY(!connection.holdConnectedUi());
         QCOMPARE(*connection.connectionStartTime(), started);
         QVERIFY(world.ui.snackBars.isEmpty());
@@ -217,7 +218,7 @@ private slots:
         ConnectionWorld world;
         ConnectionController& connection = world.start();
         connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected); }));
         LogCapture log;
         connection.saveSelectedServer(world.server(107));
         world.run(Millis(500));
@@ -243,9 +244,9 @@ private slots:
         if (fromHold) {
             ConnectionController& connection = world.connection();
             connection.saveSelectedServer(world.server(101));
-            QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+            QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected); }));
             startDetached("test", connection.onTryConnect());
-            QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::killSwitchActive); }));
+            QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::KillSwitchActive); }));
             world.run(Millis(2000));
         } else {
             world.select(world.server(101));
@@ -268,19 +269,19 @@ private slots:
         ConnectionWorld world;
         ConnectionController& connection = world.start();
         connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected); }));
         world.host.hang("net", {"start"});
         world.host.elevation = ElevationAnswer::Hang;
         LogCapture log;
         connection.saveSelectedServer(world.server(107));
         world.run(Millis(14900));
         QVERIFY(connection.holdConnectedUi());
-        QCOMPARE(connection.vpnState(), QStringLiteral("connected"));
+        QCOMPARE(connection.vpnState(), VpnStage::Connected);
         world.run(Millis(200));
         QVERIFY(log.contains("[VPN] Switch timeout — clearing isSwitchingServer"));
         QVERIFY(!connection.holdConnectedUi());
-        connection.onStage(QStringLiteral("connecting"));
-        QCOMPARE(connection.vpnState(), QStringLiteral("connecting"));
+        connection.onStage(VpnStage::Connecting);
+        QCOMPARE(connection.vpnState(), VpnStage::Connecting);
     }
 
     void skipPinWindowEndsAfterTwoMinutesAndANewWindowKeepsTheKey() {
@@ -341,7 +342,7 @@ private slots:
         ConnectionWorld world;
         ConnectionController& connection = world.start();
         connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected); }));
         LogCapture log;
         connection.saveSelectedServer(world.server(101));
         QVERIFY(log.contains("[VPN] Same server clicked (id=101) — ignoring"));

@@ -9,7 +9,7 @@
 #include <QJsonArray>
 
 namespace {
-bool isState(ConnectionController& connection, QLatin1StringView state) {
+bool isState(ConnectionController& connection, VpnStage state) {
     return connection.vpnState() == state;
 }
 
@@ -31,7 +31,7 @@ QString configOf(const Server& server) {
 
 void connectTo(ConnectionWorld& world, const Server& server) {
     world.connection().saveSelectedServer(server);
-    QVERIFY(world.runUntil([&] { return isState(world.connection(), VpnStage::connected); }));
+    QVERIFY(world.runUntil([&] { return isState(world.connection(), VpnStage::Connected); }));
 }
 
 /// Connected once (which sets the machine up), then disconnected with the kill switch on: the hold.
@@ -40,11 +40,11 @@ void holdWithKillSwitch(ConnectionWorld& world) {
     world.start();
     connectTo(world, world.server(101));
     startDetached("test", world.connection().onTryConnect());
-    QVERIFY(world.runUntil([&] { return isState(world.connection(), VpnStage::killSwitchActive) && settled(world); }));
+    QVERIFY(world.runUntil([&] { return isState(world.connection(), VpnStage::KillSwitchActive) && settled(world); }));
     QVERIFY(world.host.outboundBlocked());
 }
 
-void tapAndExpect(ConnectionWorld& world, QLatin1StringView state) {
+void tapAndExpect(ConnectionWorld& world, VpnStage state) {
     startDetached("test", world.connection().onTryConnect());
     QVERIFY(world.runUntil([&] { return isState(world.connection(), state) && settled(world); }, Millis(180000)));
 }
@@ -65,13 +65,13 @@ private slots:
         world.host.elevation = static_cast<ElevationAnswer>(elevation);
         world.host.answer(QStringLiteral("net"), {QStringLiteral("start")},
                           ProcessResult{2, QString(), QStringLiteral("System error 1058 has occurred.\r\n")}, 1);
-        tapAndExpect(world, VpnStage::killSwitchActive);
+        tapAndExpect(world, VpnStage::KillSwitchActive);
         QVERIFY(!world.connection().checkConnecting());
         QVERIFY(world.host.outboundBlocked());
         QVERIFY(!world.host.tunnelRunning());
 
         world.host.elevation = ElevationAnswer::Accept;
-        tapAndExpect(world, VpnStage::connected);
+        tapAndExpect(world, VpnStage::Connected);
         QVERIFY(world.host.tunnelRunning());
     }
 
@@ -95,7 +95,7 @@ private slots:
         world.run(Millis(20000));
         QCOMPARE(world.ui.messages(),
                  QStringList{"This server has no WireGuard configuration. Please select another server."});
-        QCOMPARE(connection.vpnState(), QStringLiteral("connected"));
+        QCOMPARE(connection.vpnState(), VpnStage::Connected);
         QVERIFY(settled(world));
         QCOMPARE(connection.selectedServer()->id, first.id);
         QCOMPARE(world.preferences.textValue(PrefKey::selectedServer), stored);
@@ -115,18 +115,18 @@ private slots:
         ConnectionController& connection = world.start();
         connectTo(world, world.server(101)); // sets the machine up, so the kill switch has a way to apply
         startDetached("test", connection.onTryConnect());
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::disconnected) && settled(world); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Disconnected) && settled(world); }));
         world.preferences.write(PrefKey::killSwitch, !on);
 
         startDetached("test", connection.onTryConnect());
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::authenticating); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Authenticating); }));
         startDetached("test", connection.setKillSwitch(on));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connected) && settled(world); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected) && settled(world); }));
         world.run(Millis(3000));
         QCOMPARE(world.host.outboundBlocked(), on);
 
         world.host.stopTunnelOutside();
-        const QLatin1StringView afterDrop = on ? VpnStage::killSwitchActive : VpnStage::disconnected;
+        const VpnStage afterDrop = on ? VpnStage::KillSwitchActive : VpnStage::Disconnected;
         QVERIFY(world.runUntil([&] { return isState(connection, afterDrop) && settled(world); }));
         QCOMPARE(world.host.outboundBlocked(), on);
     }
@@ -139,17 +139,17 @@ private slots:
         world.host.removeWireGuard();
         world.host.hangScript(QStringLiteral("Invoke-WebRequest"));
         connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::connecting); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connecting); }));
         world.run(Millis(110000));
         // The second pick comes shortly before the first connect fails.
         const Server second = world.server(107);
         connection.saveSelectedServer(second);
         QVERIFY(
-            world.runUntil([&] { return isState(connection, VpnStage::denied) && settled(world); }, Millis(300000)));
+            world.runUntil([&] { return isState(connection, VpnStage::Denied) && settled(world); }, Millis(300000)));
         QVERIFY(!connection.checkConnecting());
 
         world.host.installWireGuard();
-        tapAndExpect(world, VpnStage::connected);
+        tapAndExpect(world, VpnStage::Connected);
         QCOMPARE(activeConfig(world), configOf(second));
     }
 
@@ -164,7 +164,7 @@ private slots:
         connection.saveSelectedServer(last);
         QVERIFY(world.runUntil([&] { return settled(world) && activeConfig(world) == configOf(last); }));
         world.run(Millis(2000));
-        QCOMPARE(connection.vpnState(), QStringLiteral("connected"));
+        QCOMPARE(connection.vpnState(), VpnStage::Connected);
         QCOMPARE(activeConfig(world), configOf(last));
         QCOMPARE(connection.selectedServer()->id, last.id);
         QCOMPARE(world.preferences.textValue(PrefKey::selectedServer), QString::fromUtf8(last.toJson().toJsonText()));
@@ -184,7 +184,7 @@ private slots:
         for (int tap = 0; tap < 2; ++tap) {
             startDetached("test", connection.onTryConnect());
             world.run(Millis(2000));
-            QCOMPARE(connection.vpnState(), QStringLiteral("kill_switch_active"));
+            QCOMPARE(connection.vpnState(), VpnStage::KillSwitchActive);
             QVERIFY(!connection.checkConnecting());
             QVERIFY(settled(world));
             QVERIFY(world.host.outboundBlocked());
@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(world.ui.messages(),
                  QStringList(2, QStringLiteral("Select at least 2 servers in Settings → Multi-Hop.")));
         world.preferences.write(PrefKey::multiHop, false);
-        tapAndExpect(world, VpnStage::connected);
+        tapAndExpect(world, VpnStage::Connected);
     }
 
     void aQuickReconnectAfterAMultiHopDisconnectRunsOneChain() {
@@ -204,7 +204,7 @@ private slots:
         connection.saveSelectedServer(world.server(101));
         QVERIFY(world.runUntil([&] { return log.contains("[MultiHop] Hop 1 connected (Germany)"); }));
         startDetached("test", connection.onTryConnect()); // disconnect, between hop 1 and hop 2
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::disconnected); }));
+        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Disconnected); }));
         startDetached("test", connection.onTryConnect()); // and connect again at once
         QVERIFY(world.runUntil([&] { return log.contains("[MultiHop] Chain complete — exit via New York"); },
                                Millis(120000)));
@@ -212,7 +212,7 @@ private slots:
         world.run(Millis(10000));
         QCOMPARE(log.matching("[MultiHop] Hop 2/3").size(), 1);
         QCOMPARE(log.matching("[MultiHop] Chain complete").size(), 1);
-        QCOMPARE(connection.vpnState(), QStringLiteral("connected"));
+        QCOMPARE(connection.vpnState(), VpnStage::Connected);
         QCOMPARE(connection.selectedServer()->id, world.server(111).id);
         QCOMPARE(activeConfig(world), configOf(world.server(111)));
     }
@@ -232,13 +232,13 @@ private slots:
         QVERIFY(connection.holdConnectedUi());
         world.run(Millis(100));
         startDetached("test", connection.onTryConnect());
-        const QLatin1StringView end = killSwitch ? VpnStage::killSwitchActive : VpnStage::disconnected;
+        const VpnStage end = killSwitch ? VpnStage::KillSwitchActive : VpnStage::Disconnected;
         QVERIFY(world.runUntil([&] { return isState(connection, end) && settled(world); }));
         world.run(Millis(20000));
-        QCOMPARE(connection.vpnState(), QString(end));
+        QCOMPARE(connection.vpnState(), end);
         QVERIFY(!world.host.tunnelRunning());
         QCOMPARE(world.host.outboundBlocked(), killSwitch);
-        tapAndExpect(world, VpnStage::connected);
+        tapAndExpect(world, VpnStage::Connected);
     }
 };
 

@@ -20,26 +20,27 @@ constexpr int sequenceCount = 200;
 QString unsoundness(ConnectionWorld& world) {
     ConnectionController& connection = world.connection();
     VpnEngine& engine = VpnEngine::instance();
-    const QString stage = engine.stage();
+    const VpnStage stage = engine.stage();
     const bool tunnel = world.host.tunnelRunning();
     const bool blocked = world.host.outboundBlocked();
-    const QString where = QStringLiteral(" (shown %1, engine %2, tunnel %3, blocked %4)")
-                              .arg(connection.vpnState(), stage, tunnel ? "up" : "down", blocked ? "yes" : "no");
+    const QString where =
+        QStringLiteral(" (shown %1, engine %2, tunnel %3, blocked %4)")
+            .arg(stageText(connection.vpnState()), stageText(stage), tunnel ? "up" : "down", blocked ? "yes" : "no");
     if (connection.phase() != ConnectionPhase::Idle)
         return QStringLiteral("phase %1 still held").arg(int(connection.phase())) + where;
     if (connection.holdConnectedUi() || connection.multiHopRunning() || engine.isBusy())
         return QStringLiteral("a hold, a chain or a start is still in progress") + where;
     if (connection.vpnState() != stage)
         return QStringLiteral("the screens do not show the engine's stage") + where;
-    if ((stage == VpnStage::connected) != tunnel)
+    if ((stage == VpnStage::Connected) != tunnel)
         return QStringLiteral("the tunnel does not match the stage") + where;
-    if (stage == VpnStage::connected) {
+    if (stage == VpnStage::Connected) {
         const QString running = world.host.tunnels.value(QStringLiteral("KorvaneVPN")).activeConfig.trimmed();
         if (!connection.selectedServer() || connection.selectedServer()->wireguardConfiguration->trimmed() != running)
             return QStringLiteral("the tunnel does not run the selected server") + where;
         if (blocked != world.preferences.readBool(PrefKey::killSwitch))
             return QStringLiteral("the firewall does not follow the kill switch setting") + where;
-    } else if (blocked != (stage == VpnStage::killSwitchActive)) {
+    } else if (blocked != (stage == VpnStage::KillSwitchActive)) {
         return QStringLiteral("the firewall does not match the stage") + where;
     }
     if (connection.selectedServer() && world.preferences.textValue(PrefKey::selectedServer) !=
@@ -118,7 +119,7 @@ QString runSequence(quint32 seed) {
     ConnectionController& connection = world.connection();
     // A first connect sets the machine up (tunnel service, kill switch tasks), as on any machine after one use.
     connection.saveSelectedServer(world.server(101));
-    if (!world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }))
+    if (!world.runUntil([&] { return connection.vpnState() == VpnStage::Connected; }))
         return QStringLiteral("the first connect did not come up");
 
     Sequence sequence(world, seed);
@@ -130,14 +131,14 @@ QString runSequence(quint32 seed) {
 
     // A tap still works: it disconnects what is up and connects what is not.
     world.preferences.write(PrefKey::multiHop, false);
-    const bool wasConnected = connection.vpnState() == VpnStage::connected;
+    const bool wasConnected = connection.vpnState() == VpnStage::Connected;
     if (!wasConnected &&
         !WgConfigBuilder::isUsable(ConnectionController::_vpnConfigForServer(*connection.selectedServer())))
         connection.saveSelectedServer(world.server(107));
     else
         startDetached("test", connection.onTryConnect());
     const bool answered = world.runUntil(
-        [&] { return (connection.vpnState() == VpnStage::connected) != wasConnected && unsoundness(world).isEmpty(); },
+        [&] { return (connection.vpnState() == VpnStage::Connected) != wasConnected && unsoundness(world).isEmpty(); },
         Millis(180000));
     if (!answered)
         return QStringLiteral("a tap did nothing: ") + unsoundness(world);

@@ -8,7 +8,7 @@
 namespace {
 void connectTo(ConnectionWorld& world, const Server& server) {
     world.connection().saveSelectedServer(server);
-    QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
+    QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::Connected; }));
 }
 
 QList<demo::RecordedRequest> reportRequests(ConnectionWorld& world, const QString& kind) {
@@ -46,7 +46,7 @@ private slots:
         // answered before the tunnel can come up (the clock stands still), however slow the machine is.
         world.connection().saveSelectedServer(textId);
         QVERIFY(world.waitReal([&] { return world.connection().connectionId() == 1; }));
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::Connected; }));
         QVERIFY(world.waitReal([&] { return world.connection().connectionId() == 2; }));
         const QJsonObject connect = world.backend.service().connectionReports().first().body;
         QCOMPARE(connect.value("server_id"), QJsonValue(104));
@@ -87,11 +87,11 @@ private slots:
         QVERIFY(qAbs(tapped.msecsTo(world.clock.now()) - 15000) <= 50);
         QVERIFY(world.connection().analyticsRetryPending());
 
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::Connected; }));
         world.run(Millis(30000)); // the connect reports started so far have all timed out
         startDetached("test", world.connection().onTryConnect());
         // The disconnect report goes out when the state reaches "disconnected".
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::disconnected; }));
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::Disconnected; }));
         const QDateTime disconnected = world.clock.now();
         QVERIFY(world.runUntil([&] { return log.contains("[Analytics] Disconnect log failed: 408"); }));
         QVERIFY(qAbs(disconnected.msecsTo(world.clock.now()) - 12000) <= 50);
@@ -140,7 +140,7 @@ private slots:
         // Disconnect once the retry has failed too, so no connect report is in flight.
         QVERIFY(world.waitReal([&] { return world.connection().analyticsRetryPending(); }));
         startDetached("test", world.connection().onTryConnect());
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::disconnected; }));
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::Disconnected; }));
         QCOMPARE(world.connection().analyticsRetryCount(), 0);
         QVERIFY(!world.connection().analyticsRetryPending());
         QVERIFY(world.waitReal([&] { return world.reportsOf("disconnect") == 1; }));

@@ -10,7 +10,7 @@ namespace {
 void leaveTunnelUp(ConnectionWorld& world) {
     ConnectionController& first = world.start();
     first.saveSelectedServer(world.server(101));
-    QVERIFY(world.runUntil([&] { return first.vpnState() == VpnStage::connected; }));
+    QVERIFY(world.runUntil([&] { return first.vpnState() == VpnStage::Connected; }));
     world.run(Millis(1000));
     world.home.reset();
     world.states.clear();
@@ -62,7 +62,7 @@ private slots:
         QVERIFY(log.matching("Orphaned tunnel").isEmpty());
 
         startDetached("test", connection.onTryConnect());
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::Connected; }));
         QVERIFY(log.contains("[WG] Fast server switch successful!"));
         QCOMPARE(world.host.elevationPrompts, prompts);
     }
@@ -94,7 +94,7 @@ private slots:
         world.preferences.write(PrefKey::saveLastServer, saveLastServer);
         ConnectionController& connection = world.start();
         world.run(Millis(30000));
-        QCOMPARE(connection.vpnState() == VpnStage::connected, connects);
+        QCOMPARE(connection.vpnState() == VpnStage::Connected, connects);
         QCOMPARE(world.host.tunnelRunning(), connects);
         QCOMPARE(connection.selectedServer().has_value(), restored);
     }
@@ -104,9 +104,9 @@ private slots:
         world.preferences.write(PrefKey::killSwitch, true);
         ConnectionController& first = world.start();
         first.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return first.vpnState() == VpnStage::connected; }));
+        QVERIFY(world.runUntil([&] { return first.vpnState() == VpnStage::Connected; }));
         startDetached("test", first.onTryConnect());
-        QVERIFY(world.runUntil([&] { return first.vpnState() == VpnStage::killSwitchActive; }));
+        QVERIFY(world.runUntil([&] { return first.vpnState() == VpnStage::KillSwitchActive; }));
         world.run(Millis(1000));
         world.home.reset();
         world.states.clear();
@@ -122,7 +122,7 @@ private slots:
         ConnectionController& connection = world.start();
         world.run(Millis(10000));
         QVERIFY(world.states.isEmpty()); // not even the first write happened
-        QCOMPARE(connection.vpnState(), QStringLiteral("disconnected"));
+        QCOMPARE(connection.vpnState(), VpnStage::Disconnected);
         QVERIFY(!connection.selectedServer());
         QVERIFY(!connection.connectInFlight());
     }

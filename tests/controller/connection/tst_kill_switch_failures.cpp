@@ -79,10 +79,10 @@ private slots:
         ConnectionController& connection = world.start();
         if (!linux) {
             connection.saveSelectedServer(world.server(101));
-            QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
+            QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::Connected; }));
             if (!wish) {
                 world.host.stopTunnelOutside();
-                QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::killSwitchActive; }));
+                QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::KillSwitchActive; }));
             }
             breakWindowsKillSwitch(world);
         } else {
@@ -90,7 +90,7 @@ private slots:
             auto before = wish ? startTask(engine.startVpn(VpnConfig{lab->clientConfig(0)}, false))
                                : startTask(engine.stopVpn(true));
             QVERIFY(world.waitReal([&] { return before.done(); }, 30000));
-            QCOMPARE(engine.stage(), wish ? QString(VpnStage::connected) : QString(VpnStage::killSwitchActive));
+            QCOMPARE(engine.stage(), wish ? VpnStage::Connected : VpnStage::KillSwitchActive);
             // A directory where the helper keeps its state: the change cannot be kept across a restart.
             const QString state = lab->stateDir() + QStringLiteral("/state.json");
             QFile::remove(state);

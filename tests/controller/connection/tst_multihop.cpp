@@ -31,7 +31,7 @@ private slots:
         QVERIFY(world.runUntil([&] { return log.contains("[MultiHop] Chain complete — exit via New York"); }));
         world.run(Millis(4000));
         QVERIFY(world.states.isEmpty() || world.states == QStringList{"connected"});
-        QCOMPARE(connection.vpnState(), QStringLiteral("connected"));
+        QCOMPARE(connection.vpnState(), VpnStage::Connected);
         QCOMPARE(*connection.connectionStartTime(), hopOneAt);
         QCOMPARE(connection.selectedServer()->id, world.server(111).id);
         QCOMPARE(world.host.tunnels.first().activeConfig.trimmed(),
@@ -61,7 +61,7 @@ private slots:
         startDetached("test", connection.onTryConnect());
         QVERIFY(world.runUntil([&] { return log.contains("[MultiHop] Cancelled before hop 2"); }));
         world.run(Millis(3100));
-        QCOMPARE(connection.vpnState(), QStringLiteral("disconnected"));
+        QCOMPARE(connection.vpnState(), VpnStage::Disconnected);
         QVERIFY(!connection.holdConnectedUi());
         QVERIFY(log.matching("Hop 2/3").isEmpty());
         QVERIFY(!world.host.tunnelRunning());

@@ -26,7 +26,7 @@ private slots:
         world.states.clear();
 
         connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::Connected; }));
         QCOMPARE(world.states, (QStringList{"prepare", "connecting", "authenticating", "connected"}));
         QVERIFY(world.waitReal([&] { return ipLookups(world) == 4 && line.hasAnswer(); }));
         QCOMPARE(line.text(), QStringLiteral("IP: 198.51.100.7"));

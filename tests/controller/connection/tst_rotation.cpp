@@ -11,7 +11,7 @@ ConnectionController& connectWithRotation(ConnectionWorld& world, int minutes) {
     world.preferences.write(PrefKey::rotatingVpnInterval, minutes);
     ConnectionController& connection = world.start();
     connection.saveSelectedServer(world.server(101));
-    world.runUntil([&] { return connection.vpnState() == VpnStage::connected; });
+    world.runUntil([&] { return connection.vpnState() == VpnStage::Connected; });
     return connection;
 }
 } // namespace
@@ -56,7 +56,7 @@ private slots:
         ConnectionWorld world;
         ConnectionController& connection = world.start();
         connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::Connected; }));
         QVERIFY(!connection.rotationTimerActive());
         world.preferences.write(PrefKey::rotatingVpn, true);
         world.preferences.write(PrefKey::nextRotationTime, world.clock.epochMs() - 1000);
@@ -76,12 +76,12 @@ private slots:
         world.preferences.write(PrefKey::killSwitch, true);
         ConnectionController& connection = connectWithRotation(world, 5);
         startDetached("test", connection.onTryConnect());
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::killSwitchActive; }));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::KillSwitchActive; }));
         QVERIFY(!world.preferences.contains(PrefKey::nextRotationTime));
         LogCapture log;
         world.run(Millis(400000), Millis(1000));
         QVERIFY(log.matching("[RotatingVPN]").isEmpty());
-        QCOMPARE(connection.vpnState(), QStringLiteral("kill_switch_active"));
+        QCOMPARE(connection.vpnState(), VpnStage::KillSwitchActive);
     }
 
     void aRotationThatNeverConnectsIsReleased() {

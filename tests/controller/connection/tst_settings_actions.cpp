@@ -14,14 +14,14 @@ private slots:
     void killSwitchOffDuringTheHoldDisconnectsWithoutReconnect() {
         ConnectionWorld world;
         ConnectionController& connection = world.holdByKillSwitch();
-        QCOMPARE(connection.vpnState(), QStringLiteral("kill_switch_active"));
+        QCOMPARE(connection.vpnState(), VpnStage::KillSwitchActive);
         QVERIFY(world.host.outboundBlocked());
 
         SettingsActions actions(world.preferences, world.home.get());
         TaskProbe<bool> change(actions.setKillSwitch(false));
         QVERIFY(world.runUntil([&] { return change.done(); }));
         QCOMPARE(change.value(), std::optional(true));
-        QCOMPARE(connection.vpnState(), QStringLiteral("disconnected"));
+        QCOMPARE(connection.vpnState(), VpnStage::Disconnected);
         world.run(Millis(15000));
         QCOMPARE(world.states, QStringList{"disconnected"});
         QVERIFY(!world.host.tunnelRunning());

@@ -44,7 +44,7 @@ struct EngineFixture {
         engine = std::make_unique<WindowsWireguardEngine>(EngineSeams{clock, host, host, host, host, preferences});
         subscription = engine->vpnStageSnapshot();
         QObject::connect(subscription.get(), &StageSubscription::stage, subscription.get(),
-                         [this](const QString& stage) { stages << stage; });
+                         [this](VpnStage stage) { stages << QString(stageText(stage)); });
     }
 
     /// Advances the clock until the probe is done; the time it took, or -1 when it did not end within `limitMs`.

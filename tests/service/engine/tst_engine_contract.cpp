@@ -35,12 +35,11 @@ public:
 
     void listen() {
         m_subscription = engine().vpnStageSnapshot();
-        QObject::connect(m_subscription.get(), &StageSubscription::stage, m_subscription.get(),
-                         [this](const QString& stage) {
-                             // "authenticating" is the Windows engine's own step between connecting and connected.
-                             if (stage != VpnStage::authenticating)
-                                 stages << stage;
-                         });
+        QObject::connect(m_subscription.get(), &StageSubscription::stage, m_subscription.get(), [this](VpnStage stage) {
+            // "authenticating" is the Windows engine's own step between connecting and connected.
+            if (stage != VpnStage::Authenticating)
+                stages << QString(stageText(stage));
+        });
     }
     template <typename T> bool finish(const TaskProbe<T>& probe, qint64 limitMs = 60000) {
         return drive([&probe] { return probe.done(); }, limitMs) >= 0;
@@ -122,7 +121,7 @@ QMap<QString, Scenario> scenarios() {
     QMap<QString, Scenario> table;
     table.insert(QStringLiteral("connect and stop"), [](Harness& h) {
         QVERIFY(h.start(0));
-        QCOMPARE(h.engine().stage(), QString(VpnStage::connected));
+        QCOMPARE(h.engine().stage(), VpnStage::Connected);
         QVERIFY(h.engine().isConnected());
         QVERIFY(h.tunnelUp());
         QVERIFY(h.stop());
@@ -133,10 +132,10 @@ QMap<QString, Scenario> scenarios() {
     });
     table.insert(QStringLiteral("hold the kill switch through a stop, then release it"), [](Harness& h) {
         QVERIFY(h.start(0, true));
-        QCOMPARE(h.engine().stage(), QString(VpnStage::connected));
+        QCOMPARE(h.engine().stage(), VpnStage::Connected);
         QVERIFY(h.blocked());
         QVERIFY(h.stop(true));
-        QCOMPARE(h.engine().stage(), QString(VpnStage::killSwitchActive));
+        QCOMPARE(h.engine().stage(), VpnStage::KillSwitchActive);
         QVERIFY(!h.engine().isConnected());
         QVERIFY(!h.tunnelUp());
         QVERIFY(h.blocked());
@@ -144,7 +143,7 @@ QMap<QString, Scenario> scenarios() {
         QVERIFY(h.finish(blocking));
         QCOMPARE(blocking.value(), std::optional<bool>(true));
         QVERIFY(h.finish(startTask(h.engine().updateKillSwitch(false))));
-        QCOMPARE(h.engine().stage(), QString(VpnStage::disconnected));
+        QCOMPARE(h.engine().stage(), VpnStage::Disconnected);
         QVERIFY(!h.blocked());
     });
     table.insert(QStringLiteral("switch to another server in place"), [](Harness& h) {
@@ -159,7 +158,7 @@ QMap<QString, Scenario> scenarios() {
     table.insert(QStringLiteral("an empty configuration while connected ends denied"), [](Harness& h) {
         QVERIFY(h.start(0));
         QVERIFY(h.start(-1));
-        QCOMPARE(h.engine().stage(), QString(VpnStage::denied));
+        QCOMPARE(h.engine().stage(), VpnStage::Denied);
         QVERIFY(!h.tunnelUp());
     });
     table.insert(QStringLiteral("the same start while busy returns at once"), [](Harness& h) {
@@ -176,7 +175,7 @@ QMap<QString, Scenario> scenarios() {
         auto stop = startTask(h.engine().stopVpn(false));
         QVERIFY(h.finish(start));
         QVERIFY(h.finish(stop));
-        QCOMPARE(h.engine().stage(), QString(VpnStage::disconnected));
+        QCOMPARE(h.engine().stage(), VpnStage::Disconnected);
         QVERIFY(!h.tunnelUp());
         QVERIFY(!h.stages.contains(QStringLiteral("connected")));
     });
@@ -191,7 +190,7 @@ QMap<QString, Scenario> scenarios() {
                              QStringLiteral("[WG] Connection dropped (killSwitch=%1)")
                                  .arg(killSwitch ? QStringLiteral("true") : QStringLiteral("false"));
                          QVERIFY(h.drive([&] { return log.contains(noticed); }, 5000) >= 0);
-                         const QString held = killSwitch ? VpnStage::killSwitchActive : VpnStage::disconnected;
+                         const VpnStage held = killSwitch ? VpnStage::KillSwitchActive : VpnStage::Disconnected;
                          // The stop itself runs its tools.
                          QVERIFY(h.drive([&] { return h.engine().stage() == held; }, 30000) >= 0);
                          QCOMPARE(h.blocked(), killSwitch);

@@ -243,7 +243,7 @@ void EngineElevatedTest::firstConnectPromptsOnceAndLaterStartsDoNot() {
     EngineFixture f;
     LogCapture log;
     QVERIFY(f.connect(kServerConfig, true));
-    QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+    QCOMPARE(f.engine->stage(), VpnStage::Connected);
     QCOMPARE(f.host.elevationPrompts, 1);
     QVERIFY(log.contains(QStringLiteral("[WG] Using elevated connect (UAC)...")));
     QVERIFY(!log.matching(QStringLiteral("[WG] Elevated bat log:")).isEmpty());
@@ -255,7 +255,7 @@ void EngineElevatedTest::firstConnectPromptsOnceAndLaterStartsDoNot() {
     QVERIFY(f.stop());
     QVERIFY(!f.host.outboundBlocked());
     QVERIFY(f.connect(kOtherServerConfig, true));
-    QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+    QCOMPARE(f.engine->stage(), VpnStage::Connected);
     QCOMPARE(f.host.elevationPrompts, 1);
     QVERIFY2(f.host.problems.isEmpty(), qPrintable(f.host.problems.join(QLatin1Char('\n'))));
 }
@@ -265,7 +265,7 @@ void EngineElevatedTest::declinedPromptFailsAboutFourteenSecondsLater() {
     f.host.elevation = ElevationAnswer::Decline;
     LogCapture log;
     QVERIFY(f.connect());
-    QCOMPARE(f.engine->stage(), QStringLiteral("denied"));
+    QCOMPARE(f.engine->stage(), VpnStage::Denied);
     QVERIFY(log.contains(QStringLiteral("[WG] Could not read elevated bat log")));
     const qint64 afterPrompt = f.clock.elapsedMs() - f.host.lastPromptAt;
     QVERIFY2(afterPrompt >= 13500 && afterPrompt <= 14500, qPrintable(QString::number(afterPrompt)));
@@ -277,7 +277,7 @@ void EngineElevatedTest::withoutTempTheFilesGoToCTemp() {
     f.host.environmentVariables.remove(QStringLiteral("TEMP"));
     f.host.makePath(QStringLiteral("C:\\Temp"));
     QVERIFY(f.connect());
-    QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+    QCOMPARE(f.engine->stage(), VpnStage::Connected);
     const QString elevated = QStringLiteral("Start-Process cmd -Verb RunAs -Wait -WindowStyle Hidden -ArgumentList "
                                             "'/s','/c','\"\"C:\\Temp\\wg_connect.bat\"\"'");
     QCOMPARE(
@@ -294,7 +294,7 @@ void EngineElevatedTest::anApostropheInTempIsQuotedForPowerShell() {
     f.host.environmentVariables.insert(QStringLiteral("TEMP"), temp);
     f.host.makePath(temp);
     QVERIFY(f.connect());
-    QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+    QCOMPARE(f.engine->stage(), VpnStage::Connected);
     QCOMPARE(f.host.elevationPrompts, 1);
     QVERIFY(f.host.problems.isEmpty());
 }

@@ -4,7 +4,7 @@
 #include "log_capture.h"
 
 #include "storage/pref_keys.h"
-#include "service/wireguard/traffic_format.h"
+#include "model/traffic_text.h"
 
 #include <QTest>
 
@@ -21,8 +21,8 @@ private slots:
     void droppedTunnelIsNoticed_data();
     void droppedTunnelIsNoticed();
     void statusIsPublishedEachSecondWhileConnected();
-    void fmtBytes_data();
-    void fmtBytes();
+    void byteCountTexts_data();
+    void byteCountTexts();
     void watchdogStopsTheTunnelWhenTheClientEnds();
 };
 
@@ -65,7 +65,7 @@ void EngineKillSwitchTest::routes() {
     const bool armed = chosen != Route::None;
     QVERIFY(f.connect(kServerConfig, true));
     // No way to set the block: the tunnel does not stay up unprotected, and the connect fails closed.
-    QCOMPARE(f.engine->stage(), armed ? QStringLiteral("connected") : QStringLiteral("denied"));
+    QCOMPARE(f.engine->stage(), armed ? VpnStage::Connected : VpnStage::Denied);
     QCOMPARE(f.host.tunnelRunning(), armed);
     QVERIFY2(log.contains(logged), qPrintable(log.matching(QStringLiteral("Kill switch")).join(QLatin1Char('\n'))));
     QCOMPARE(f.host.elevationPrompts, prompts);
@@ -90,7 +90,7 @@ void EngineKillSwitchTest::holdingThroughAStopAndReleasingIt() {
     f.setUpMachine(false);
     QVERIFY(f.connect(kServerConfig, true));
     QVERIFY(f.stop(true));
-    QCOMPARE(f.engine->stage(), QStringLiteral("kill_switch_active"));
+    QCOMPARE(f.engine->stage(), VpnStage::KillSwitchActive);
     QVERIFY(f.host.outboundBlocked());
     QVERIFY(!f.host.tunnelRunning());
     auto blocking = startTask(f.engine->isKillSwitchBlocking());
@@ -99,7 +99,7 @@ void EngineKillSwitchTest::holdingThroughAStopAndReleasingIt() {
 
     auto off = startTask(f.engine->updateKillSwitch(false));
     QVERIFY(f.drive(off) >= 0);
-    QCOMPARE(f.engine->stage(), QStringLiteral("disconnected"));
+    QCOMPARE(f.engine->stage(), VpnStage::Disconnected);
     QVERIFY(!f.host.outboundBlocked());
     QVERIFY(f.host.killSwitchRuleNames().isEmpty());
     QCOMPARE(f.preferences.boolValue(PrefKey::killSwitchArmed), std::optional<bool>(false));
@@ -108,14 +108,14 @@ void EngineKillSwitchTest::holdingThroughAStopAndReleasingIt() {
 
 void EngineKillSwitchTest::droppedTunnelIsNoticed_data() {
     QTest::addColumn<bool>("killSwitch");
-    QTest::addColumn<QString>("stage");
-    QTest::newRow("kill switch on") << true << QStringLiteral("kill_switch_active");
-    QTest::newRow("kill switch off") << false << QStringLiteral("disconnected");
+    QTest::addColumn<VpnStage>("stage");
+    QTest::newRow("kill switch on") << true << VpnStage::KillSwitchActive;
+    QTest::newRow("kill switch off") << false << VpnStage::Disconnected;
 }
 
 void EngineKillSwitchTest::droppedTunnelIsNoticed() {
     QFETCH(bool, killSwitch);
-    QFETCH(QString, stage);
+    QFETCH(VpnStage, stage);
     EngineFixture f;
     f.setUpMachine(false);
     QVERIFY(f.connect(kServerConfig, killSwitch));
@@ -142,37 +142,32 @@ void EngineKillSwitchTest::statusIsPublishedEachSecondWhileConnected() {
     f.host.tunnelTraffic = {2048, 1048576};
     f.clock.advance(Millis(1));
     QCOMPARE(received.size(), 1);
-    QCOMPARE(received.at(0).duration, QStringLiteral("00:00:01"));
-    QCOMPARE(TrafficFormat::duration((100 * 3600 + 5) * 1000LL), QStringLiteral("100:00:05")); // hours never wrap
+    QCOMPARE(TrafficText::duration(received.at(0).durationMs), QStringLiteral("00:00:01"));
+    QCOMPARE(TrafficText::duration((100 * 3600 + 5) * 1000LL), QStringLiteral("100:00:05")); // hours never wrap
     f.clock.advance(Millis(1000));
     QCOMPARE(received.size(), 2);
-    QCOMPARE(received.at(1),
-             (VpnStatus{QStringLiteral("00:00:02"), QString(), QStringLiteral("2.0KB"), QStringLiteral("1.0MB")}));
+    QCOMPARE(received.at(1).toJson(),
+             QByteArray(R"({"duration":"00:00:02","last_packet_receive":"","byte_in":"2.0KB","byte_out":"1.0MB"})"));
     QVERIFY(f.stop());
     const qsizetype afterStop = received.size();
     f.clock.advance(Millis(5000));
     QCOMPARE(received.size(), afterStop);
 }
 
-void EngineKillSwitchTest::fmtBytes_data() {
-    QTest::addColumn<QString>("text");
+void EngineKillSwitchTest::byteCountTexts_data() {
+    QTest::addColumn<qint64>("count");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("bytes") << "1023"
-                           << "1023B";
-    QTest::newRow("kilobytes") << "1024"
-                               << "1.0KB";
-    QTest::newRow("megabytes") << "1048576"
-                               << "1.0MB";
-    QTest::newRow("gigabytes") << "1073741824"
-                               << "1.00GB";
-    QTest::newRow("no number") << "lots"
-                               << "0B";
+    QTest::newRow("bytes") << qint64(1023) << "1023B";
+    QTest::newRow("kilobytes") << qint64(1024) << "1.0KB";
+    QTest::newRow("megabytes") << qint64(1048576) << "1.0MB";
+    QTest::newRow("gigabytes") << qint64(1073741824) << "1.00GB";
+    QTest::newRow("none") << qint64(0) << "0B";
 }
 
-void EngineKillSwitchTest::fmtBytes() {
-    QFETCH(QString, text);
+void EngineKillSwitchTest::byteCountTexts() {
+    QFETCH(qint64, count);
     QFETCH(QString, shown);
-    QCOMPARE(TrafficFormat::fmtBytes(text), shown);
+    QCOMPARE(TrafficText::bytes(count), shown);
 }
 
 void EngineKillSwitchTest::watchdogStopsTheTunnelWhenTheClientEnds() {

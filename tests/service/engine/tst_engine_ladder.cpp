@@ -43,7 +43,7 @@ void EngineLadderTest::adapterAlreadyUpIsTakenOverByFastSwitch() {
     EngineFixture f;
     f.host.installTunnelService(kServerConfig, true); // left up by an earlier run
     QVERIFY(f.connect(kOtherServerConfig));
-    QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+    QCOMPARE(f.engine->stage(), VpnStage::Connected);
     QCOMPARE(f.stages, (QStringList{QStringLiteral("connecting"), QStringLiteral("connected")}));
     QVERIFY(f.host.tunnels.value(QStringLiteral("KorvaneVPN")).activeConfig.contains(QLatin1String("198.51.100.7")));
     QCOMPARE(f.host.elevationPrompts, 0);
@@ -139,7 +139,7 @@ void EngineLadderTest::scQueryFailingWithServiceNameCountsAsExisting() {
     LogCapture log;
     QVERIFY(f.connect());
     QVERIFY(log.contains(QStringLiteral("[WG] Service exists, trying non-admin start...")));
-    QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+    QCOMPARE(f.engine->stage(), VpnStage::Connected);
 }
 
 void EngineLadderTest::unwritableConfigStartsWithTheOldFile() {
@@ -148,7 +148,7 @@ void EngineLadderTest::unwritableConfigStartsWithTheOldFile() {
     f.host.denyUserWrite(confFile);
     LogCapture log;
     QVERIFY(f.connect());
-    QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+    QCOMPARE(f.engine->stage(), VpnStage::Connected);
     QCOMPARE(log.matching(QStringLiteral("[WG] Cannot write config (non-admin, using existing): ")).size(), 1);
     QVERIFY(f.host.tunnels.value(QStringLiteral("KorvaneVPN")).activeConfig.contains(QLatin1String("198.51.100.7")));
 }
@@ -160,11 +160,11 @@ void EngineLadderTest::hangingCommandTimesOutAndTheStartGoesOn() {
     auto probe = startTask(f.engine->startVpn(VpnConfig{kServerConfig}, false));
     f.clock.advance(Millis(4900));
     QVERIFY(!f.host.tunnelRunning());
-    QCOMPARE(f.engine->stage(), QStringLiteral("authenticating"));
+    QCOMPARE(f.engine->stage(), VpnStage::Authenticating);
     const qint64 took = f.drive(probe);
     QVERIFY(took >= 0);
     // After the 5 s limit the service counts as absent; the pipe fails and the prompt sets the machine up.
-    QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+    QCOMPARE(f.engine->stage(), VpnStage::Connected);
     QCOMPARE(f.host.elevationPrompts, 1);
 }
 
@@ -174,7 +174,7 @@ void EngineLadderTest::secondStartOfTheSameServerChangesNothing() {
     auto first = startTask(f.engine->startVpn(VpnConfig{kServerConfig}, false));
     ManualClock::settle();
     QVERIFY(f.engine->isBusy());
-    const QString stage = f.engine->stage();
+    const VpnStage stage = f.engine->stage();
     const qsizetype commands = f.host.commandLog.size();
     auto second = startTask(f.engine->startVpn(VpnConfig{kServerConfig}, false));
     QVERIFY(second.done());
@@ -201,13 +201,13 @@ void EngineLadderTest::stopHoldsOrLiftsTheStage() {
     f.host.installTunnelService(kServerConfig, false);
     QVERIFY(f.connect());
     QVERIFY(f.stop(true));
-    QCOMPARE(f.engine->stage(), QStringLiteral("kill_switch_active"));
+    QCOMPARE(f.engine->stage(), VpnStage::KillSwitchActive);
     QVERIFY(!f.engine->isVpnConnected());
     QVERIFY(!f.host.tunnelRunning());
     QVERIFY(f.host.tunnels.contains(QStringLiteral("KorvaneVPN"))); // stopped, still installed
     QVERIFY(f.connect());
     QVERIFY(f.stop(false));
-    QCOMPARE(f.engine->stage(), QStringLiteral("disconnected"));
+    QCOMPARE(f.engine->stage(), VpnStage::Disconnected);
     QCOMPARE(f.countCommands({QStringLiteral("ipconfig"), QStringLiteral("/flushdns")}), 2);
 }
 
@@ -226,29 +226,29 @@ void EngineLadderTest::unusablePipeRepliesCountAsNone() {
     LogCapture log;
     QVERIFY(f.connect());
     QCOMPARE(log.count(QStringLiteral("[WG] Service pipe connect failed: null")), 1);
-    QCOMPARE(f.engine->stage(), QStringLiteral("denied"));
+    QCOMPARE(f.engine->stage(), VpnStage::Denied);
 }
 
 void EngineLadderTest::wireGuardInstallation_data() {
     QTest::addColumn<QString>("signer");
     QTest::addColumn<bool>("offered");
     QTest::addColumn<int>("answer");
-    QTest::addColumn<QString>("stage");
+    QTest::addColumn<VpnStage>("stage");
     const QString publisher = QString::fromUtf8(BuildSettings::wireGuardPublisher);
     const int accept = static_cast<int>(ElevationAnswer::Accept);
-    QTest::newRow("installed") << publisher << true << accept << QStringLiteral("connected");
-    QTest::newRow("download missing") << publisher << false << accept << QStringLiteral("denied");
+    QTest::newRow("installed") << publisher << true << accept << VpnStage::Connected;
+    QTest::newRow("download missing") << publisher << false << accept << VpnStage::Denied;
     QTest::newRow("prompt declined") << publisher << true << static_cast<int>(ElevationAnswer::Decline)
-                                     << QStringLiteral("denied");
-    QTest::newRow("other signer") << QStringLiteral("Someone Else") << true << accept << QStringLiteral("denied");
-    QTest::newRow("unsigned") << QString() << true << accept << QStringLiteral("denied");
+                                     << VpnStage::Denied;
+    QTest::newRow("other signer") << QStringLiteral("Someone Else") << true << accept << VpnStage::Denied;
+    QTest::newRow("unsigned") << QString() << true << accept << VpnStage::Denied;
 }
 
 void EngineLadderTest::wireGuardInstallation() {
     QFETCH(QString, signer);
     QFETCH(bool, offered);
     QFETCH(int, answer);
-    QFETCH(QString, stage);
+    QFETCH(VpnStage, stage);
     EngineFixture f;
     const QString wgDir = SimulatedWindowsHost::wireGuardDir();
     f.host.removeFile(wgDir + QStringLiteral("\\wg.exe")); // wireguard.exe alone is not an installation
@@ -270,22 +270,21 @@ void EngineLadderTest::wireGuardInstallation() {
 void EngineLadderTest::toolThatCannotStartIsLoggedAndPassedBy_data() {
     QTest::addColumn<QStringList>("command");
     QTest::addColumn<QStringList>("logged");
-    QTest::addColumn<QString>("stage");
+    QTest::addColumn<VpnStage>("stage");
     QTest::newRow("net start") << QStringList{QStringLiteral("net"), QStringLiteral("start")}
                                << QStringList{QStringLiteral("[WG] Fast switch: start failed: "),
                                               QStringLiteral("[WG] net start error: ")}
-                               << QStringLiteral("connected"); // behind the prompt, which runs no net
+                               << VpnStage::Connected; // behind the prompt, which runs no net
     QTest::newRow("net stop") << QStringList{QStringLiteral("net"), QStringLiteral("stop")}
-                              << QStringList{QStringLiteral("[WG] net stop error: ")} << QStringLiteral("connected");
+                              << QStringList{QStringLiteral("[WG] net stop error: ")} << VpnStage::Connected;
     QTest::newRow("schtasks /Run") << QStringList{QStringLiteral("schtasks"), QStringLiteral("/Run")}
-                                   << QStringList{QStringLiteral("[WG] schtasks run error: ")}
-                                   << QStringLiteral("connected");
+                                   << QStringList{QStringLiteral("[WG] schtasks run error: ")} << VpnStage::Connected;
 }
 
 void EngineLadderTest::toolThatCannotStartIsLoggedAndPassedBy() {
     QFETCH(QStringList, command);
     QFETCH(QStringList, logged);
-    QFETCH(QString, stage);
+    QFETCH(VpnStage, stage);
     EngineFixture f;
     f.setUpMachine(false);
     QVERIFY(f.connect());
@@ -307,7 +306,7 @@ void EngineLadderTest::noConfigurationTextInAnyLogLine() {
     QVERIFY(f.connect(kServerConfig, true));
     QVERIFY(f.connect(kOtherServerConfig, true));
     QVERIFY(f.stop());
-    QCOMPARE(f.engine->stage(), QStringLiteral("disconnected"));
+    QCOMPARE(f.engine->stage(), VpnStage::Disconnected);
     QVERIFY(log.lines().size() > 20);
     for (const QString& line : log.lines()) {
         QVERIFY2(!line.contains(QLatin1String("c2VjcmV0LXByaXZhdGUta2V5LXZhbHVl")), qPrintable(line));

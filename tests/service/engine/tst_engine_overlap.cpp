@@ -75,7 +75,7 @@ void EngineOverlapTest::aStopDuringAStartEndsWithTheTunnelDown() {
     QVERIFY(start.done());
     f.clock.advance(Millis(30000)); // nothing of the start may act later
     ManualClock::settle();
-    QCOMPARE(f.engine->stage(), QStringLiteral("disconnected"));
+    QCOMPARE(f.engine->stage(), VpnStage::Disconnected);
     QVERIFY(!f.host.tunnelRunning());
     QVERIFY(!f.stages.contains(QStringLiteral("connected")));
     QCOMPARE(f.host.elevationPrompts, prompts);
@@ -89,7 +89,7 @@ void EngineOverlapTest::aNewerServerDuringAStartIsTheOneConnected() {
     auto second = startTask(f.engine->startVpn(VpnConfig{kOtherServerConfig}, false));
     QVERIFY(f.drive(second) >= 0);
     QVERIFY(first.done());
-    QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+    QCOMPARE(f.engine->stage(), VpnStage::Connected);
     QVERIFY(f.host.tunnels.value(QStringLiteral("KorvaneVPN")).activeConfig.contains(QLatin1String("198.51.100.7")));
     QCOMPARE(f.stages.count(QStringLiteral("connected")), 1);
 }
@@ -105,19 +105,19 @@ void EngineOverlapTest::aKillSwitchChangeDuringAStartIsWhatTheTunnelGets() {
     EngineFixture f;
     f.setUpMachine(false); // the kill switch tasks exist from the first connect
     auto start = startTask(f.engine->startVpn(VpnConfig{kServerConfig}, !wish));
-    QVERIFY(advanceUntil(f, [&] { return f.engine->stage() == VpnStage::authenticating; }));
+    QVERIFY(advanceUntil(f, [&] { return f.engine->stage() == VpnStage::Authenticating; }));
     auto change = startTask(f.engine->updateKillSwitch(wish));
     QVERIFY(f.drive(start) >= 0);
     QVERIFY(f.drive(change) >= 0);
-    QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+    QCOMPARE(f.engine->stage(), VpnStage::Connected);
     QCOMPARE(f.host.outboundBlocked(), wish);
 
     // A drop now holds or lets traffic flow as the user last chose.
     f.host.stopTunnelOutside();
-    QVERIFY(advanceUntil(f, [&] { return f.engine->stage() != VpnStage::connected && !f.engine->isBusy(); }));
+    QVERIFY(advanceUntil(f, [&] { return f.engine->stage() != VpnStage::Connected && !f.engine->isBusy(); }));
     f.clock.advance(Millis(5000));
     ManualClock::settle();
-    QCOMPARE(f.engine->stage(), wish ? QStringLiteral("kill_switch_active") : QStringLiteral("disconnected"));
+    QCOMPARE(f.engine->stage(), wish ? VpnStage::KillSwitchActive : VpnStage::Disconnected);
     QCOMPARE(f.host.outboundBlocked(), wish);
 }
 
@@ -128,7 +128,7 @@ void EngineOverlapTest::theTunnelNeverOutlivesTheClient() {
     f.host.hang(QStringLiteral("schtasks"), {QStringLiteral("/Run")});
     auto start = startTask(f.engine->startVpn(VpnConfig{kServerConfig}, true));
     QVERIFY(advanceUntil(f, [&] { return f.host.tunnelRunning(); }));
-    QVERIFY(f.engine->stage() != VpnStage::connected);
+    QVERIFY(f.engine->stage() != VpnStage::Connected);
     f.host.endProcess(f.host.clientPid); // the window is closed: the process ends at once
     QVERIFY(!f.host.tunnelRunning());
 }

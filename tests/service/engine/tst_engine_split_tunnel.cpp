@@ -51,7 +51,7 @@ private slots:
         const SplitTunnelSettings chosen{enabled, {}, ranges};
         QVERIFY(chosen.write(f.preferences));
         QVERIFY(f.connect());
-        QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+        QCOMPARE(f.engine->stage(), VpnStage::Connected);
         const QString config = runningConfig(f);
         for (const QString& address : outside)
             QVERIFY2(!routedInside(config, address), qPrintable(address));
@@ -106,7 +106,7 @@ private slots:
         QVERIFY(f.drive(turnedOff) >= 0);
         QCOMPARE(turnedOff.value(), std::optional<QString>(QString()));
         QVERIFY(runningConfig(f).contains(QLatin1String("AllowedIPs = 0.0.0.0/0\n")));
-        QCOMPARE(f.engine->stage(), QStringLiteral("connected"));
+        QCOMPARE(f.engine->stage(), VpnStage::Connected);
     }
 
     void withoutATunnelAChangeRunsNothing_data() {
@@ -145,7 +145,7 @@ private slots:
         auto probe = startTask(f.engine->updateSplitTunnel());
         QVERIFY(f.drive(probe) >= 0);
         QVERIFY(!probe.value().value_or(QString()).isEmpty());
-        QVERIFY(f.engine->stage() != QLatin1String("connected"));
+        QVERIFY(f.engine->stage() != VpnStage::Connected);
     }
 };
 

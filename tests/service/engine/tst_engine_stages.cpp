@@ -19,7 +19,9 @@
 
 class EngineTestAccess {
 public:
-    static void publish(VpnEngine& engine, const QString& stage) { engine._updateStage(stage); }
+    static void publish(VpnEngine& engine, VpnStage stage) { engine._updateStage(stage); }
+    /// Publishes the stage a text names, as one read back from outside would be.
+    static void publish(VpnEngine& engine, const QString& stage) { engine._updateStage(stageFromText(stage)); }
 };
 
 namespace {
@@ -48,7 +50,7 @@ private slots:
         EngineFixture fixture;
         auto early = fixture.engine().vpnStageSnapshot();
         QSignalSpy earlySpy(early.get(), &StageSubscription::stage);
-        EngineTestAccess::publish(fixture.engine(), VpnStage::connected);
+        EngineTestAccess::publish(fixture.engine(), VpnStage::Connected);
         // Delivery is later, never inside the publish.
         QCOMPARE(earlySpy.count(), 0);
         auto late = fixture.engine().vpnStageSnapshot();
@@ -56,11 +58,11 @@ private slots:
         ManualClock::settle();
         QCOMPARE(earlySpy.count(), 1);
         QCOMPARE(lateSpy.count(), 0);
-        QCOMPARE(fixture.engine().stage(), QString(VpnStage::connected));
-        EngineTestAccess::publish(fixture.engine(), VpnStage::killSwitchActive);
+        QCOMPARE(fixture.engine().stage(), VpnStage::Connected);
+        EngineTestAccess::publish(fixture.engine(), VpnStage::KillSwitchActive);
         ManualClock::settle();
         QCOMPARE(lateSpy.count(), 1);
-        QCOMPARE(lateSpy.at(0).at(0).toString(), QString(VpnStage::killSwitchActive));
+        QCOMPARE(lateSpy.at(0).at(0).value<VpnStage>(), VpnStage::KillSwitchActive);
     }
 
     void aRepeatedStageGivesOneEventAndOneLogLine() {
@@ -68,9 +70,9 @@ private slots:
         LogCapture log;
         auto subscription = fixture.engine().vpnStageSnapshot();
         QSignalSpy spy(subscription.get(), &StageSubscription::stage);
-        EngineTestAccess::publish(fixture.engine(), VpnStage::prepare);
-        EngineTestAccess::publish(fixture.engine(), VpnStage::prepare);
-        EngineTestAccess::publish(fixture.engine(), VpnStage::disconnected);
+        EngineTestAccess::publish(fixture.engine(), VpnStage::Prepare);
+        EngineTestAccess::publish(fixture.engine(), VpnStage::Prepare);
+        EngineTestAccess::publish(fixture.engine(), VpnStage::Disconnected);
         ManualClock::settle();
         QCOMPARE(spy.count(), 2);
         QCOMPARE(log.count(QStringLiteral("[WG] Stage -> prepare")), 1);
@@ -80,26 +82,26 @@ private slots:
     void onlyConnectedCountsAsConnected_data() {
         QTest::addColumn<QString>("stage");
         QTest::addColumn<bool>("connected");
-        QTest::newRow("connected") << QString(VpnStage::connected) << true;
+        QTest::newRow("connected") << QString(stageText(VpnStage::Connected)) << true;
         QTest::newRow("upper case") << QStringLiteral("CONNECTED") << true;
-        QTest::newRow("kill switch holding") << QString(VpnStage::killSwitchActive) << false;
-        QTest::newRow("authenticating") << QString(VpnStage::authenticating) << false;
-        QTest::newRow("disconnected") << QString(VpnStage::disconnected) << false;
+        QTest::newRow("kill switch holding") << QString(stageText(VpnStage::KillSwitchActive)) << false;
+        QTest::newRow("authenticating") << QString(stageText(VpnStage::Authenticating)) << false;
+        QTest::newRow("disconnected") << QString(stageText(VpnStage::Disconnected)) << false;
+        QTest::newRow("unknown text") << QStringLiteral("half-open") << false;
     }
     void onlyConnectedCountsAsConnected() {
         QFETCH(QString, stage);
         QFETCH(bool, connected);
         EngineFixture fixture;
-        QCOMPARE(fixture.engine().stage(), QString(VpnStage::disconnected));
+        QCOMPARE(fixture.engine().stage(), VpnStage::Disconnected);
         EngineTestAccess::publish(fixture.engine(), stage);
         QCOMPARE(fixture.engine().isConnected(), connected);
     }
 
     void vpnStatusJsonHasItsFourKeysInOrder() {
-        const VpnStatus status{QStringLiteral("01:02:03"), QString(), QStringLiteral("1.5 KB"),
-                               QStringLiteral("3 \"B\"")};
-        const QByteArray expected = "{\"duration\":\"01:02:03\",\"last_packet_receive\":\"\",\"byte_in\":\"1.5 "
-                                    "KB\",\"byte_out\":\"3 \\\"B\\\"\"}";
+        const VpnStatus status{(3600 + 120 + 3) * 1000LL, 1536, 3};
+        const QByteArray expected =
+            R"({"duration":"01:02:03","last_packet_receive":"","byte_in":"1.5KB","byte_out":"3B"})";
         QCOMPARE(status.toJson(), expected);
     }
 };

@@ -26,25 +26,25 @@ private slots:
     void serviceThatNeverStops_data() {
         QTest::addColumn<bool>("switching"); // a switch to another server, or a plain stop
         QTest::addColumn<int>("elevation");  // ElevationAnswer
-        QTest::addColumn<QString>("stage");
+        QTest::addColumn<VpnStage>("stage");
         QTest::addColumn<QString>("runningEndpoint");
         QTest::newRow("switch: the prompt replaces the old tunnel")
-            << true << int(ElevationAnswer::Accept) << QString(VpnStage::connected) << QStringLiteral("198.51.100.7");
+            << true << int(ElevationAnswer::Accept) << VpnStage::Connected << QStringLiteral("198.51.100.7");
         QTest::newRow("switch: the prompt is declined")
-            << true << int(ElevationAnswer::Decline) << QString(VpnStage::denied) << QStringLiteral("203.0.113.5");
-        QTest::newRow("stop") << false << int(ElevationAnswer::Accept) << QString(VpnStage::connected)
+            << true << int(ElevationAnswer::Decline) << VpnStage::Denied << QStringLiteral("203.0.113.5");
+        QTest::newRow("stop") << false << int(ElevationAnswer::Accept) << VpnStage::Connected
                               << QStringLiteral("203.0.113.5");
     }
 
     void serviceThatNeverStops() {
         QFETCH(bool, switching);
         QFETCH(int, elevation);
-        QFETCH(QString, stage);
+        QFETCH(VpnStage, stage);
         QFETCH(QString, runningEndpoint);
         EngineFixture f;
         f.setUpMachine(false);
         QVERIFY(f.connect(kServerConfig));
-        QCOMPARE(f.engine->stage(), QString(VpnStage::connected));
+        QCOMPARE(f.engine->stage(), VpnStage::Connected);
         f.stages.clear();
         f.host.elevation = static_cast<ElevationAnswer>(elevation);
         f.host.answer(QStringLiteral("net"), {QStringLiteral("stop")}, refusedStop());
@@ -56,7 +56,7 @@ private slots:
         QCOMPARE(f.engine->stage(), stage);
         QVERIFY(f.host.tunnelRunning());
         QVERIFY2(runningConfig(f).contains(runningEndpoint), qPrintable(runningConfig(f)));
-        QVERIFY2(!f.stages.contains(QString(VpnStage::disconnected)), qPrintable(f.stages.join(QLatin1Char(' '))));
+        QVERIFY2(!f.stages.contains(stageText(VpnStage::Disconnected)), qPrintable(f.stages.join(QLatin1Char(' '))));
         // The running tunnel keeps its watchdog: it still ends with the client.
         QVERIFY(!f.host.watchdogPids().isEmpty());
     }

@@ -48,7 +48,7 @@ private slots:
         QCOMPARE(*walk.value(), HopChain::Outcome::Complete);
         QCOMPARE(log.steps, (QStringList{"up", "moving 2", "reached 2", "moving 3", "reached 3"}));
         QCOMPARE(killSwitchQuestions, 2);
-        QCOMPARE(f.engine->stage(), QString(VpnStage::connected));
+        QCOMPARE(f.engine->stage(), VpnStage::Connected);
         QCOMPARE(f.host.tunnels.first().activeConfig.trimmed(), kThirdServerConfig.trimmed());
     }
 

@@ -6,11 +6,12 @@
 #include "storage/split_tunnel_settings.h"
 #include "service/engine/linux/own_processes.h"
 #include "service/wireguard/config_builder.h"
-#include "service/wireguard/traffic_format.h"
 #include "core/clock.h"
 #include "core/detached_task.h"
 #include "core/tunnel_helper_protocol.h"
 #include "core/log.h"
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 namespace Protocol = TunnelHelperProtocol;
@@ -64,8 +65,8 @@ LinuxWireguardEngine::~LinuxWireguardEngine() = default;
 QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
     QPointer<LinuxWireguardEngine> self(this);
     const auto ended = [&self, this] { return !self || _superseded(); };
-    if (m_tunnelUp || m_currentStage == VpnStage::connected) {
-        _updateStage(VpnStage::connecting);
+    if (m_tunnelUp || m_currentStage == VpnStage::Connected) {
+        _updateStage(VpnStage::Connecting);
         const WgConfig wg = WgConfigBuilder::parseConfig(config);
         // The exclusions as they are now go with the new server; the helper keeps them across the switch.
         const QString splitError = co_await _applySplitTunnel();
@@ -84,7 +85,7 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
         if (ended())
             co_return;
         co_await _stopTunnel(m_killSwitchEnabled);
-    } else if (m_currentStage != VpnStage::disconnected && m_currentStage != VpnStage::killSwitchActive) {
+    } else if (m_currentStage != VpnStage::Disconnected && m_currentStage != VpnStage::KillSwitchActive) {
         co_await _stopTunnel(false);
     }
     // From a hold the block stays in force: the helper lets the new endpoint through it.
@@ -198,7 +199,7 @@ QCoro::Task<> LinuxWireguardEngine::_runConnectedSequence() {
     _setServerResponding(true);
     _bytesIn = 0;
     _bytesOut = 0;
-    _updateStage(VpnStage::connected);
+    _updateStage(VpnStage::Connected);
     _startMonitor();
 }
 
@@ -211,7 +212,7 @@ QCoro::Task<> LinuxWireguardEngine::_stopTunnel(bool keepKillSwitch) {
     if (!self)
         co_return;
     m_blocking = keepKillSwitch;
-    _updateStage(keepKillSwitch ? VpnStage::killSwitchActive : VpnStage::disconnected);
+    _updateStage(keepKillSwitch ? VpnStage::KillSwitchActive : VpnStage::Disconnected);
 }
 
 QCoro::Task<bool> LinuxWireguardEngine::_bringTunnelDown() {
@@ -276,7 +277,7 @@ QCoro::Task<QString> LinuxWireguardEngine::updateSplitTunnel() {
     if (!self)
         co_return QString();
     // Without a tunnel or a block the next connect sends them, unless the helper still holds older ones.
-    if (!m_tunnelUp && !m_blocking && m_currentStage != VpnStage::killSwitchActive && !m_splitSent)
+    if (!m_tunnelUp && !m_blocking && m_currentStage != VpnStage::KillSwitchActive && !m_splitSent)
         co_return QString();
     const QString error = co_await _applySplitTunnel();
     co_return error;
@@ -310,8 +311,8 @@ QCoro::Task<KillSwitchOutcome> LinuxWireguardEngine::updateKillSwitch(bool on) {
         logEvent("WG", QStringLiteral("Kill switch armed while connected"));
         co_return KillSwitchOutcome{};
     }
-    if (m_currentStage == VpnStage::killSwitchActive)
-        _updateStage(VpnStage::disconnected);
+    if (m_currentStage == VpnStage::KillSwitchActive)
+        _updateStage(VpnStage::Disconnected);
     logEvent("WG", QStringLiteral("Kill switch turned OFF — internet restored"));
     co_return KillSwitchOutcome{};
 }
@@ -336,7 +337,7 @@ void LinuxWireguardEngine::_stopMonitor() {
 }
 
 QCoro::Task<> LinuxWireguardEngine::_onMonitorTick() {
-    if (m_currentStage != VpnStage::connected) {
+    if (m_currentStage != VpnStage::Connected) {
         _stopMonitor();
         co_return;
     }
@@ -348,7 +349,7 @@ QCoro::Task<> LinuxWireguardEngine::_onMonitorTick() {
     if (!self)
         co_return;
     m_polling = false;
-    if (m_currentStage != VpnStage::connected || !m_connectedAt)
+    if (m_currentStage != VpnStage::Connected || !m_connectedAt)
         co_return;
     if (!status.ok || !status.body.value(QStringLiteral("up")).toBool()) {
         logEvent("WG", QStringLiteral("Connection dropped (killSwitch=%1)")
@@ -357,8 +358,12 @@ QCoro::Task<> LinuxWireguardEngine::_onMonitorTick() {
         co_await _stopAfterDrop();
         co_return;
     }
-    _bytesIn = status.body.value(QStringLiteral("rx_bytes")).toString().toULongLong();
-    _bytesOut = status.body.value(QStringLiteral("tx_bytes")).toString().toULongLong();
+    // A count the helper could not give (no number, out of range) reads as none.
+    const auto count = [&status](const QString& key) {
+        return std::max<qint64>(status.body.value(key).toString().toLongLong(), 0);
+    };
+    _bytesIn = count(QStringLiteral("rx_bytes"));
+    _bytesOut = count(QStringLiteral("tx_bytes"));
     // An empty handshake field means the helper could not read it: no verdict on the server then.
     const QString handshake = status.body.value(QStringLiteral("latest_handshake")).toString();
     if (!handshake.isEmpty())
@@ -380,7 +385,7 @@ QCoro::Task<> LinuxWireguardEngine::_stopAfterDrop() {
     // Follows the current intent: a start asked for meanwhile decides instead.
     const quint64 intent = m_operations.currentIntent();
     const OperationQueue::Turn turn = co_await m_operations.waitTurn(intent);
-    if (self && !turn.superseded() && m_currentStage == VpnStage::connected)
+    if (self && !turn.superseded() && m_currentStage == VpnStage::Connected)
         co_await _stopTunnel(m_killSwitchEnabled);
 }
 
@@ -388,8 +393,8 @@ void LinuxWireguardEngine::_publishStatus() {
     if (!m_connectedAt)
         return;
     VpnStatus status;
-    status.duration = TrafficFormat::duration(m_connectedAt->msecsTo(m_clock.now()));
-    status.byteIn = TrafficFormat::fmtBytes(QString::number(_bytesIn));
-    status.byteOut = TrafficFormat::fmtBytes(QString::number(_bytesOut));
+    status.durationMs = m_connectedAt->msecsTo(m_clock.now());
+    status.bytesIn = _bytesIn;
+    status.bytesOut = _bytesOut;
     emit statusPublished(status);
 }

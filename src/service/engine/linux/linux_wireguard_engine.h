@@ -78,8 +78,8 @@ private:
     bool m_blocking = false;
     bool m_tunnelUp = false;
     std::optional<QDateTime> m_connectedAt;
-    quint64 _bytesIn = 0;
-    quint64 _bytesOut = 0;
+    qint64 _bytesIn = 0;
+    qint64 _bytesOut = 0;
     QPointer<ClockTimer> m_monitorTimer;
     bool m_polling = false;
     /// The kill switch (armed, local network allowed) the helper reported with the last connect or switch.

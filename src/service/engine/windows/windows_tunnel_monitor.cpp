@@ -1,12 +1,20 @@
 #include "service/engine/windows/windows_tunnel_monitor.h"
 
 #include "platform/network_interfaces.h"
-#include "service/wireguard/traffic_format.h"
 #include "service/wireguard/tunnel_names.h"
 #include "core/clock.h"
 #include "core/log.h"
 
+#include <limits>
+
 using namespace std::chrono_literals;
+
+namespace {
+/// A count beyond what the status carries reads as none, as the helper's unreadable counts do on Linux.
+qint64 byteCount(quint64 count) {
+    return count > quint64(std::numeric_limits<qint64>::max()) ? 0 : qint64(count);
+}
+} // namespace
 
 WindowsTunnelMonitor::WindowsTunnelMonitor(Clock& clock, NetworkInterfaces& interfaces, std::function<bool()> connected,
                                            QObject* parent)
@@ -36,8 +44,8 @@ void WindowsTunnelMonitor::stop() {
     cancelTimer(m_trafficTimer);
     cancelTimer(m_adapterTimer);
     m_connectedAt.reset();
-    m_bytesIn = QStringLiteral("0");
-    m_bytesOut = QStringLiteral("0");
+    m_bytesIn = 0;
+    m_bytesOut = 0;
 }
 
 void WindowsTunnelMonitor::onAdapterTick() {
@@ -56,9 +64,9 @@ void WindowsTunnelMonitor::onStatusTick() {
     if (!m_connectedAt)
         return;
     VpnStatus status;
-    status.duration = TrafficFormat::duration(m_connectedAt->msecsTo(m_clock.now()));
-    status.byteIn = TrafficFormat::fmtBytes(m_bytesIn);
-    status.byteOut = TrafficFormat::fmtBytes(m_bytesOut);
+    status.durationMs = m_connectedAt->msecsTo(m_clock.now());
+    status.bytesIn = m_bytesIn;
+    status.bytesOut = m_bytesOut;
     emit statusChanged(status);
 }
 
@@ -70,7 +78,7 @@ void WindowsTunnelMonitor::onTrafficTick() {
     if (!m_connectedAt)
         return;
     if (const auto counters = m_interfaces.counters(TunnelNames::tunnel)) {
-        m_bytesIn = QString::number(counters->receivedBytes);
-        m_bytesOut = QString::number(counters->sentBytes);
+        m_bytesIn = byteCount(counters->receivedBytes);
+        m_bytesOut = byteCount(counters->sentBytes);
     }
 }

@@ -46,8 +46,8 @@ private:
     NetworkInterfaces& m_interfaces;
     std::function<bool()> m_connected;
     std::optional<QDateTime> m_connectedAt;
-    QString m_bytesIn = QStringLiteral("0");
-    QString m_bytesOut = QStringLiteral("0");
+    qint64 m_bytesIn = 0;
+    qint64 m_bytesOut = 0;
     QPointer<ClockTimer> m_adapterTimer;
     QPointer<ClockTimer> m_statusTimer;
     QPointer<ClockTimer> m_trafficTimer;

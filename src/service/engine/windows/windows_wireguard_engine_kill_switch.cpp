@@ -23,7 +23,7 @@ QCoro::Task<KillSwitchOutcome> WindowsWireguardEngine::updateKillSwitch(bool on)
 QCoro::Task<bool> WindowsWireguardEngine::_applyKillSwitchWish() {
     QPointer<WindowsWireguardEngine> self(this);
     if (m_killSwitchEnabled) {
-        if (m_currentStage != VpnStage::connected && !_isTunnelActive()) {
+        if (m_currentStage != VpnStage::Connected && !_isTunnelActive()) {
             logEvent("WG", QStringLiteral("Kill switch pref ON (arms on next connect)"));
             co_return true;
         }
@@ -38,8 +38,8 @@ QCoro::Task<bool> WindowsWireguardEngine::_applyKillSwitchWish() {
     if (!self || !disarmed)
         co_return false;
     m_killSwitch.setBlocking(false);
-    if (m_currentStage == VpnStage::killSwitchActive)
-        _updateStage(VpnStage::disconnected);
+    if (m_currentStage == VpnStage::KillSwitchActive)
+        _updateStage(VpnStage::Disconnected);
     logEvent("WG", QStringLiteral("Kill switch turned OFF — internet restored"));
     co_return true;
 }

@@ -13,7 +13,7 @@ QCoro::Task<QString> WindowsWireguardEngine::updateSplitTunnel() {
     const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.currentIntent());
     if (!self || turn.superseded())
         co_return QString();
-    if (m_currentStage != VpnStage::connected || !_isTunnelActive() || m_tunnelConfig.config.isEmpty())
+    if (m_currentStage != VpnStage::Connected || !_isTunnelActive() || m_tunnelConfig.config.isEmpty())
         co_return QString();
     logEvent("WG", QStringLiteral("Split tunnelling changed: bringing the tunnel up again with it"));
     try {
@@ -23,13 +23,13 @@ QCoro::Task<QString> WindowsWireguardEngine::updateSplitTunnel() {
         logEvent("WG", QStringLiteral("Split tunnelling change failed: ") + reason);
         if (self) {
             _reportStartFailure({StartFailureKind::TunnelNotStarted, reason});
-            _updateStage(VpnStage::denied);
+            _updateStage(VpnStage::Denied);
         }
         co_return reason;
     }
-    if (!self || _superseded() || m_currentStage == VpnStage::connected)
+    if (!self || _superseded() || m_currentStage == VpnStage::Connected)
         co_return QString();
-    co_return m_currentStage == VpnStage::killSwitchActive
+    co_return m_currentStage == VpnStage::KillSwitchActive
         ? tr("the tunnel could not be brought up again; the kill switch blocks traffic")
         : tr("the tunnel could not be brought up again");
 }

@@ -30,12 +30,12 @@ QCoro::Task<> WindowsWireguardEngine::_startTunnel(VpnConfig config) {
         if (!installed) {
             logEvent("WG", QStringLiteral("WireGuard install failed"));
             _reportStartFailure({StartFailureKind::WireGuardMissing, QStringLiteral("WireGuard install failed")});
-            _updateStage(VpnStage::denied);
+            _updateStage(VpnStage::Denied);
             co_return;
         }
     }
 
-    _updateStage(VpnStage::authenticating);
+    _updateStage(VpnStage::Authenticating);
     // Armed before any rung can bring the service up, so the tunnel never outlives the client.
     m_watchdog.start();
     const bool up = co_await _bringTunnelUp(*text);
@@ -69,8 +69,8 @@ bool WindowsWireguardEngine::_holdAfterFailedStart() {
 
 QCoro::Task<bool> WindowsWireguardEngine::_reuseOrClear(VpnConfig config) {
     QPointer<WindowsWireguardEngine> self(this);
-    if (m_currentStage == VpnStage::connected || _isTunnelActive()) {
-        _updateStage(VpnStage::connecting);
+    if (m_currentStage == VpnStage::Connected || _isTunnelActive()) {
+        _updateStage(VpnStage::Connecting);
         // A tunnel taken over from an earlier run has no watchdog yet.
         if (!m_watchdog.isRunning())
             m_watchdog.start();
@@ -85,10 +85,10 @@ QCoro::Task<bool> WindowsWireguardEngine::_reuseOrClear(VpnConfig config) {
         }
         if (self && !_superseded())
             co_await _stopTunnel(m_killSwitchEnabled);
-    } else if (m_currentStage == VpnStage::killSwitchActive) {
+    } else if (m_currentStage == VpnStage::KillSwitchActive) {
         // The firewall block stays in force until the new tunnel is up.
         co_await _disconnectTunnelOnly();
-    } else if (m_currentStage != VpnStage::disconnected) {
+    } else if (m_currentStage != VpnStage::Disconnected) {
         co_await _stopTunnel(false);
     }
     co_return false;
@@ -137,7 +137,7 @@ QCoro::Task<> WindowsWireguardEngine::_runConnectedSequence() {
         co_await _finishStart(false, failure);
         co_return;
     }
-    _updateStage(VpnStage::connected);
+    _updateStage(VpnStage::Connected);
     m_monitor.start();
     if (!m_watchdog.isRunning())
         m_watchdog.start();

@@ -18,7 +18,7 @@ QCoro::Task<> WindowsWireguardEngine::_stopTunnel(bool keepKillSwitch) {
     if (_isTunnelActive()) {
         // The service did not stop: "disconnected" would be false, and the running tunnel keeps its watchdog.
         logEvent("WG", QStringLiteral("VPN stop failed: the tunnel service is still running"));
-        if (m_currentStage == VpnStage::connected)
+        if (m_currentStage == VpnStage::Connected)
             m_monitor.start();
         if (!m_watchdog.isRunning())
             m_watchdog.start();
@@ -34,7 +34,7 @@ QCoro::Task<> WindowsWireguardEngine::_stopTunnel(bool keepKillSwitch) {
         if (!self)
             co_return;
         m_killSwitch.setBlocking(true);
-        _updateStage(VpnStage::killSwitchActive);
+        _updateStage(VpnStage::KillSwitchActive);
         logEvent("WG", QStringLiteral("VPN stopped — kill switch holding (internet blocked)"));
     } else {
         if (m_killSwitch.isArmed())
@@ -42,7 +42,7 @@ QCoro::Task<> WindowsWireguardEngine::_stopTunnel(bool keepKillSwitch) {
         if (!self)
             co_return;
         m_killSwitch.setBlocking(false);
-        _updateStage(VpnStage::disconnected);
+        _updateStage(VpnStage::Disconnected);
         logEvent("WG", QStringLiteral("VPN stopped"));
     }
 }
@@ -96,7 +96,7 @@ QCoro::Task<> WindowsWireguardEngine::_stopAfterDrop() {
     // Not a new intent: a start asked for meanwhile wins, and one that ran first has dealt with the drop.
     try {
         const OperationQueue::Turn turn = co_await m_operations.waitTurn(m_operations.currentIntent());
-        if (!self || turn.superseded() || m_currentStage != VpnStage::connected || _isTunnelActive())
+        if (!self || turn.superseded() || m_currentStage != VpnStage::Connected || _isTunnelActive())
             co_return;
         co_await _stopTunnel(m_killSwitchEnabled);
     } catch (const std::exception& error) {

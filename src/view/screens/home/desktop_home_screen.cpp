@@ -2,6 +2,7 @@
 
 #include "controller/connection/connection_controller.h"
 #include "controller/public_ip_line.h"
+#include "model/traffic_text.h"
 #include "view/theme/theme_controller.h"
 #include "service/vpn_stage.h"
 #include "core/clock.h"
@@ -10,7 +11,6 @@
 #include "view/style/icon.h"
 #include "view/style/text_styles.h"
 #include "view/screens/home/desktop_server_select_panel.h"
-#include "view/screens/home/duration_text.h"
 #include "view/screens/home/home_look.h"
 #include "view/screens/home/kill_switch_banner.h"
 #include "view/screens/home/power_button.h"
@@ -122,7 +122,7 @@ DesktopHomeScreen::DesktopHomeScreen(ConnectionController& connection, Clock& cl
 DesktopHomeScreen::~DesktopHomeScreen() = default;
 
 bool DesktopHomeScreen::isUp() const {
-    return m_connection.vpnState() == VpnStage::connected || m_connection.holdConnectedUi();
+    return m_connection.vpnState() == VpnStage::Connected || m_connection.holdConnectedUi();
 }
 
 QString DesktopHomeScreen::statusText() const {
@@ -134,7 +134,7 @@ QString DesktopHomeScreen::subtitleText() const {
 }
 
 QString DesktopHomeScreen::durationText() const {
-    return formatDuration(m_elapsedMs);
+    return TrafficText::duration(m_elapsedMs);
 }
 
 QString DesktopHomeScreen::ipText() const {
@@ -178,7 +178,7 @@ void DesktopHomeScreen::firstDisplay() {
     m_ip->lookUp();
     // After the first frame: a tunnel found up at start shows its running time at once.
     QTimer::singleShot(0, this, [this] {
-        if (m_connection.vpnState() != VpnStage::connected)
+        if (m_connection.vpnState() != VpnStage::Connected)
             return;
         if (!m_connection.connectionStartTime())
             m_connection.connectedTime();
@@ -229,7 +229,7 @@ void DesktopHomeScreen::updateElapsed() {
 void DesktopHomeScreen::redraw() {
     const Theme& theme = ThemeController::current();
     const bool up = isUp();
-    const bool blocked = m_connection.vpnState() == VpnStage::killSwitchActive;
+    const bool blocked = m_connection.vpnState() == VpnStage::KillSwitchActive;
     // A connect that waits its turn behind another engine operation (a settings change) shows from the tap on.
     const bool connecting = m_connection.checkConnecting() || (!up && !blocked && m_connection.connectInFlight());
 

@@ -19,7 +19,7 @@ ServerCatalogueList::ServerCatalogueList(ConnectionController& connection, Serve
       m_model(new ServerListModel(connection.servers(), connection.selectedServer(), this)),
       m_view(new ServerListView(*m_model, look, this)), m_spinner(new Spinner(32, &Theme::accent, this)),
       m_empty(new QLabel(tr("No servers found"), this)), m_stack(new QStackedLayout(this)) {
-    m_model->setConnected(connection.vpnState() == VpnStage::connected);
+    m_model->setConnected(connection.vpnState() == VpnStage::Connected);
     m_spinner->setObjectName(QStringLiteral("serverListSpinner"));
     m_empty->setObjectName(QStringLiteral("serverListEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -41,7 +41,7 @@ ServerCatalogueList::ServerCatalogueList(ConnectionController& connection, Serve
     connect(&connection, &ConnectionController::selectedServerChanged, this,
             [this] { m_model->setSelection(m_connection.selectedServer()); });
     connect(&connection, &ConnectionController::vpnStateChanged, this,
-            [this](const QString& state) { m_model->setConnected(state == VpnStage::connected); });
+            [this](VpnStage state) { m_model->setConnected(state == VpnStage::Connected); });
     connect(m_view, &ServerListView::serverChosen, this, &ServerCatalogueList::choose);
     showCurrent();
 }
@@ -102,7 +102,7 @@ bool ServerCatalogueList::eventFilter(QObject* watched, QEvent* event) {
 
 void ServerCatalogueList::choose(const Server& server) {
     const bool alreadyConnected =
-        isSameServer(server, m_connection.selectedServer()) && m_connection.vpnState() == VpnStage::connected;
+        isSameServer(server, m_connection.selectedServer()) && m_connection.vpnState() == VpnStage::Connected;
     if (!alreadyConnected)
         m_connection.saveSelectedServer(server);
     emit picked();

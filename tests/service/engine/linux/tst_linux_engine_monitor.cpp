@@ -53,6 +53,9 @@ public:
     QList<bool> killSwitchWishes;
     /// The helper could not read the handshake (an empty field).
     bool unreadable = false;
+    /// The traffic counts a status reports, as the helper's texts.
+    QString rxBytes = QStringLiteral("0");
+    QString txBytes = QStringLiteral("0");
     QStringList commands;
 
 private:
@@ -70,14 +73,25 @@ private:
             reply.insert(Protocol::Field::interfaceName, QStringLiteral("korvane0"));
         if (command == Protocol::Command::status) {
             reply.insert(Protocol::Field::up, true);
-            reply.insert(Protocol::Field::rxBytes, QStringLiteral("0"));
-            reply.insert(Protocol::Field::txBytes, QStringLiteral("0"));
+            reply.insert(Protocol::Field::rxBytes, rxBytes);
+            reply.insert(Protocol::Field::txBytes, txBytes);
             reply.insert(Protocol::Field::latestHandshake, unreadable ? QString() : QString::number(latestHandshake));
         }
         socket.write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
     }
 
     QLocalServer m_server;
+};
+
+/// A stand-in helper and an engine that talks to it, the server's first handshake just made (a connect waits for it).
+struct EngineWithHelper {
+    QTemporaryDir dir;
+    StandInHelper helper{dir.filePath(QStringLiteral("helper.sock"))};
+    ManualClock clock;
+    LinuxWireguardEngine engine{clock,
+                                std::make_unique<TunnelHelperClient>(clock, dir.filePath(QStringLiteral("helper.sock")),
+                                                                     QStringLiteral("korvane0"))};
+    EngineWithHelper() { helper.latestHandshake = clock.now().toSecsSinceEpoch(); }
 };
 
 } // namespace
@@ -113,27 +127,23 @@ private slots:
                                     std::make_unique<TunnelHelperClient>(clock, path, QStringLiteral("korvane0")));
         helper.latestHandshake = clock.now().toSecsSinceEpoch();
         QVERIFY(runTask(engine.startVpn(VpnConfig{kConfig}, wish), 10000));
-        QCOMPARE(engine.stage(), VpnStage::connected);
+        QCOMPARE(engine.stage(), VpnStage::Connected);
         QCOMPARE(std::exchange(helper.killSwitchWishes, {}), atConnect);
         QString other = kConfig;
         other.replace(QStringLiteral("198.51.100.10"), QStringLiteral("198.51.100.20"));
         QVERIFY(runTask(engine.startVpn(VpnConfig{other}, wish), 10000));
-        QCOMPARE(engine.stage(), VpnStage::connected);
+        QCOMPARE(engine.stage(), VpnStage::Connected);
         QVERIFY(helper.commands.contains(QString(Protocol::Command::switchPeer)));
         QCOMPARE(helper.killSwitchWishes, atSwitch);
     }
 
     void deadServerIsNoticedAndTheTunnelStays() {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("helper.sock"));
-        StandInHelper helper(path);
-        ManualClock clock;
-        LinuxWireguardEngine engine(clock,
-                                    std::make_unique<TunnelHelperClient>(clock, path, QStringLiteral("korvane0")));
-        // The connect waits for the server's first handshake.
-        helper.latestHandshake = clock.now().toSecsSinceEpoch();
+        EngineWithHelper world;
+        StandInHelper& helper = world.helper;
+        ManualClock& clock = world.clock;
+        LinuxWireguardEngine& engine = world.engine;
         QVERIFY(runTask(engine.startVpn(VpnConfig{kConfig}, true), 10000));
-        QCOMPARE(engine.stage(), VpnStage::connected);
+        QCOMPARE(engine.stage(), VpnStage::Connected);
         QVERIFY(engine.serverResponding());
         const qsizetype killSwitchCallsAtConnect = helper.commands.count(QString(Protocol::Command::killSwitch));
 
@@ -165,7 +175,7 @@ private slots:
         QVERIFY(!engine.serverResponding());
         QCOMPARE(changes.count(), 1);
         // Nothing is taken down and the kill switch is not touched: the block and the tunnel stay as they were.
-        QCOMPARE(engine.stage(), VpnStage::connected);
+        QCOMPARE(engine.stage(), VpnStage::Connected);
         QVERIFY(!helper.commands.contains(QString(Protocol::Command::down)));
         QCOMPARE(helper.commands.count(QString(Protocol::Command::killSwitch)), killSwitchCallsAtConnect);
 
@@ -185,6 +195,35 @@ private slots:
         QVERIFY(!engine.serverResponding());
         QVERIFY(runTask(engine.stopVpn(false), 10000));
         QVERIFY(engine.serverResponding());
+    }
+
+    void trafficCountsAreTakenFromTheHelper_data() {
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<qint64>("bytesIn");
+        QTest::addColumn<qint64>("bytesOut");
+        QTest::newRow("counts") << "2048"
+                                << "1048576" << qint64(2048) << qint64(1048576);
+        QTest::newRow("no number") << "lots"
+                                   << "" << qint64(0) << qint64(0);
+        QTest::newRow("below zero or beyond range") << "-5"
+                                                    << "99999999999999999999" << qint64(0) << qint64(0);
+    }
+    void trafficCountsAreTakenFromTheHelper() {
+        QFETCH(QString, received);
+        QFETCH(QString, sent);
+        QFETCH(qint64, bytesIn);
+        QFETCH(qint64, bytesOut);
+        EngineWithHelper world;
+        QVERIFY(runTask(world.engine.startVpn(VpnConfig{kConfig}, false), 10000));
+        world.helper.rxBytes = received;
+        world.helper.txBytes = sent;
+        QSignalSpy published(&world.engine, &VpnEngine::statusPublished);
+        world.clock.advance(LinuxWireguardEngine::pollPeriod);
+        QVERIFY(QTest::qWaitFor([&] { return !published.isEmpty(); }));
+        const auto status = published.last().at(0).value<VpnStatus>();
+        QCOMPARE(status.bytesIn, bytesIn);
+        QCOMPARE(status.bytesOut, bytesOut);
     }
 };
 

@@ -52,14 +52,14 @@ struct MainWorld : ShellWorld {
         }
         return condition();
     }
-    bool settledIn(QLatin1StringView state) {
+    bool settledIn(VpnStage state) {
         return runUntil(
             [&] { return connection().vpnState() == state && connection().phase() == ConnectionPhase::Idle; });
     }
     void connectToFirstServer() {
         QVERIFY(runUntil([&] { return !connection().servers().empty(); }));
         connection().saveSelectedServer(connection().servers().front());
-        QVERIFY(settledIn(VpnStage::connected));
+        QVERIFY(settledIn(VpnStage::Connected));
     }
     void clickMouse(QWidget* widget, QPoint at) {
         // As a pointer does it: it moves there, then presses and releases.
@@ -139,17 +139,17 @@ private slots:
             if (up) {
                 // A disconnect: the tunnel goes down (into the hold when the kill switch is on now).
                 QVERIFY(
-                    world.runUntil([&] { return world.connection().vpnState() != VpnStage::connected; }, Millis(2000)));
+                    world.runUntil([&] { return world.connection().vpnState() != VpnStage::Connected; }, Millis(2000)));
                 const bool killSwitch = world.connection().killSwitchOn();
-                QVERIFY(world.settledIn(killSwitch ? VpnStage::killSwitchActive : VpnStage::disconnected));
+                QVERIFY(world.settledIn(killSwitch ? VpnStage::KillSwitchActive : VpnStage::Disconnected));
             } else {
                 QVERIFY(world.runUntil(
                     [&] {
-                        return world.connection().vpnState() != VpnStage::disconnected &&
-                               world.connection().vpnState() != VpnStage::killSwitchActive;
+                        return world.connection().vpnState() != VpnStage::Disconnected &&
+                               world.connection().vpnState() != VpnStage::KillSwitchActive;
                     },
                     Millis(2000)));
-                QVERIFY(world.settledIn(VpnStage::connected));
+                QVERIFY(world.settledIn(VpnStage::Connected));
             }
         }
     }

@@ -8,7 +8,7 @@
 #include "view/transition/animation_policy.h"
 #include "view/screens/home/desktop_home_screen.h"
 #include "view/screens/home/desktop_server_select_panel.h"
-#include "view/screens/home/duration_text.h"
+#include "model/traffic_text.h"
 #include "view/screens/home/kill_switch_banner.h"
 #include "view/screens/home/power_button.h"
 #include "view/screens/home/server_card.h"
@@ -53,7 +53,7 @@ struct PaintCounter : QObject {
 
 bool connectTo(ConnectionWorld& world, qint64 id) {
     world.connection().saveSelectedServer(world.server(id));
-    return world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; });
+    return world.runUntil([&] { return world.connection().vpnState() == VpnStage::Connected; });
 }
 
 int serverListRequests(ConnectionWorld& world) {
@@ -116,7 +116,7 @@ private slots:
     void durationText() {
         QFETCH(qint64, ms);
         QFETCH(QString, text);
-        QCOMPARE(formatDuration(ms), text);
+        QCOMPARE(TrafficText::duration(ms), text);
     }
 
     void firstDisplayShowsIdleAndNoServer() {
@@ -248,12 +248,12 @@ private slots:
             QVERIFY(world.runUntil([&] { return connection.phase() == ConnectionPhase::Stopping; }));
         } else {
             connection.saveSelectedServer(world.server(101));
-            QVERIFY(world.runUntil([&] { return connection.vpnState() == underWay; }));
+            QVERIFY(world.runUntil([&] { return connection.vpnState() == stageFromText(underWay); }));
         }
         QCOMPARE(int(power.look()), look);
         QCOMPARE(power.accessibleName(), name);
 
-        const QString stage = connection.vpnState();
+        const VpnStage stage = connection.vpnState();
         const int prompts = world.host.elevationPrompts;
         world.ui.snackBars.clear();
         QTest::mouseClick(&power, Qt::LeftButton);
@@ -269,13 +269,13 @@ private slots:
             // The prompt stays the user's to answer, also once the connect's own lock is released.
             world.run(ConnectionController::inFlightCheck);
             QVERIFY(!connection.connectInFlight());
-            QCOMPARE(connection.vpnState(), QStringLiteral("authenticating"));
+            QCOMPARE(connection.vpnState(), VpnStage::Authenticating);
             QCOMPARE(power.accessibleName(), name);
             world.ui.snackBars.clear();
             QTest::mouseClick(&power, Qt::LeftButton);
             world.run(Millis(500));
             QCOMPARE(world.ui.snackBars.size(), 1);
-            QCOMPARE(connection.vpnState(), QStringLiteral("authenticating"));
+            QCOMPARE(connection.vpnState(), VpnStage::Authenticating);
         }
     }
 
@@ -288,7 +288,7 @@ private slots:
         QVERIFY(connectTo(world, 101)); // sets the machine up
         QTest::mouseClick(&home.page->powerButton(), Qt::LeftButton);
         QVERIFY(world.runUntil([&] {
-            return connection.vpnState() == VpnStage::disconnected && connection.phase() == ConnectionPhase::Idle;
+            return connection.vpnState() == VpnStage::Disconnected && connection.phase() == ConnectionPhase::Idle;
         }));
         world.host.hangScript(QStringLiteral("KILL_SWITCH_OFF"));
         startDetached("test", connection.setKillSwitch(false));
@@ -299,7 +299,7 @@ private slots:
         QCOMPARE(home.page->statusText(), QStringLiteral("Connecting..."));
         QCOMPARE(home.page->powerButton().look(), PowerButton::Look::Connecting);
         QCOMPARE(home.page->powerButton().accessibleName(), QStringLiteral("Connecting, please wait"));
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::Connected; }));
         QCOMPARE(home.page->statusText(), QStringLiteral("Connected"));
     }
 
@@ -320,7 +320,7 @@ private slots:
         HomePage home(world);
         QVERIFY(connectTo(world, 101));
         startDetached("test", connection.applySplitTunnel());
-        QVERIFY(world.runUntil([] { return VpnEngine::instance().stage() != VpnStage::connected; }));
+        QVERIFY(world.runUntil([] { return VpnEngine::instance().stage() != VpnStage::Connected; }));
 
         QTest::mouseClick(&home.page->powerButton(), Qt::LeftButton);
         QStringList shown{home.page->statusText()};
@@ -353,7 +353,7 @@ private slots:
         world.preferences.remove(PrefKey::vpnCleanShutdown);
         world.preferences.write(PrefKey::vpnConnectedStartTime, world.clock.epochMs() - 36LL * 3600 * 1000);
         world.start();
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::Connected; }));
         HomePage home(world);
         QCOMPARE(home.page->subtitleText(), QStringLiteral("36:00:00"));
         QCOMPARE(home.page->statusText(), QStringLiteral("Connected"));
@@ -371,13 +371,13 @@ private slots:
         world.start();
         QVERIFY(connectTo(world, 101));
         startDetached("test", world.connection().onTryConnect());
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::killSwitchActive; }));
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::KillSwitchActive; }));
         world.run(Millis(1000));
         // A new process in the hold, with or without its server.
         world.home.reset();
         world.preferences.write(PrefKey::saveLastServer, withServer);
         world.start();
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::killSwitchActive; }));
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::KillSwitchActive; }));
         HomePage home(world);
         QVERIFY(home.page->banner().isVisible());
         QCOMPARE(home.page->serverCard().title(),
@@ -386,10 +386,10 @@ private slots:
         QTest::mouseClick(&home.page->banner(), Qt::LeftButton);
         world.run(Millis(100));
         if (withServer) {
-            QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::connected; }));
+            QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::Connected; }));
         } else {
             world.run(Millis(5000));
-            QCOMPARE(world.connection().vpnState(), QString(VpnStage::killSwitchActive));
+            QCOMPARE(world.connection().vpnState(), VpnStage::KillSwitchActive);
             QVERIFY(!world.connection().connectInFlight());
             QVERIFY(world.ui.snackBars.isEmpty());
         }
@@ -597,11 +597,11 @@ private slots:
         QTest::keyClick(&view, Qt::Key_Return);
         QVERIFY(!home.page->isPanelOpen());
         QCOMPARE(connection.selectedServer()->id, target->id);
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::Connected; }));
 
         home.page->powerButton().setFocus();
         QTest::keyClick(&home.page->powerButton(), Qt::Key_Return);
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::disconnected; }));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::Disconnected; }));
     }
 
     // Enter opens a country; Down then goes to its first server, also once the opening's fade has ended (which

@@ -67,7 +67,7 @@ private slots:
         QVERIFY(world.waitReal([&] { return !servers.page->list().isLoading(); }));
         if (connected) {
             connection.saveSelectedServer(world.server(101));
-            QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::connected; }));
+            QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::Connected; }));
         }
         world.states.clear();
         const int row = servers.rowOf(pick);

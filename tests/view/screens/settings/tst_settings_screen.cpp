@@ -149,13 +149,13 @@ private slots:
     void killSwitchOffEndsTheHoldWithoutReconnect() {
         SettingsWorld world;
         ConnectionController& connection = world.holdByKillSwitch();
-        QCOMPARE(connection.vpnState(), QStringLiteral("kill_switch_active"));
+        QCOMPARE(connection.vpnState(), VpnStage::KillSwitchActive);
         QVERIFY(world.host.outboundBlocked());
 
         world.open();
         QVERIFY(world.toggle("killSwitch")->isChecked());
         world.toggle("killSwitch")->click();
-        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::disconnected; }));
+        QVERIFY(world.runUntil([&] { return connection.vpnState() == VpnStage::Disconnected; }));
         world.run(Millis(15000));
         QCOMPARE(world.states, QStringList{"disconnected"});
         QVERIFY(!world.host.tunnelRunning());

@@ -1,8 +1,8 @@
-#include "service/wireguard/traffic_format.h"
+#include "model/traffic_text.h"
 
 #include <algorithm>
 
-namespace TrafficFormat {
+namespace TrafficText {
 
 QString duration(qint64 elapsedMs) {
     const qint64 seconds = std::max<qint64>(elapsedMs, 0) / 1000;
@@ -11,19 +11,15 @@ QString duration(qint64 elapsedMs) {
            twoDigits(seconds % 60);
 }
 
-QString fmtBytes(const QString& text) {
-    bool ok = false;
-    qint64 n = text.toLongLong(&ok);
-    if (!ok)
-        n = 0;
-    const auto value = static_cast<double>(n);
-    if (n < 1024)
-        return QString::number(n) + QStringLiteral("B");
-    if (n < 1048576)
+QString bytes(qint64 count) {
+    const auto value = static_cast<double>(count);
+    if (count < 1024)
+        return QString::number(count) + QStringLiteral("B");
+    if (count < 1048576)
         return QString::number(value / 1024.0, 'f', 1) + QStringLiteral("KB");
-    if (n < 1073741824)
+    if (count < 1073741824)
         return QString::number(value / 1048576.0, 'f', 1) + QStringLiteral("MB");
     return QString::number(value / 1073741824.0, 'f', 2) + QStringLiteral("GB");
 }
 
-} // namespace TrafficFormat
+} // namespace TrafficText
