@@ -100,9 +100,8 @@ void ClientStartup::registerControllers() {
                                        *services.interfaces, *context.preferences}));
     registry.put<ConnectionUi>(std::make_unique<WindowConnectionUi>(registry.find<MainWindow>()), true);
 
-    registry.lazyPut<AccountController>([&context] {
-        return std::make_unique<AccountController>(*context.apiClient, *context.preferences, *context.services->device);
-    });
+    registry.lazyPut<AccountController>(
+        [&context] { return std::make_unique<AccountController>(*context.apiClient, *context.preferences); });
     registry.lazyPut<HomeController>([&context] {
         auto home =
             std::make_unique<HomeController>(*context.apiClient, *context.preferences, *context.services->clock,

@@ -2,7 +2,6 @@
 #include "controller/account_controller.h"
 #include "core/session_secrets.h"
 
-#include "controller/device_id.h"
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
 #include "data/api/api_client.h"
@@ -39,8 +38,8 @@ QCoro::Task<> tellBackendSignedOut(ApiClient& api) {
 
 } // namespace
 
-AccountController::AccountController(ApiClient& api, PreferenceStore& preferences, DeviceInfo& device, QObject* parent)
-    : QObject(parent), m_api(api), m_preferences(preferences), m_device(device) {}
+AccountController::AccountController(ApiClient& api, PreferenceStore& preferences, QObject* parent)
+    : QObject(parent), m_api(api), m_preferences(preferences) {}
 
 void AccountController::setCurrentUser(std::optional<User> user) {
     const bool same =
@@ -49,10 +48,6 @@ void AccountController::setCurrentUser(std::optional<User> user) {
         return;
     m_currentUser = std::move(user);
     emit currentUserChanged();
-}
-
-QString AccountController::getDeviceId() const {
-    return readDeviceId(m_device);
 }
 
 QString AccountController::apiBaseUrl() const {

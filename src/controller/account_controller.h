@@ -16,7 +16,6 @@
 #include <optional>
 
 class ApiClient;
-class DeviceInfo;
 class FilePicker;
 class PreferenceStore;
 
@@ -27,14 +26,12 @@ class AccountController : public QObject {
 public:
     static inline const QString photoUpdateFailed = QStringLiteral("Failed to update profile photo");
 
-    AccountController(ApiClient& api, PreferenceStore& preferences, DeviceInfo& device, QObject* parent = nullptr);
+    AccountController(ApiClient& api, PreferenceStore& preferences, QObject* parent = nullptr);
 
     // ---- User record and session (account_controller.cpp) ----
 
     const std::optional<User>& currentUser() const { return m_currentUser; }
     void setCurrentUser(std::optional<User> user);
-    /// The "device_id" sent with reports; the same value AuthController sends.
-    QString getDeviceId() const;
     /// The service's root address that relative picture paths of the record are under (ends with "/").
     QString apiBaseUrl() const;
 
@@ -80,6 +77,5 @@ private:
 
     ApiClient& m_api;
     PreferenceStore& m_preferences;
-    DeviceInfo& m_device;
     std::optional<User> m_currentUser;
 };

@@ -14,7 +14,7 @@ struct AccountControllers {
     PinController pins;
 
     explicit AccountControllers(AccountWorld& world)
-        : account(*world.api, world.preferences, world.device),
+        : account(*world.api, world.preferences),
           connection(ConnectionSeams{*world.api, world.preferences, world.clock, world.device}),
           pins(*world.api, world.preferences, connection, account) {}
 };

@@ -24,7 +24,7 @@ private slots:
     void refreshStoresTheRecordAndItsFlags() {
         AccountWorld world;
         world.signUp(QStringLiteral("frank"));
-        AccountController account(*world.api, world.preferences, world.device);
+        AccountController account(*world.api, world.preferences);
         QSignalSpy changed(&account, &AccountController::currentUserChanged);
 
         QVERIFY(runTask(account.getUsers()));
@@ -47,7 +47,7 @@ private slots:
         AccountWorld world;
         world.signIn(QStringLiteral("token"));
         world.answerWith(QStringLiteral("api/user"), 200, {{"status", true}, {"data", userJson("Grace")}});
-        AccountController account(*world.api, world.preferences, world.device);
+        AccountController account(*world.api, world.preferences);
 
         QVERIFY(runTask(account.getUsers()));
 
@@ -71,7 +71,7 @@ private slots:
         if (!stored.isNull())
             world.preferences.write(PrefKey::isPinEnabled, stored);
         world.answerWith(QStringLiteral("api/user"), 200, {{"status", "success"}, {"data", userJson("Heidi")}});
-        AccountController account(*world.api, world.preferences, world.device);
+        AccountController account(*world.api, world.preferences);
 
         QVERIFY(runTask(account.getUsers()));
 
@@ -94,7 +94,7 @@ private slots:
         world.preferences.write(PrefKey::pinHashLocal, pinHash);
         world.preferences.write(PrefKey::isPinSet, true);
         world.answerWith(QStringLiteral("api/user"), status, {{"message", "Unauthenticated."}});
-        AccountController account(*world.api, world.preferences, world.device);
+        AccountController account(*world.api, world.preferences);
         account.loadUserFromCache();
         QVERIFY(account.currentUser());
 
@@ -159,7 +159,7 @@ private slots:
         world.signIn(QStringLiteral("token"));
         world.preferences.write(PrefKey::cachedUser, QString::fromUtf8(QJsonDocument(userJson("Judy")).toJson()));
         world.backend.service().setFault(QStringLiteral("api/user"), demo::Fault::dropConnection());
-        AccountController account(*world.api, world.preferences, world.device);
+        AccountController account(*world.api, world.preferences);
 
         QVERIFY(runTask(account.getUsers()));
 
@@ -176,7 +176,7 @@ private slots:
         world.preferences.write(PrefKey::darkMode, true);
         world.preferences.write(PrefKey::vpnDataConsentGiven, true);
         world.backend.service().setFault(QStringLiteral("api/logout"), demo::Fault::delay(300));
-        AccountController account(*world.api, world.preferences, world.device);
+        AccountController account(*world.api, world.preferences);
         QVERIFY(runTask(account.getUsers()));
 
         account.logOut();

@@ -19,7 +19,7 @@ private slots:
     void choosingAPhotoHoldsOffTheLockOnlyWhileTheChooserIsOpen() {
         QFETCH(std::optional<QString>, picked);
         AccountWorld world;
-        AccountController account(*world.api, world.preferences, world.device);
+        AccountController account(*world.api, world.preferences);
         struct WatchingPicker : ScriptedFilePicker {
             PreferenceStore* preferences = nullptr;
             std::optional<bool> skipWhileOpen;
@@ -45,7 +45,7 @@ private slots:
     void photoUploadReachesTheServiceAndTheNewPhotoShows() {
         AccountWorld world;
         world.signUp(QStringLiteral("paula"));
-        AccountController account(*world.api, world.preferences, world.device);
+        AccountController account(*world.api, world.preferences);
         QVERIFY(runTask(account.getUsers()));
         QCOMPARE(account.currentUser()->profileImage.toString(), QString());
         QFile picture(world.folder.filePath(QStringLiteral("me.png")));
@@ -73,7 +73,7 @@ private slots:
     void refusedUploadShowsTheServicesWordsAndReleasesTheLock() {
         AccountWorld world;
         world.signUp(QStringLiteral("quinn"));
-        AccountController account(*world.api, world.preferences, world.device);
+        AccountController account(*world.api, world.preferences);
         QFile empty(world.folder.filePath(QStringLiteral("empty.png")));
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
@@ -157,7 +157,7 @@ private slots:
     void productsComeInTheOrderReceivedOrNotAtAll() {
         AccountWorld world;
         world.signUp(QStringLiteral("sam"));
-        AccountController account(*world.api, world.preferences, world.device);
+        AccountController account(*world.api, world.preferences);
 
         const auto products = runTask(account.fetchProducts());
 

@@ -148,7 +148,7 @@ private slots:
                                      .toObject();
         m_preferences->write(PrefKey::bearerToken, data.value("access_token").toString());
         m_api->updateHeader(true);
-        m_account = std::make_unique<AccountController>(*m_api, *m_preferences, m_device);
+        m_account = std::make_unique<AccountController>(*m_api, *m_preferences);
         m_home = std::make_unique<HomeController>(*m_api, *m_preferences, *m_clock, m_device, *m_account);
         connection().setUi(&m_ui);
         connection().setIpLookupUrl(QUrl(QStringLiteral("http://198.51.100.1/ip")));

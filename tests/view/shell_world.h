@@ -68,10 +68,8 @@ struct ShellWorld {
         host->installWireGuard();
         WindowsWireguardEngine::install(std::make_unique<WindowsWireguardEngine>(
             EngineSeams{*clock, *host, *host, *host, *host, *context.preferences}));
-        context.registry.lazyPut<AccountController>([this] {
-            return std::make_unique<AccountController>(*context.apiClient, *context.preferences,
-                                                       *context.services->device);
-        });
+        context.registry.lazyPut<AccountController>(
+            [this] { return std::make_unique<AccountController>(*context.apiClient, *context.preferences); });
         context.registry.lazyPut<HomeController>([this] {
             return std::make_unique<HomeController>(*context.apiClient, *context.preferences, *clock,
                                                     *context.services->device, account());

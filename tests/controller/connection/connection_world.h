@@ -92,7 +92,7 @@ struct ConnectionWorld {
     /// Builds the account and connection controllers afresh, as a new start of the client would, without starting
     /// them; the old ones go first.
     void build() {
-        auto freshAccount = std::make_unique<AccountController>(*api, preferences, device);
+        auto freshAccount = std::make_unique<AccountController>(*api, preferences);
         home = std::make_unique<HomeController>(*api, preferences, clock, device, *freshAccount);
         account = std::move(freshAccount);
     }

@@ -16,12 +16,11 @@ class TestProductsScreen : public QObject {
 
     struct Page {
         ShellWorld& world;
-        FixedDeviceInfo device;
         AccountController account;
         RecordingUrlLauncher links;
         DesktopProductScreen* screen;
         explicit Page(ShellWorld& shell)
-            : world(shell), account(*shell.context.apiClient, shell.preferences(), device),
+            : world(shell), account(*shell.context.apiClient, shell.preferences()),
               screen(new DesktopProductScreen(account, links)) {
             world.navigator->push(screen);
             world.show();
