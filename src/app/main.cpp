@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "controller/account_controller.h"
 #include "controller/app_context.h"
 #include "controller/app_settings_controller.h"
 #include "controller/auth_controller.h"
@@ -7,6 +8,7 @@
 #include "controller/home_controller.h"
 #include "core/detached_task.h"
 #include "controller/home_lifecycle_actions.h"
+#include "controller/pin_controller.h"
 #include "controller/split_tunnel_controller.h"
 #include "controller/two_factor_controller.h"
 #include "platform/excluded_app_launcher.h"
@@ -98,9 +100,12 @@ void ClientStartup::registerControllers() {
                                        *services.interfaces, *context.preferences}));
     registry.put<ConnectionUi>(std::make_unique<WindowConnectionUi>(registry.find<MainWindow>()), true);
 
+    registry.lazyPut<AccountController>(
+        [&context] { return std::make_unique<AccountController>(*context.apiClient, *context.preferences); });
     registry.lazyPut<HomeController>([&context] {
-        auto home = std::make_unique<HomeController>(*context.apiClient, *context.preferences, *context.services->clock,
-                                                     *context.services->device);
+        auto home =
+            std::make_unique<HomeController>(*context.apiClient, *context.preferences, *context.services->clock,
+                                             *context.services->device, *context.registry.find<AccountController>());
         home->connection().setUi(context.registry.find<ConnectionUi>());
         // Where the public IP is looked up can differ per deployment (the demo's lab has its own echo): no rebuild.
         const QString ipLookup = context.services->environment->variable(QStringLiteral("KORVANE_IP_LOOKUP_URL"));
@@ -108,8 +113,17 @@ void ClientStartup::registerControllers() {
             home->connection().setIpLookupUrl(QUrl(ipLookup));
         return home;
     });
-    registry.lazyPut<AppLifecycleActions>(
-        [&context] { return std::make_unique<HomeLifecycleActions>(*context.registry.find<HomeController>()); });
+    registry.lazyPut<PinController>([&context] {
+        DependencyRegistry& shared = context.registry;
+        return std::make_unique<PinController>(*context.apiClient, *context.preferences,
+                                               shared.find<HomeController>()->connection(),
+                                               *shared.find<AccountController>());
+    });
+    registry.lazyPut<AppLifecycleActions>([&context] {
+        DependencyRegistry& shared = context.registry;
+        return std::make_unique<HomeLifecycleActions>(*shared.find<HomeController>(),
+                                                      *shared.find<AccountController>());
+    });
     registry.lazyPut<AuthController>([&context] {
         return std::make_unique<AuthController>(*context.apiClient, *context.preferences, *context.services->device);
     });

@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "app/tray_presenter.h"
+#include "controller/account_controller.h"
 #include "controller/app_context.h"
 #include "controller/connection_notices.h"
 #include "controller/desktop_integration.h"
@@ -48,12 +49,13 @@ void ClientStartup::installDesktopIntegration() {
 
     MainWindow* window = registry.find<MainWindow>();
     HomeController* home = registry.find<HomeController>();
-    if (!window || !home)
+    AccountController* account = registry.find<AccountController>();
+    if (!window || !home || !account)
         return;
     // Only a tray that shows the icon can bring the window back.
     window->setKeepRunningOnClose([&desktop, &tray] { return desktop.keepRunningInTray() && tray.isShown(); });
     QPointer<MainWindow> target(window);
-    new TrayPresenter(tray, *home, *m_context.preferences,
+    new TrayPresenter(tray, *home, *account, *m_context.preferences,
                       TrayPresenter::Actions{[target] {
                                                  if (target)
                                                      target->showFromTray();
@@ -72,6 +74,6 @@ void ClientStartup::installDesktopIntegration() {
         if (target && target->isInTray() && !tray.isShown())
             target->showFromTray();
     };
-    QObject::connect(home, &HomeController::currentUserChanged, window, showWhenIconGone);
+    QObject::connect(account, &AccountController::currentUserChanged, window, showWhenIconGone);
     showWhenIconGone();
 }

@@ -1,5 +1,6 @@
 #include "app/tray_presenter.h"
 
+#include "controller/account_controller.h"
 #include "controller/home_controller.h"
 #include "core/detached_task.h"
 #include "model/server.h"
@@ -7,8 +8,8 @@
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
 
-TrayPresenter::TrayPresenter(SystemTray& tray, HomeController& home, const PreferenceStore& preferences,
-                             Actions actions, QObject* parent)
+TrayPresenter::TrayPresenter(SystemTray& tray, HomeController& home, const AccountController& account,
+                             const PreferenceStore& preferences, Actions actions, QObject* parent)
     : QObject(parent), m_tray(tray), m_home(&home), m_preferences(preferences), m_actions(std::move(actions)) {
     // The tray may outlive this presenter, or go first when the process ends: neither side reaches the other
     // after it has gone.
@@ -25,7 +26,7 @@ TrayPresenter::TrayPresenter(SystemTray& tray, HomeController& home, const Prefe
     connect(&connection, &ConnectionController::vpnStateChanged, this, &TrayPresenter::refresh);
     connect(&connection, &ConnectionController::selectedServerChanged, this, &TrayPresenter::refresh);
     // Signing in and out changes the user record.
-    connect(&home, &HomeController::currentUserChanged, this, &TrayPresenter::refresh);
+    connect(&account, &AccountController::currentUserChanged, this, &TrayPresenter::refresh);
     refresh();
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class AccountController;
 class ConnectionController;
 class HomeController;
 class PreferenceStore;
@@ -29,8 +30,8 @@ public:
     static inline const QString showEntry = QStringLiteral("trayShowWindow");
     static inline const QString quitEntry = QStringLiteral("trayQuit");
 
-    TrayPresenter(SystemTray& tray, HomeController& home, const PreferenceStore& preferences, Actions actions,
-                  QObject* parent = nullptr);
+    TrayPresenter(SystemTray& tray, HomeController& home, const AccountController& account,
+                  const PreferenceStore& preferences, Actions actions, QObject* parent = nullptr);
 
     /// What the connection looks like from outside: the held-up states (a switch, a rotation) count as connected.
     static TrayState stateOf(const ConnectionController& connection);

@@ -1,7 +1,7 @@
 #pragma once
-// What the root application asks of the account side when the user comes back to the window. The controller that
-// owns these (HomeController) registers an implementation in the dependency registry under this type; while none
-// is registered the steps are skipped, as a failed lookup would be.
+// What the root application asks of the account side when the user comes back to the window. Start-up registers
+// an implementation over the account and connection controllers in the dependency registry under this type; while
+// none is registered the steps are skipped, as a failed lookup would be.
 
 class AppLifecycleActions {
 public:

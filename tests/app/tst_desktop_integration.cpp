@@ -125,7 +125,7 @@ struct DesktopWorld {
     DesktopIntegration& desktop() { return *shell.context.registry.find<DesktopIntegration>(); }
     void signIn() {
         shell.preferences().write(PrefKey::bearerToken, QStringLiteral("token-of-alice"));
-        emit shell.home().currentUserChanged();
+        emit shell.account().currentUserChanged();
     }
 };
 
@@ -191,7 +191,7 @@ private slots:
         world.signIn();
         QVERIFY(world.fakeTray().shown);
         world.shell.preferences().write(PrefKey::bearerToken, QString());
-        emit world.shell.home().currentUserChanged();
+        emit world.shell.account().currentUserChanged();
         QVERIFY(!world.fakeTray().shown);
 
         DesktopWorld noTray(false);
@@ -491,7 +491,7 @@ private slots:
 
         // Signed out, the icon goes; the window comes, as the only way back.
         preferences.write(PrefKey::bearerToken, QString());
-        emit world.shell.home().currentUserChanged();
+        emit world.shell.account().currentUserChanged();
         QVERIFY(!world.fakeTray().shown);
         QVERIFY(world.window->isVisible());
     }

@@ -1,10 +1,9 @@
 // What the account, deletion and products pages ask of the controllers: the profile photo upload, the password
 // form's checks, the deletion that wipes everything, and the product list.
-#include "account_world.h"
+#include "account_controllers.h"
 #include "coro_test.h"
 
 #include "controller/auth_controller.h"
-#include "controller/home_controller.h"
 
 #include <QFile>
 
@@ -20,7 +19,7 @@ private slots:
     void choosingAPhotoHoldsOffTheLockOnlyWhileTheChooserIsOpen() {
         QFETCH(std::optional<QString>, picked);
         AccountWorld world;
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
+        AccountController account(*world.api, world.preferences);
         struct WatchingPicker : ScriptedFilePicker {
             PreferenceStore* preferences = nullptr;
             std::optional<bool> skipWhileOpen;
@@ -32,30 +31,30 @@ private slots:
         picker.preferences = &world.preferences;
         picker.answer = picked;
 
-        const auto chosen = runTask(home.chooseProfilePhoto(picker));
+        const auto chosen = runTask(account.chooseProfilePhoto(picker));
 
         QVERIFY(chosen);
         QCOMPARE(*chosen, picked);
         QCOMPARE(picker.skipWhileOpen, true);
         // A cancel turns the check back on at once; a chosen picture keeps it off until the upload ends.
         QCOMPARE(world.preferences.boolValue(PrefKey::skipPinCheck), picked.has_value());
-        home.abandonProfilePhoto();
+        account.abandonProfilePhoto();
         QCOMPARE(world.preferences.boolValue(PrefKey::skipPinCheck), false);
     }
 
     void photoUploadReachesTheServiceAndTheNewPhotoShows() {
         AccountWorld world;
         world.signUp(QStringLiteral("paula"));
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
-        QVERIFY(runTask(home.getUsers()));
-        QCOMPARE(home.currentUser()->profileImage.toString(), QString());
+        AccountController account(*world.api, world.preferences);
+        QVERIFY(runTask(account.getUsers()));
+        QCOMPARE(account.currentUser()->profileImage.toString(), QString());
         QFile picture(world.folder.filePath(QStringLiteral("me.png")));
         QVERIFY(picture.open(QIODevice::WriteOnly));
         picture.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'x'));
         picture.close();
         world.preferences.write(PrefKey::skipPinCheck, true);
 
-        const auto uploaded = runTask(home.uploadProfilePhoto(picture.fileName()));
+        const auto uploaded = runTask(account.uploadProfilePhoto(picture.fileName()));
 
         QVERIFY(uploaded && uploaded->succeeded());
         const auto received = world.backend.service().lastUpload();
@@ -67,20 +66,20 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QVERIFY(sent.first().headers.value("content-type").startsWith("multipart/form-data"));
         // The record was fetched again and now names the stored picture.
-        QVERIFY(home.currentUser()->profileImage.toString().startsWith(QStringLiteral("storage/")));
+        QVERIFY(account.currentUser()->profileImage.toString().startsWith(QStringLiteral("storage/")));
         QCOMPARE(world.preferences.boolValue(PrefKey::skipPinCheck), false);
     }
 
     void refusedUploadShowsTheServicesWordsAndReleasesTheLock() {
         AccountWorld world;
         world.signUp(QStringLiteral("quinn"));
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
+        AccountController account(*world.api, world.preferences);
         QFile empty(world.folder.filePath(QStringLiteral("empty.png")));
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
         world.preferences.write(PrefKey::skipPinCheck, true);
 
-        const auto refused = runTask(home.uploadProfilePhoto(empty.fileName()));
+        const auto refused = runTask(account.uploadProfilePhoto(empty.fileName()));
 
         QVERIFY(refused && !refused->succeeded());
         QCOMPARE(refused->error(), QStringLiteral("The picture must be 1 byte to 5 MB."));
@@ -124,10 +123,10 @@ private slots:
     void deletionWithTheAppPinWipesNothingAndTheDuressPinWipesEverything() {
         AccountWorld world;
         world.signUp(QStringLiteral("rosa"));
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
-        QVERIFY(runTask(home.pinSet(QStringLiteral("123456"))).value_or(false));
-        QVERIFY(runTask(home.pinSetDuress(QStringLiteral("654321"))).value_or(false));
-        QVERIFY(runTask(home.getUsers()));
+        AccountControllers client(world);
+        QVERIFY(runTask(client.pins.pinSet(QStringLiteral("123456"))).value_or(false));
+        QVERIFY(runTask(client.pins.pinSetDuress(QStringLiteral("654321"))).value_or(false));
+        QVERIFY(runTask(client.account.getUsers()));
         world.preferences.write(PrefKey::vpnDataConsentGiven, true);
         world.preferences.write(PrefKey::darkMode, true);
         const QJsonObject before = QJsonDocument::fromJson([&] {
@@ -136,20 +135,20 @@ private slots:
                                    }())
                                        .object();
 
-        const auto refused = runTask(home.deleteAccountAndWipe(QStringLiteral("123456")));
+        const auto refused = runTask(client.account.deleteAccountAndWipe(QStringLiteral("123456")));
 
         QVERIFY(refused && !refused->succeeded());
         QVERIFY(world.backend.service().hasAccount(QStringLiteral("rosa")));
-        QVERIFY(home.currentUser());
+        QVERIFY(client.account.currentUser());
         QCOMPARE(world.preferences.boolValue(PrefKey::skipPinCheck), false);
         for (const QString& key : before.keys())
             QVERIFY2(world.preferences.contains(key), qPrintable(key));
 
-        const auto deleted = runTask(home.deleteAccountAndWipe(QStringLiteral("654321")));
+        const auto deleted = runTask(client.account.deleteAccountAndWipe(QStringLiteral("654321")));
 
         QVERIFY(deleted && deleted->succeeded());
         QVERIFY(!world.backend.service().hasAccount(QStringLiteral("rosa")));
-        QVERIFY(!home.currentUser());
+        QVERIFY(!client.account.currentUser());
         QFile file(world.preferences.filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(), QJsonObject());
@@ -158,9 +157,9 @@ private slots:
     void productsComeInTheOrderReceivedOrNotAtAll() {
         AccountWorld world;
         world.signUp(QStringLiteral("sam"));
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
+        AccountController account(*world.api, world.preferences);
 
-        const auto products = runTask(home.fetchProducts());
+        const auto products = runTask(account.fetchProducts());
 
         QVERIFY(products);
         QCOMPARE(products->size(), 3);
@@ -168,7 +167,7 @@ private slots:
         QCOMPARE(products->at(2).ctaText, std::nullopt);
 
         world.answerWith(QStringLiteral("api/products"), 500, {{"message", "down"}});
-        const auto failed = runTask(home.fetchProducts());
+        const auto failed = runTask(account.fetchProducts());
         QVERIFY(failed);
         QVERIFY(failed->isEmpty());
     }

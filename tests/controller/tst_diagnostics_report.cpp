@@ -62,14 +62,15 @@ private slots:
                                                     {"device_id", QStringLiteral("test-machine-id")}})
                                              .json();
         HomeController& home = world.home();
-        const std::optional<QString> phrase =
-            home.adoptSignInAnswer(QString::fromUtf8(QJsonDocument(registration).toJson(QJsonDocument::Compact)));
+        PinController& pins = world.pins();
+        const std::optional<QString> phrase = world.account().adoptSignInAnswer(
+            QString::fromUtf8(QJsonDocument(registration).toJson(QJsonDocument::Compact)));
         QVERIFY(phrase && !phrase->isEmpty());
         runTask(world.auth().login(userName, password));
         const QString token = world.preferences().readText(PrefKey::bearerToken);
         QVERIFY(!token.isEmpty());
-        QCOMPARE(runTask(home.pinSet(QStringLiteral("482916"))), std::optional<bool>(true));
-        QCOMPARE(runTask(home.pinSetDuress(QStringLiteral("739104"))), std::optional<bool>(true));
+        QCOMPARE(runTask(pins.pinSet(QStringLiteral("482916"))), std::optional<bool>(true));
+        QCOMPARE(runTask(pins.pinSetDuress(QStringLiteral("739104"))), std::optional<bool>(true));
         const std::optional<Outcome<QJsonObject>> setup = runTask(world.twoFactor().setup2fa());
         QVERIFY(setup && setup->succeeded());
         const Outcome<QJsonObject>& twoFactor = *setup;

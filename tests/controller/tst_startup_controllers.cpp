@@ -5,9 +5,11 @@
 #include "manual_clock.h"
 #include "simulated_windows_host.h"
 
+#include "controller/account_controller.h"
 #include "controller/app_context.h"
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
+#include "controller/pin_controller.h"
 #include "controller/split_tunnel_controller.h"
 #include "platform/excluded_app_launcher.h"
 #include "storage/pref_keys.h"
@@ -62,7 +64,9 @@ struct Context {
     }
     ~Context() {
         app.registry.remove<SplitTunnelController>();
+        app.registry.remove<PinController>();
         app.registry.remove<HomeController>();
+        app.registry.remove<AccountController>();
         QCoreApplication::processEvents();
         WindowsWireguardEngine::install(nullptr);
         AppContext::setCurrent(nullptr);
@@ -103,6 +107,9 @@ private slots:
         QVERIFY(registry.find<ConnectionUi>());
         QVERIFY(registry.find<AppLifecycleActions>());
         QVERIFY(registry.find<HomeController>());
+        // The account and PIN pages' controllers, the PIN side over the same connection and account.
+        QVERIFY(registry.find<AccountController>());
+        QVERIFY(registry.find<PinController>());
 
         NotificationInbox* inbox = registry.find<NotificationInbox>();
         QVERIFY(inbox);

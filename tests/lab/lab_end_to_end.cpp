@@ -8,6 +8,7 @@
 #include "controller/connection/connection_controller.h"
 #include "platform/linux/cgroup_app_launcher.h"
 #include "storage/split_tunnel_settings.h"
+#include "controller/account_controller.h"
 #include "controller/home_controller.h"
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
@@ -77,6 +78,7 @@ class LabEndToEnd : public QObject {
     std::unique_ptr<PreferenceStore> m_preferences;
     FixedDeviceInfo m_device;
     std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<AccountController> m_account;
     std::unique_ptr<HomeController> m_home;
     Ui m_ui;
 
@@ -149,7 +151,8 @@ private slots:
                                      .toObject();
         m_preferences->write(PrefKey::bearerToken, data.value("access_token").toString());
         m_api->updateHeader(true);
-        m_home = std::make_unique<HomeController>(*m_api, *m_preferences, *m_clock, m_device);
+        m_account = std::make_unique<AccountController>(*m_api, *m_preferences);
+        m_home = std::make_unique<HomeController>(*m_api, *m_preferences, *m_clock, m_device, *m_account);
         connection().setUi(&m_ui);
         connection().setIpLookupUrl(QUrl(QStringLiteral("http://198.51.100.1/ip")));
         connection().subscribeToEngineStages();
@@ -164,6 +167,7 @@ private slots:
             tap();
         becomes(QStringLiteral("disconnected"), 15000);
         m_home.reset();
+        m_account.reset();
         m_api.reset();
         VpnEngine::install(nullptr);
     }

@@ -27,6 +27,8 @@ struct AccountPagesWorld : ShellWorld {
         services.interfaces = std::make_unique<FakeNetworkInterfaces>();
         services.device = std::make_unique<FixedDeviceInfo>();
         Registration(context).registerAll();
+        // Start-up's desktop step builds the connection side (and with it the controllers' start) before any page.
+        home();
         registerAppRoutes();
         window.resize(1000, 720);
     }

@@ -3,9 +3,11 @@
 // folder, the API client and the inbox pointed at the demo service, and a window whose navigator is the
 // application's. Animations are off, so every change is complete when it is asked for.
 
+#include "controller/account_controller.h"
 #include "controller/app_context.h"
 #include "controller/auth_controller.h"
 #include "controller/home_controller.h"
+#include "controller/pin_controller.h"
 #include "controller/two_factor_controller.h"
 #include "storage/pref_keys.h"
 #include "view/theme/theme_controller.h"
@@ -66,9 +68,15 @@ struct ShellWorld {
         host->installWireGuard();
         WindowsWireguardEngine::install(std::make_unique<WindowsWireguardEngine>(
             EngineSeams{*clock, *host, *host, *host, *host, *context.preferences}));
+        context.registry.lazyPut<AccountController>(
+            [this] { return std::make_unique<AccountController>(*context.apiClient, *context.preferences); });
         context.registry.lazyPut<HomeController>([this] {
             return std::make_unique<HomeController>(*context.apiClient, *context.preferences, *clock,
-                                                    *context.services->device);
+                                                    *context.services->device, account());
+        });
+        context.registry.lazyPut<PinController>([this] {
+            return std::make_unique<PinController>(*context.apiClient, *context.preferences, home().connection(),
+                                                   account());
         });
         context.registry.lazyPut<TwoFactorController>(
             [this] { return std::make_unique<TwoFactorController>(*context.apiClient); });
@@ -88,7 +96,9 @@ struct ShellWorld {
     ~ShellWorld() {
         appNavigatorKey.attach(nullptr);
         delete navigator;
+        context.registry.remove<PinController>();
         context.registry.remove<HomeController>();
+        context.registry.remove<AccountController>();
         context.registry.remove<TwoFactorController>();
         context.registry.remove<AuthController>();
         context.registry.remove<ConsentPrompt>();
@@ -107,6 +117,8 @@ struct ShellWorld {
     }
     NotificationInbox& inbox() { return *context.registry.find<NotificationInbox>(); }
     HomeController& home() { return *context.registry.find<HomeController>(); }
+    AccountController& account() { return *context.registry.find<AccountController>(); }
+    PinController& pins() { return *context.registry.find<PinController>(); }
     TwoFactorController& twoFactor() { return *context.registry.find<TwoFactorController>(); }
     AuthController& auth() { return *context.registry.find<AuthController>(); }
 

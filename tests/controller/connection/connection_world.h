@@ -2,6 +2,7 @@
 // What the connection tests share: the real engine on the simulated Windows host, the demo service on loopback,
 // a manual clock, a preference store in a temporary folder, and HomeController with a recording UI.
 
+#include "controller/account_controller.h"
 #include "controller/connection/connection_controller.h"
 #include "core/detached_task.h"
 #include "controller/connection/report_body.h"
@@ -66,6 +67,7 @@ struct ConnectionWorld {
     PreferenceStore preferences{folder.filePath(QStringLiteral("preferences.json")), protection};
     FixedDeviceInfo device;
     std::unique_ptr<ApiClient> api;
+    std::unique_ptr<AccountController> account;
     std::unique_ptr<HomeController> home;
     RecordingUi ui;
     QStringList states; // every vpnState notification, in order, by its text
@@ -79,6 +81,7 @@ struct ConnectionWorld {
     }
     ~ConnectionWorld() {
         home.reset();
+        account.reset();
         // Requests still in flight end with the client; let their coroutines finish while the clock exists.
         api.reset();
         for (int round = 0; round < 5; ++round)
@@ -86,9 +89,17 @@ struct ConnectionWorld {
         WindowsWireguardEngine::install(nullptr);
     }
 
+    /// Builds the account and connection controllers afresh, as a new start of the client would, without starting
+    /// them; the old ones go first.
+    void build() {
+        auto freshAccount = std::make_unique<AccountController>(*api, preferences);
+        home = std::make_unique<HomeController>(*api, preferences, clock, device, *freshAccount);
+        account = std::move(freshAccount);
+    }
+
     /// Builds the controller as the registry would (onInit included), subscribed to the engine's stages.
     ConnectionController& start() {
-        home = std::make_unique<HomeController>(*api, preferences, clock, device);
+        build();
         connection().setUi(&ui);
         connection().setIpLookupUrl(backend.url(QStringLiteral("ip")));
         QObject::connect(&connection(), &ConnectionController::vpnStateChanged,

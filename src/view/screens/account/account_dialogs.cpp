@@ -1,7 +1,7 @@
 #include "view/screens/account/account_dialogs.h"
 
 #include "controller/auth_controller.h"
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 #include "view/theme/theme_controller.h"
 #include "view/style/icon.h"
 #include "view/style/text_styles.h"
@@ -38,7 +38,8 @@ FilledButton* dialogButton(const QString& label, bool main, std::function<void()
 
 } // namespace
 
-AccountDetailsDialog::AccountDetailsDialog(HomeController& home, QWidget* parent) : ModalDialog(parent), m_home(home) {
+AccountDetailsDialog::AccountDetailsDialog(AccountController& account, QWidget* parent)
+    : ModalDialog(parent), m_account(account) {
     setObjectName(QStringLiteral("accountDetailsDialog"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
@@ -72,12 +73,12 @@ AccountDetailsDialog::AccountDetailsDialog(HomeController& home, QWidget* parent
     buttons->addWidget(close);
     layout->addSpacing(4);
     layout->addLayout(buttons);
-    connect(&home, &HomeController::currentUserChanged, this, &AccountDetailsDialog::showRecord);
+    connect(&account, &AccountController::currentUserChanged, this, &AccountDetailsDialog::showRecord);
     showRecord();
 }
 
 void AccountDetailsDialog::showRecord() {
-    const std::optional<User>& user = m_home.currentUser();
+    const std::optional<User>& user = m_account.currentUser();
     m_name->setText(AccountDisplay::detail(user ? user->name : std::nullopt));
     m_email->setText(AccountDisplay::detail(user ? user->email : std::nullopt));
     m_phone->setText(AccountDisplay::detail(user ? user->phone : std::nullopt));

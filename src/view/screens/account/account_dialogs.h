@@ -7,7 +7,7 @@
 #include <QCoroTask>
 
 class AuthController;
-class HomeController;
+class AccountController;
 class FilledButton;
 class QLabel;
 class QLineEdit;
@@ -16,13 +16,13 @@ class QToolButton;
 class AccountDetailsDialog : public ModalDialog {
     Q_OBJECT
 public:
-    explicit AccountDetailsDialog(HomeController& home, QWidget* parent = nullptr);
+    explicit AccountDetailsDialog(AccountController& account, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 private:
     void showRecord();
 
-    HomeController& m_home;
+    AccountController& m_account;
     QLabel* m_name;
     QLabel* m_email;
     QLabel* m_phone;

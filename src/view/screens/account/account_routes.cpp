@@ -1,7 +1,7 @@
 #include "view/screens/account/account_routes.h"
 
 #include "controller/auth_controller.h"
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 #include "platform/file_picker.h"
 #include "view/navigation/navigator.h"
 #include "view/screens/account/delete_account_screen.h"
@@ -40,11 +40,11 @@ QWidget* AccountRoutes::mainPage(const MainPageCallbacks&) {
             navigator->open(PinRoutes::changePinSelection(), RtLScreenTransition());
     };
     AppContext& app = RouteContext::app();
-    return new DesktopAccountScreen(RouteContext::controller<HomeController>(),
+    return new DesktopAccountScreen(RouteContext::controller<AccountController>(),
                                     RouteContext::controller<AuthController>(), *app.preferences, FilePicker::current(),
                                     std::move(routes));
 }
 
 QWidget* AccountRoutes::deleteAccount() {
-    return new DeleteAccountScreen(RouteContext::controller<HomeController>(), &replaceAllWithSignIn);
+    return new DeleteAccountScreen(RouteContext::controller<AccountController>(), &replaceAllWithSignIn);
 }

@@ -1,6 +1,6 @@
 #include "view/screens/account/delete_account_screen.h"
 
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 #include "view/theme/theme_controller.h"
 #include "core/detached_task.h"
 #include "view/style/icon.h"
@@ -17,8 +17,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-DeleteAccountScreen::DeleteAccountScreen(HomeController& home, std::function<void()> openSignIn, QWidget* parent)
-    : PageFrame(Options().titled(tr("Delete Account")).withBackButton().contentWidth(440), parent), m_home(home),
+DeleteAccountScreen::DeleteAccountScreen(AccountController& account, std::function<void()> openSignIn, QWidget* parent)
+    : PageFrame(Options().titled(tr("Delete Account")).withBackButton().contentWidth(440), parent), m_account(account),
       m_openSignIn(std::move(openSignIn)) {
     setObjectName(QStringLiteral("deleteAccountScreen"));
 
@@ -91,8 +91,8 @@ QCoro::Task<> DeleteAccountScreen::confirmAndDelete() {
         co_return;
 
     setDeleting(true);
-    QPointer<HomeController> home(&m_home);
-    const Outcome<> deleted = co_await m_home.deleteAccountAndWipe(pin);
+    QPointer<AccountController> account(&m_account);
+    const Outcome<> deleted = co_await m_account.deleteAccountAndWipe(pin);
     if (!self)
         co_return;
     if (!deleted.succeeded()) {

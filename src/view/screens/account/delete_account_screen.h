@@ -1,6 +1,6 @@
 #pragma once
 // Deleting the account for good. The backend deletes an account only when given its duress PIN, so the page
-// asks for it, asks once more in a dialog, and then lets the home controller delete the account, sign out
+// asks for it, asks once more in a dialog, and then lets the account controller delete the account, sign out
 // completely and wipe everything the client stores; the user lands on the sign-in page of a client that looks
 // freshly installed. A refused PIN or an unreachable backend wipes nothing and clears the field.
 
@@ -11,14 +11,14 @@
 #include <functional>
 
 class PinField;
-class HomeController;
+class AccountController;
 class FilledButton;
 
 class DeleteAccountScreen : public PageFrame {
     Q_OBJECT
 public:
     /// `openSignIn` replaces the whole navigation stack with the sign-in page.
-    DeleteAccountScreen(HomeController& home, std::function<void()> openSignIn, QWidget* parent = nullptr);
+    DeleteAccountScreen(AccountController& account, std::function<void()> openSignIn, QWidget* parent = nullptr);
 
     bool isDeleting() const { return m_deleting; }
     PinField* pinField() const { return m_pin; }
@@ -32,7 +32,7 @@ protected:
 private:
     void setDeleting(bool deleting);
 
-    HomeController& m_home;
+    AccountController& m_account;
     std::function<void()> m_openSignIn;
     PinField* m_pin;
     FilledButton* m_delete;

@@ -2,7 +2,7 @@
 
 #include "build_settings.h"
 #include "controller/auth_controller.h"
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
 #include "view/theme/theme_controller.h"
@@ -68,14 +68,14 @@ QWidget* notice(const QString& icon, const QString& heading, const QString& text
 
 } // namespace
 
-DesktopAccountScreen::DesktopAccountScreen(HomeController& home, AuthController& auth,
+DesktopAccountScreen::DesktopAccountScreen(AccountController& account, AuthController& auth,
                                            const PreferenceStore& preferences, FilePicker& picker, Routes routes,
                                            QWidget* parent)
     : PageFrame(Options().onMainBackground().contentWidth(560).withInsets(QMargins(32, 28, 32, 24)), parent),
-      m_home(home), m_auth(auth), m_preferences(preferences), m_picker(picker), m_routes(std::move(routes)) {
+      m_account(account), m_auth(auth), m_preferences(preferences), m_picker(picker), m_routes(std::move(routes)) {
     setObjectName(QStringLiteral("accountPage"));
     setAccessibleName(tr("Account"));
-    connect(&home, &HomeController::currentUserChanged, this, &DesktopAccountScreen::rebuild);
+    connect(&account, &AccountController::currentUserChanged, this, &DesktopAccountScreen::rebuild);
     rebuild();
 }
 
@@ -99,31 +99,31 @@ void DesktopAccountScreen::showEvent(QShowEvent* event) {
 QCoro::Task<> DesktopAccountScreen::checkAndLoadUser() {
     QPointer<DesktopAccountScreen> self(this);
     if (!isSignedIn()) {
-        m_home.setCurrentUser(std::nullopt);
+        m_account.setCurrentUser(std::nullopt);
         setLoading(false);
         co_return;
     }
-    if (!m_home.currentUser())
-        m_home.loadUserFromCache();
-    if (m_home.currentUser()) {
+    if (!m_account.currentUser())
+        m_account.loadUserFromCache();
+    if (m_account.currentUser()) {
         setLoading(false);
-        startDetached("Account", m_home.getUsers());
+        startDetached("Account", m_account.getUsers());
         co_return;
     }
     setLoading(true);
-    co_await m_home.getUsers();
+    co_await m_account.getUsers();
     if (self)
         setLoading(false);
 }
 
 QCoro::Task<> DesktopAccountScreen::changeProfilePhoto() {
     QPointer<DesktopAccountScreen> self(this);
-    QPointer<HomeController> home(&m_home);
-    const std::optional<QString> path = co_await m_home.chooseProfilePhoto(m_picker);
-    if (!path || !home)
+    QPointer<AccountController> account(&m_account);
+    const std::optional<QString> path = co_await m_account.chooseProfilePhoto(m_picker);
+    if (!path || !account)
         co_return;
     if (!self) {
-        home->abandonProfilePhoto();
+        account->abandonProfilePhoto();
         co_return;
     }
     auto* spinner = new UploadingDialog;
@@ -131,7 +131,7 @@ QCoro::Task<> DesktopAccountScreen::changeProfilePhoto() {
     startDetached("Account", [](ModalDialog* dialog) -> QCoro::Task<> {
         co_await DialogService::instance().show(dialog);
     }(spinner));
-    const Outcome<> uploaded = co_await home->uploadProfilePhoto(*path);
+    const Outcome<> uploaded = co_await account->uploadProfilePhoto(*path);
     if (shown)
         shown->done(QVariant());
     if (!self)
@@ -144,9 +144,9 @@ QCoro::Task<> DesktopAccountScreen::changeProfilePhoto() {
 
 QCoro::Task<> DesktopAccountScreen::showAccountDetailsDialog() {
     QPointer<DesktopAccountScreen> self(this);
-    co_await m_home.getUsers();
+    co_await m_account.getUsers();
     if (self)
-        co_await DialogService::instance().show(new AccountDetailsDialog(m_home));
+        co_await DialogService::instance().show(new AccountDetailsDialog(m_account));
 }
 
 QCoro::Task<> DesktopAccountScreen::showChangePasswordDialog() {
@@ -162,7 +162,7 @@ QCoro::Task<> DesktopAccountScreen::showLogoutDialog() {
     const QVariant answer = co_await DialogService::instance().show(dialog);
     if (!self || !answer.toBool())
         co_return;
-    m_home.signOutOnThisDevice();
+    m_account.signOutOnThisDevice();
     if (m_routes.openSignIn)
         m_routes.openSignIn();
 }
@@ -170,7 +170,7 @@ QCoro::Task<> DesktopAccountScreen::showLogoutDialog() {
 QCoro::Task<> DesktopAccountScreen::refreshAccount() {
     QPointer<DesktopAccountScreen> self(this);
     setLoading(true);
-    co_await m_home.getUsers();
+    co_await m_account.getUsers();
     if (!self)
         co_return;
     setLoading(false);
@@ -187,7 +187,7 @@ void DesktopAccountScreen::rebuild() {
     QWidget* next = nullptr;
     if (!isSignedIn())
         next = buildSignedOut();
-    else if (!m_home.currentUser())
+    else if (!m_account.currentUser())
         next = m_loading ? buildLoading() : buildFailed();
     else
         next = buildAccount();
@@ -229,7 +229,7 @@ QWidget* DesktopAccountScreen::buildFailed() {
 
 QWidget* DesktopAccountScreen::buildAccount() {
     const Theme& theme = ThemeController::current();
-    const User& user = *m_home.currentUser();
+    const User& user = *m_account.currentUser();
     const bool guest = AccountDisplay::isGuest(user);
 
     auto* page = new QWidget(content());
@@ -248,7 +248,7 @@ QWidget* DesktopAccountScreen::buildAccount() {
     profileRow->setContentsMargins(24, 24, 24, 24);
     profileRow->setSpacing(20);
     auto* avatar = new AvatarButton(profile);
-    avatar->setAddress(AccountDisplay::photoAddress(user, m_home.apiBaseUrl()));
+    avatar->setAddress(AccountDisplay::photoAddress(user, m_account.apiBaseUrl()));
     connect(avatar, &AvatarButton::clicked, this, [this] { startDetached("Account", changeProfilePhoto()); });
     profileRow->addWidget(avatar);
     auto* who = new QVBoxLayout;

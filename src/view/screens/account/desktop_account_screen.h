@@ -11,7 +11,7 @@
 
 class AuthController;
 class FilePicker;
-class HomeController;
+class AccountController;
 class PreferenceStore;
 
 class DesktopAccountScreen : public PageFrame {
@@ -25,7 +25,7 @@ public:
         std::function<void()> openChangePin;
     };
 
-    DesktopAccountScreen(HomeController& home, AuthController& auth, const PreferenceStore& preferences,
+    DesktopAccountScreen(AccountController& account, AuthController& auth, const PreferenceStore& preferences,
                          FilePicker& picker, Routes routes, QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
@@ -50,7 +50,7 @@ private:
     QWidget* buildFailed();
     QWidget* buildAccount();
 
-    HomeController& m_home;
+    AccountController& m_account;
     AuthController& m_auth;
     const PreferenceStore& m_preferences;
     FilePicker& m_picker;

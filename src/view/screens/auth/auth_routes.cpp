@@ -1,7 +1,7 @@
 #include "view/screens/auth/auth_routes.h"
 
 #include "controller/auth_controller.h"
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 #include "controller/two_factor_controller.h"
 #include "view/screens/auth/login_screen.h"
 #include "view/screens/auth/register_screen.h"
@@ -21,12 +21,12 @@ void registerAuthRoutes() {
 }
 
 QWidget* AuthRoutes::login() {
-    return new LoginScreen(RouteContext::controller<AuthController>(), RouteContext::controller<HomeController>(),
+    return new LoginScreen(RouteContext::controller<AuthController>(), RouteContext::controller<AccountController>(),
                            RouteContext::controller<ConsentPrompt>());
 }
 
 QWidget* AuthRoutes::registration() {
-    return new RegisterScreen(RouteContext::controller<AuthController>(), RouteContext::controller<HomeController>(),
+    return new RegisterScreen(RouteContext::controller<AuthController>(), RouteContext::controller<AccountController>(),
                               RouteContext::controller<ConsentPrompt>(), *RouteContext::app().services->clock);
 }
 

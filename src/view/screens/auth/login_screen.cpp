@@ -1,7 +1,7 @@
 #include "view/screens/auth/login_screen.h"
 
 #include "controller/auth_controller.h"
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 #include "view/transition/fade_screen_transition.h"
 #include "view/transition/rtl_screen_transition.h"
 #include "view/navigation/navigator.h"
@@ -24,8 +24,9 @@ namespace {
 constexpr int logoHeight = 60;
 }
 
-LoginScreen::LoginScreen(AuthController& auth, HomeController& home, ConsentPrompt& consent, QWidget* parent)
-    : PageFrame(Options().withFooter(), parent), m_auth(auth), m_home(home), m_consent(consent),
+LoginScreen::LoginScreen(AuthController& auth, AccountController& accountController, ConsentPrompt& consent,
+                         QWidget* parent)
+    : PageFrame(Options().withFooter(), parent), m_auth(auth), m_account(accountController), m_consent(consent),
       m_logo(new QLabel(content())),
       m_userName(new FormField(tr("Username"), tr("Enter your username"), FormField::Kind::text, content())),
       m_password(new FormField(tr("Password"), tr("Enter your password"), FormField::Kind::password, content())),
@@ -124,8 +125,8 @@ QCoro::Task<> LoginScreen::signIn() {
         SnackBar::showSnakeBar(this, tr("Sign In"), result.message.value_or(QString()));
         co_return;
     }
-    m_home.adoptSignInAnswer(result.message.value_or(QString()));
-    co_await m_home.getUsers();
+    m_account.adoptSignInAnswer(result.message.value_or(QString()));
+    co_await m_account.getUsers();
     if (!self || !isOnStack())
         co_return;
     m_busy = false;

@@ -9,14 +9,15 @@
 class AuthController;
 class ConsentPrompt;
 class FormField;
-class HomeController;
+class AccountController;
 class FilledButton;
 class QLabel;
 
 class LoginScreen : public PageFrame {
     Q_OBJECT
 public:
-    LoginScreen(AuthController& auth, HomeController& home, ConsentPrompt& consent, QWidget* parent = nullptr);
+    LoginScreen(AuthController& auth, AccountController& accountController, ConsentPrompt& consent,
+                QWidget* parent = nullptr);
 
     QCoro::Task<> signIn();
 
@@ -27,7 +28,7 @@ private:
     void updateBusy();
 
     AuthController& m_auth;
-    HomeController& m_home;
+    AccountController& m_account;
     ConsentPrompt& m_consent;
     QLabel* m_logo;
     FormField* m_userName;

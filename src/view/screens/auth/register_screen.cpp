@@ -1,7 +1,7 @@
 #include "view/screens/auth/register_screen.h"
 
 #include "controller/auth_controller.h"
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 #include "view/theme/theme_controller.h"
 #include "view/transition/fade_screen_transition.h"
 #include "view/navigation/navigator.h"
@@ -69,10 +69,10 @@ void CircleToggle::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(34, 0, width() - 34, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-RegisterScreen::RegisterScreen(AuthController& auth, HomeController& home, ConsentPrompt& consent, Clock& clock,
-                               QWidget* parent)
-    : PageFrame(Options().withBackButton().withFooter(), parent), m_auth(auth), m_home(home), m_consent(consent),
-      m_clock(clock), m_logo(new QLabel(content())) {
+RegisterScreen::RegisterScreen(AuthController& auth, AccountController& accountController, ConsentPrompt& consent,
+                               Clock& clock, QWidget* parent)
+    : PageFrame(Options().withBackButton().withFooter(), parent), m_auth(auth), m_account(accountController),
+      m_consent(consent), m_clock(clock), m_logo(new QLabel(content())) {
     setObjectName(QStringLiteral("registerScreen"));
     setBackText(tr("Back"));
     m_logo->setObjectName(QStringLiteral("logo"));
@@ -268,8 +268,8 @@ QCoro::Task<> RegisterScreen::createAccount() {
             SnackBar::showSnakeBar(this, tr("Sign Up"), text);
         co_return;
     }
-    const std::optional<QString> recoveryPhrase = m_home.adoptSignInAnswer(result.message.value_or(QString()));
-    co_await m_home.getUsers();
+    const std::optional<QString> recoveryPhrase = m_account.adoptSignInAnswer(result.message.value_or(QString()));
+    co_await m_account.getUsers();
     if (!self || !isOnStack())
         co_return;
     co_await m_clock.sleep(beforePinSetup);

@@ -11,7 +11,7 @@
 class AuthController;
 class ConsentPrompt;
 class FormField;
-class HomeController;
+class AccountController;
 class FilledButton;
 class QLabel;
 class Clock;
@@ -33,7 +33,7 @@ public:
     static constexpr int maxNameLength = 100;
     static constexpr int minPasswordLength = 6;
 
-    RegisterScreen(AuthController& auth, HomeController& home, ConsentPrompt& consent, Clock& clock,
+    RegisterScreen(AuthController& auth, AccountController& accountController, ConsentPrompt& consent, Clock& clock,
                    QWidget* parent = nullptr);
 
     QCoro::Task<> createAccount();
@@ -52,7 +52,7 @@ private:
     QString firstFailedCheck() const;
 
     AuthController& m_auth;
-    HomeController& m_home;
+    AccountController& m_account;
     ConsentPrompt& m_consent;
     Clock& m_clock;
     QLabel* m_logo;

@@ -3,7 +3,7 @@
 #include "view/screens/auth/auth_routes.h"
 
 #include "controller/app_lock_pause.h"
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 #include "controller/recovery_phrase_saver.h"
 #include "controller/two_factor_controller.h"
 #include "platform/file_picker.h"
@@ -39,9 +39,9 @@ QWidget* AuthRoutes::recoveryPhrase(const QString& phrase) {
 
 QWidget* AuthRoutes::setup2fa() {
     AppContext& app = RouteContext::app();
-    HomeController& home = RouteContext::controller<HomeController>();
+    AccountController& account = RouteContext::controller<AccountController>();
     return new Setup2FAScreen(
-        RouteContext::controller<TwoFactorController>(), [&home] { return home.getUsers(); }, clipboard(),
+        RouteContext::controller<TwoFactorController>(), [&account] { return account.getUsers(); }, clipboard(),
         AppLockPause(*app.preferences),
         [] {
             if (Navigator* navigator = appNavigatorKey.navigator())

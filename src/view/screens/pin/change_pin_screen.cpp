@@ -1,6 +1,6 @@
 #include "view/screens/pin/change_pin_screen.h"
 
-#include "controller/home_controller.h"
+#include "controller/pin_controller.h"
 #include "view/screens/pin/warning_box.h"
 #include "view/widgets/acknowledge_check.h"
 #include "view/widgets/snack_bar.h"
@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-ChangePinFlow::ChangePinFlow(HomeController& home, const Texts& texts, const QString& icon, QWidget* parent)
-    : PinPage(Options().titled(texts.barTitle).withBackButton().withFooter(), icon, parent), m_home(home),
+ChangePinFlow::ChangePinFlow(PinController& pins, const Texts& texts, const QString& icon, QWidget* parent)
+    : PinPage(Options().titled(texts.barTitle).withBackButton().withFooter(), icon, parent), m_pins(pins),
       m_texts(texts), m_warning(WarningBox::make(texts.warningTitle, texts.warningText, texts.checkboxText,
                                                  &m_acknowledge, content())) {
     extras()->addWidget(m_warning);
@@ -73,7 +73,7 @@ QCoro::Task<> ChangePinFlow::run(QCoro::Task<> task) {
 QCoro::Task<> ChangePinFlow::verifyCurrent(QString pin) {
     QPointer<ChangePinFlow> self(this);
     QPointer<ProgressOverlay> overlay = ProgressOverlay::open(this);
-    const Outcome<PinVerification> verified = co_await m_home.pinVerify(pin);
+    const Outcome<PinVerification> verified = co_await m_pins.pinVerify(pin);
     ProgressOverlay::close(overlay);
     if (!self)
         co_return;
@@ -91,8 +91,8 @@ QCoro::Task<> ChangePinFlow::verifyCurrent(QString pin) {
     goToStep(1);
 }
 
-ChangePinScreen::ChangePinScreen(HomeController& home, QWidget* parent)
-    : ChangePinFlow(home,
+ChangePinScreen::ChangePinScreen(PinController& pins, QWidget* parent)
+    : ChangePinFlow(pins,
                     Texts{tr("Change PIN"),
                           {tr("Verify Current PIN"), tr("Enter New PIN"), tr("Confirm New PIN")},
                           {tr("Enter your current PIN to continue"), tr("Create a new 6-digit PIN"),
@@ -115,7 +115,7 @@ QCoro::Task<> ChangePinScreen::finish() {
         co_return;
     }
     QPointer<ProgressOverlay> overlay = ProgressOverlay::open(this);
-    const bool changed = co_await m_home.pinChange(m_current, m_new);
+    const bool changed = co_await m_pins.pinChange(m_current, m_new);
     ProgressOverlay::close(overlay);
     if (!self)
         co_return;
@@ -128,8 +128,8 @@ QCoro::Task<> ChangePinScreen::finish() {
     leave();
 }
 
-ChangeDuressPinScreen::ChangeDuressPinScreen(HomeController& home, QWidget* parent)
-    : ChangePinFlow(home,
+ChangeDuressPinScreen::ChangeDuressPinScreen(PinController& pins, QWidget* parent)
+    : ChangePinFlow(pins,
                     Texts{tr("Change Duress PIN"),
                           {tr("Enter Current PIN"), tr("Enter New Duress PIN"), tr("Confirm New Duress PIN")},
                           {tr("Enter your current app PIN to authenticate"), tr("Create a new 6-digit Duress PIN"),
@@ -146,7 +146,7 @@ ChangeDuressPinScreen::ChangeDuressPinScreen(HomeController& home, QWidget* pare
 QCoro::Task<> ChangeDuressPinScreen::finish() {
     QPointer<ChangeDuressPinScreen> self(this);
     QPointer<ProgressOverlay> overlay = ProgressOverlay::open(this);
-    const Outcome<PinVerification> verified = co_await m_home.pinVerify(m_confirmation);
+    const Outcome<PinVerification> verified = co_await m_pins.pinVerify(m_confirmation);
     ProgressOverlay::close(overlay);
     if (!self)
         co_return;
@@ -163,7 +163,7 @@ QCoro::Task<> ChangeDuressPinScreen::finish() {
         co_return;
     }
     QPointer<ProgressOverlay> saving = ProgressOverlay::open(this);
-    const bool saved = co_await m_home.pinSetDuress(m_new);
+    const bool saved = co_await m_pins.pinSetDuress(m_new);
     ProgressOverlay::close(saving);
     if (!self)
         co_return;

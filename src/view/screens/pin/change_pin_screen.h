@@ -9,7 +9,7 @@
 #include <QCoroTask>
 
 class AcknowledgeCheck;
-class HomeController;
+class PinController;
 
 class ChangePinFlow : public PinPage {
     Q_OBJECT
@@ -27,14 +27,14 @@ protected:
         QString checkboxText;
         QString noAcknowledgement;
     };
-    ChangePinFlow(HomeController& home, const Texts& texts, const QString& icon, QWidget* parent);
+    ChangePinFlow(PinController& pins, const Texts& texts, const QString& icon, QWidget* parent);
 
     void pinCompleted(const QString& pin) override;
     /// The confirmed new PIN: save it and close, or say why not and go back to step 1.
     virtual QCoro::Task<> finish() = 0;
     void goToStep(int step);
 
-    HomeController& m_home;
+    PinController& m_pins;
     QString m_current;
     QString m_new;
     QString m_confirmation;
@@ -53,7 +53,7 @@ private:
 class ChangePinScreen : public ChangePinFlow {
     Q_OBJECT
 public:
-    explicit ChangePinScreen(HomeController& home, QWidget* parent = nullptr);
+    explicit ChangePinScreen(PinController& pins, QWidget* parent = nullptr);
 
 protected:
     QCoro::Task<> finish() override;
@@ -62,7 +62,7 @@ protected:
 class ChangeDuressPinScreen : public ChangePinFlow {
     Q_OBJECT
 public:
-    explicit ChangeDuressPinScreen(HomeController& home, QWidget* parent = nullptr);
+    explicit ChangeDuressPinScreen(PinController& pins, QWidget* parent = nullptr);
 
 protected:
     QCoro::Task<> finish() override;

@@ -1,6 +1,7 @@
 #include "view/screens/pin/change_pin_selection_screen.h"
 
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
+#include "controller/pin_controller.h"
 #include "view/theme/theme_controller.h"
 #include "view/transition/rtl_screen_transition.h"
 #include "view/navigation/navigator.h"
@@ -70,8 +71,9 @@ void OptionCard::paintEvent(QPaintEvent*) {
         Icon::pixmap(QStringLiteral("chevron_right"), iconSide, theme.secondaryText, devicePixelRatioF()));
 }
 
-ChangePinSelectionScreen::ChangePinSelectionScreen(HomeController& home, QWidget* parent)
-    : PageFrame(Options().withBackButton().withFooter(), parent), m_home(home),
+ChangePinSelectionScreen::ChangePinSelectionScreen(AccountController& account, const PinController& pins,
+                                                   QWidget* parent)
+    : PageFrame(Options().withBackButton().withFooter(), parent), m_account(account), m_pins(pins),
       m_states(new QStackedWidget(content())) {
     setObjectName(QStringLiteral("changePinSelectionScreen"));
 
@@ -125,11 +127,11 @@ void ChangePinSelectionScreen::showEvent(QShowEvent* event) {
 
 QCoro::Task<> ChangePinSelectionScreen::fetchPinStatus() {
     QPointer<ChangePinSelectionScreen> self(this);
-    co_await m_home.getUsers();
+    co_await m_account.getUsers();
     if (!self)
         co_return;
     m_loading = false;
-    if (!m_home.hasPin()) {
+    if (!m_pins.hasPin()) {
         m_states->setCurrentIndex(2);
         SnackBar::showSnakeBar(this, tr("No PIN Set"), tr("Please set up a PIN first before changing it."));
         leave();

@@ -7,7 +7,8 @@
 #include <QAbstractButton>
 #include <QCoroTask>
 
-class HomeController;
+class AccountController;
+class PinController;
 class QStackedWidget;
 
 /// A card with an icon, a title, a line of text and an arrow; it opens a page.
@@ -28,7 +29,7 @@ private:
 class ChangePinSelectionScreen : public PageFrame {
     Q_OBJECT
 public:
-    explicit ChangePinSelectionScreen(HomeController& home, QWidget* parent = nullptr);
+    ChangePinSelectionScreen(AccountController& account, const PinController& pins, QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
 
@@ -38,7 +39,8 @@ protected:
 private:
     QCoro::Task<> fetchPinStatus();
 
-    HomeController& m_home;
+    AccountController& m_account;
+    const PinController& m_pins;
     QStackedWidget* m_states;
     bool m_loading = true;
     bool m_started = false;

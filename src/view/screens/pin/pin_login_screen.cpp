@@ -1,6 +1,7 @@
 #include "view/screens/pin/pin_login_screen.h"
 
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
+#include "controller/pin_controller.h"
 #include "view/navigation/navigator.h"
 #include "core/clock.h"
 #include "core/detached_task.h"
@@ -19,9 +20,10 @@ namespace {
 constexpr Millis unlockGrace{3000};
 }
 
-PinLoginScreen::PinLoginScreen(HomeController& home, Clock& clock, PinLockMode mode, QWidget* parent)
-    : PinPage(Options().withFooter().notDismissible(), QStringLiteral("lock"), parent), m_home(home), m_clock(clock),
-      m_mode(mode) {
+PinLoginScreen::PinLoginScreen(PinController& pins, AccountController& account, Clock& clock, PinLockMode mode,
+                               QWidget* parent)
+    : PinPage(Options().withFooter().notDismissible(), QStringLiteral("lock"), parent), m_pins(pins),
+      m_account(account), m_clock(clock), m_mode(mode) {
     setObjectName(QStringLiteral("pinLoginScreen"));
     setTexts(tr("Enter Your PIN"), tr("Enter your 6-digit PIN to continue"));
     QToolButton* withUserName = PageParts::link(tr("Login with Username"), content());
@@ -35,7 +37,7 @@ PinLoginScreen::PinLoginScreen(HomeController& home, Clock& clock, PinLockMode m
 
 void PinLoginScreen::showEvent(QShowEvent* event) {
     PinPage::showEvent(event);
-    m_home.setSkipPinCheck(true);
+    m_pins.setSkipPinCheck(true);
 }
 
 void PinLoginScreen::pinCompleted(const QString& pin) {
@@ -48,7 +50,7 @@ QCoro::Task<> PinLoginScreen::verifyPin(QString pin) {
     QPointer<PinLoginScreen> self(this);
     m_checking = true;
     QPointer<ProgressOverlay> overlay = ProgressOverlay::open(this);
-    const Outcome<PinVerification> verified = co_await m_home.pinVerify(pin);
+    const Outcome<PinVerification> verified = co_await m_pins.pinVerify(pin);
     if (!self)
         co_return;
     ProgressOverlay::close(overlay);
@@ -60,7 +62,7 @@ QCoro::Task<> PinLoginScreen::verifyPin(QString pin) {
     if (verified.value().isDuress) {
         m_checking = true;
         QPointer<ProgressOverlay> deleting = ProgressOverlay::open(this, tr("Deleting account..."), &Theme::error);
-        const Outcome<> deleted = co_await m_home.deleteAccount(pin);
+        const Outcome<> deleted = co_await m_account.deleteAccount(pin);
         ProgressOverlay::close(deleting);
         if (!self)
             co_return;
@@ -70,17 +72,17 @@ QCoro::Task<> PinLoginScreen::verifyPin(QString pin) {
             countWrongAttempt();
             co_return;
         }
-        m_home.wipeAllData();
+        m_account.wipeAllData();
         goToSignIn(tr("Account Deleted"), tr("Your account has been permanently deleted."));
         co_return;
     }
-    startDetached("PIN", m_home.getUsers());
+    startDetached("PIN", m_account.getUsers());
     unlocked();
 }
 
 void PinLoginScreen::unlocked() {
-    HomeController& home = m_home;
-    m_clock.singleShot(unlockGrace, &home, [&home] { home.setSkipPinCheck(false); });
+    PinController& pins = m_pins;
+    m_clock.singleShot(unlockGrace, &pins, [&pins] { pins.setSkipPinCheck(false); });
     Navigator* navigator = Navigator::of(this);
     if (!navigator)
         return;
@@ -98,8 +100,8 @@ void PinLoginScreen::countWrongAttempt() {
                                tr("Please try again. %1 attempts remaining.").arg(maxAttempts - m_wrongAttempts));
         return;
     }
-    m_home.logOut();
-    m_home.wipeAllData();
+    m_account.logOut();
+    m_account.wipeAllData();
     goToSignIn(tr("Locked Out"), tr("Maximum PIN attempts exceeded. Please log in again."));
 }
 

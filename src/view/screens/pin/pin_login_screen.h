@@ -9,15 +9,17 @@
 
 #include <QCoroTask>
 
+class AccountController;
 class Clock;
-class HomeController;
+class PinController;
 
 class PinLoginScreen : public PinPage {
     Q_OBJECT
 public:
     static constexpr int maxAttempts = 10;
 
-    PinLoginScreen(HomeController& home, Clock& clock, PinLockMode mode, QWidget* parent = nullptr);
+    PinLoginScreen(PinController& pins, AccountController& account, Clock& clock, PinLockMode mode,
+                   QWidget* parent = nullptr);
 
     PinLockMode mode() const { return m_mode; }
     int wrongAttempts() const { return m_wrongAttempts; }
@@ -32,7 +34,8 @@ private:
     void unlocked();
     void goToSignIn(const QString& title, const QString& message);
 
-    HomeController& m_home;
+    PinController& m_pins;
+    AccountController& m_account;
     Clock& m_clock;
     PinLockMode m_mode;
     int m_wrongAttempts = 0;

@@ -1,6 +1,7 @@
 #include "view/screens/pin/pin_routes.h"
 
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
+#include "controller/pin_controller.h"
 #include "view/navigation/navigator.h"
 #include "view/screens/auth/auth_routes.h"
 #include "view/screens/desktop/desktop_routes.h"
@@ -21,15 +22,16 @@ void registerPinRoutes() {
 }
 
 QWidget* PinRoutes::pinLock(PinLockMode mode) {
-    return new PinLoginScreen(RouteContext::controller<HomeController>(), *RouteContext::app().services->clock, mode);
+    return new PinLoginScreen(RouteContext::controller<PinController>(), RouteContext::controller<AccountController>(),
+                              *RouteContext::app().services->clock, mode);
 }
 
 QWidget* PinRoutes::pinSetup(std::optional<QString> recoveryPhrase) {
-    return new PinSetupScreen(RouteContext::controller<HomeController>(), std::move(recoveryPhrase));
+    return new PinSetupScreen(RouteContext::controller<PinController>(), std::move(recoveryPhrase));
 }
 
 QWidget* PinRoutes::duressPinSetup(std::optional<QString> recoveryPhrase) {
-    return new DuressPinSetupScreen(RouteContext::controller<HomeController>(), std::move(recoveryPhrase));
+    return new DuressPinSetupScreen(RouteContext::controller<PinController>(), std::move(recoveryPhrase));
 }
 
 void PinRoutes::continueAfterDuressPinSetup(Navigator& navigator, const std::optional<QString>& phrase) {
@@ -38,13 +40,14 @@ void PinRoutes::continueAfterDuressPinSetup(Navigator& navigator, const std::opt
 }
 
 QWidget* PinRoutes::changePinSelection() {
-    return new ChangePinSelectionScreen(RouteContext::controller<HomeController>());
+    return new ChangePinSelectionScreen(RouteContext::controller<AccountController>(),
+                                        RouteContext::controller<PinController>());
 }
 
 QWidget* PinRoutes::changePin() {
-    return new ChangePinScreen(RouteContext::controller<HomeController>());
+    return new ChangePinScreen(RouteContext::controller<PinController>());
 }
 
 QWidget* PinRoutes::changeDuressPin() {
-    return new ChangeDuressPinScreen(RouteContext::controller<HomeController>());
+    return new ChangeDuressPinScreen(RouteContext::controller<PinController>());
 }

@@ -1,6 +1,6 @@
 #include "view/screens/pin/pin_setup_screen.h"
 
-#include "controller/home_controller.h"
+#include "controller/pin_controller.h"
 #include "view/transition/fade_screen_transition.h"
 #include "view/navigation/navigator.h"
 #include "view/screens/pin/pin_routes.h"
@@ -15,8 +15,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-PinSetupScreen::PinSetupScreen(HomeController& home, std::optional<QString> recoveryPhrase, QWidget* parent)
-    : PinSetupScreen(home, std::move(recoveryPhrase),
+PinSetupScreen::PinSetupScreen(PinController& pins, std::optional<QString> recoveryPhrase, QWidget* parent)
+    : PinSetupScreen(pins, std::move(recoveryPhrase),
                      Texts{tr("Set Up Your PIN"), tr("Create a 6-digit PIN to secure your account"),
                            tr("Confirm Your PIN"), tr("Re-enter your 6-digit PIN to confirm"),
                            tr("You'll use this PIN to access Korvane VPN"), tr("Critical Warning"),
@@ -30,9 +30,9 @@ PinSetupScreen::PinSetupScreen(HomeController& home, std::optional<QString> reco
     setObjectName(QStringLiteral("pinSetupScreen"));
 }
 
-PinSetupScreen::PinSetupScreen(HomeController& home, std::optional<QString> recoveryPhrase, const Texts& texts,
+PinSetupScreen::PinSetupScreen(PinController& pins, std::optional<QString> recoveryPhrase, const Texts& texts,
                                const QString& icon, QWidget* parent)
-    : PinPage(Options().withBackButton().withFooter(), icon, parent), m_home(home),
+    : PinPage(Options().withBackButton().withFooter(), icon, parent), m_pins(pins),
       m_recoveryPhrase(std::move(recoveryPhrase)), m_texts(texts),
       m_firstStepLine(PageParts::subtitle(texts.firstStepLine, content())),
       m_warning(
@@ -114,19 +114,19 @@ QCoro::Task<bool> PinSetupScreen::mayUse(QString) {
 }
 
 QCoro::Task<bool> PinSetupScreen::request(QString pin) {
-    return m_home.pinSet(std::move(pin));
+    return m_pins.pinSet(std::move(pin));
 }
 
 void PinSetupScreen::leadOn() {
-    m_home.markPinSet();
-    m_home.setSkipPinCheck(true);
+    m_pins.markPinSet();
+    m_pins.setSkipPinCheck(true);
     // The PIN is saved: this page is replaced, so "Back" cannot send it again.
     if (Navigator* navigator = Navigator::of(this))
         navigator->open(PinRoutes::duressPinSetup(m_recoveryPhrase), FadeScreenTransition(true));
 }
 
-DuressPinSetupScreen::DuressPinSetupScreen(HomeController& home, std::optional<QString> recoveryPhrase, QWidget* parent)
-    : PinSetupScreen(home, std::move(recoveryPhrase),
+DuressPinSetupScreen::DuressPinSetupScreen(PinController& pins, std::optional<QString> recoveryPhrase, QWidget* parent)
+    : PinSetupScreen(pins, std::move(recoveryPhrase),
                      Texts{tr("Set Up Duress PIN"), tr("Create a 6-digit Duress PIN for emergency situations"),
                            tr("Confirm Duress PIN"), tr("Re-enter your 6-digit Duress PIN to confirm"),
                            tr("Use this PIN only in emergency or duress situations"), tr("CRITICAL WARNING"),
@@ -145,7 +145,7 @@ DuressPinSetupScreen::DuressPinSetupScreen(HomeController& home, std::optional<Q
 QCoro::Task<bool> DuressPinSetupScreen::mayUse(QString pin) {
     QPointer<DuressPinSetupScreen> self(this);
     QPointer<ProgressOverlay> overlay = ProgressOverlay::open(this);
-    const Outcome<PinVerification> verified = co_await m_home.pinVerify(pin);
+    const Outcome<PinVerification> verified = co_await m_pins.pinVerify(pin);
     ProgressOverlay::close(overlay);
     if (!self)
         co_return false;
@@ -161,12 +161,12 @@ QCoro::Task<bool> DuressPinSetupScreen::mayUse(QString pin) {
 }
 
 QCoro::Task<bool> DuressPinSetupScreen::request(QString pin) {
-    return m_home.pinSetDuress(std::move(pin));
+    return m_pins.pinSetDuress(std::move(pin));
 }
 
 void DuressPinSetupScreen::leadOn() {
-    m_home.markDuressPinSet();
-    m_home.setSkipPinCheck(true);
+    m_pins.markDuressPinSet();
+    m_pins.setSkipPinCheck(true);
     if (Navigator* navigator = Navigator::of(this))
         PinRoutes::continueAfterDuressPinSetup(*navigator, m_recoveryPhrase);
 }

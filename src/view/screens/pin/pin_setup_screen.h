@@ -11,13 +11,13 @@
 #include <optional>
 
 class AcknowledgeCheck;
-class HomeController;
+class PinController;
 class QLabel;
 
 class PinSetupScreen : public PinPage {
     Q_OBJECT
 public:
-    PinSetupScreen(HomeController& home, std::optional<QString> recoveryPhrase, QWidget* parent = nullptr);
+    PinSetupScreen(PinController& pins, std::optional<QString> recoveryPhrase, QWidget* parent = nullptr);
 
     bool isConfirmStep() const { return m_confirmStep; }
     AcknowledgeCheck* acknowledgement() const { return m_acknowledge; }
@@ -36,7 +36,7 @@ protected:
         QString mismatch;
         QString notSaved;
     };
-    PinSetupScreen(HomeController& home, std::optional<QString> recoveryPhrase, const Texts& texts, const QString& icon,
+    PinSetupScreen(PinController& pins, std::optional<QString> recoveryPhrase, const Texts& texts, const QString& icon,
                    QWidget* parent);
 
     void pinCompleted(const QString& pin) override;
@@ -47,7 +47,7 @@ protected:
     virtual void leadOn();
     void startOver();
 
-    HomeController& m_home;
+    PinController& m_pins;
     std::optional<QString> m_recoveryPhrase;
 
 private:
@@ -66,7 +66,7 @@ private:
 class DuressPinSetupScreen : public PinSetupScreen {
     Q_OBJECT
 public:
-    DuressPinSetupScreen(HomeController& home, std::optional<QString> recoveryPhrase, QWidget* parent = nullptr);
+    DuressPinSetupScreen(PinController& pins, std::optional<QString> recoveryPhrase, QWidget* parent = nullptr);
 
 protected:
     QCoro::Task<bool> mayUse(QString pin) override;

@@ -1,6 +1,6 @@
 #include "view/screens/products/desktop_product_screen.h"
 
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 #include "view/theme/theme_controller.h"
 #include "platform/url_launcher.h"
 #include "view/navigation/navigator.h"
@@ -23,9 +23,9 @@ namespace {
 enum BodyPage { Loading, Empty, Grid };
 }
 
-DesktopProductScreen::DesktopProductScreen(HomeController& home, UrlLauncher& links, QWidget* parent)
+DesktopProductScreen::DesktopProductScreen(AccountController& account, UrlLauncher& links, QWidget* parent)
     : PageFrame(Options().onMainBackground().contentWidth(1240).withInsets(QMargins(32, 28, 32, 24)), parent),
-      m_home(home), m_links(links) {
+      m_account(account), m_links(links) {
     setObjectName(QStringLiteral("productsPage"));
     QLabel* heading = PageParts::heading(tr("Our Products"), content(), 28);
     heading->setObjectName(QStringLiteral("productsHeading"));
@@ -57,7 +57,7 @@ void DesktopProductScreen::showEvent(QShowEvent* event) {
 
 QCoro::Task<> DesktopProductScreen::loadProducts() {
     QPointer<DesktopProductScreen> self(this);
-    QList<Product> products = co_await m_home.fetchProducts();
+    QList<Product> products = co_await m_account.fetchProducts();
     if (!self)
         co_return;
     m_products = std::move(products);

@@ -8,7 +8,7 @@
 
 #include <QCoroTask>
 
-class HomeController;
+class AccountController;
 class ProductGrid;
 class QLabel;
 class EmptyState;
@@ -18,7 +18,7 @@ class UrlLauncher;
 class DesktopProductScreen : public PageFrame {
     Q_OBJECT
 public:
-    DesktopProductScreen(HomeController& home, UrlLauncher& links, QWidget* parent = nullptr);
+    DesktopProductScreen(AccountController& account, UrlLauncher& links, QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
     const QList<Product>& products() const { return m_products; }
@@ -36,7 +36,7 @@ private:
     QCoro::Task<> loadProducts();
     void showProducts();
 
-    HomeController& m_home;
+    AccountController& m_account;
     UrlLauncher& m_links;
     QList<Product> m_products;
     bool m_loading = true;

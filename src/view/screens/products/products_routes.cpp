@@ -1,6 +1,6 @@
 #include "view/screens/products/products_routes.h"
 
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 #include "platform/url_launcher.h"
 #include "controller/backend_links.h"
 #include "view/screens/desktop/main_pages.h"
@@ -19,7 +19,7 @@ void registerProductsRoutes() {
 }
 
 QWidget* ProductsRoutes::mainPage(const MainPageCallbacks&) {
-    return new DesktopProductScreen(RouteContext::controller<HomeController>(), UrlLauncher::current());
+    return new DesktopProductScreen(RouteContext::controller<AccountController>(), UrlLauncher::current());
 }
 
 QWidget* ProductsRoutes::webView(const QUrl& url) {

@@ -2,7 +2,7 @@
 #include "view/widgets/page_parts.h"
 
 #include "build_settings.h"
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 #include "controller/two_factor_controller.h"
 #include "storage/pref_keys.h"
 #include "view/theme/theme_controller.h"
@@ -37,11 +37,11 @@ const QHash<QString, QLatin1StringView>& plainSwitches() {
 }
 } // namespace
 
-DesktopSettingsScreen::DesktopSettingsScreen(SettingsActions actions, HomeController* home,
+DesktopSettingsScreen::DesktopSettingsScreen(SettingsActions actions, AccountController* account,
                                              TwoFactorController* twoFactor, ThemeController& theme,
                                              UrlLauncher& launcher, Links links, QWidget* parent)
     : PageFrame(Options().titled(tr("Settings")).contentWidth(640).onMainBackground().filling(), parent),
-      m_actions(actions), m_home(home), m_twoFactor(twoFactor), m_theme(theme), m_launcher(launcher),
+      m_actions(actions), m_account(account), m_twoFactor(twoFactor), m_theme(theme), m_launcher(launcher),
       m_links(std::move(links)) {
     setObjectName(QStringLiteral("settingsScreen"));
 
@@ -113,8 +113,8 @@ DesktopSettingsScreen::DesktopSettingsScreen(SettingsActions actions, HomeContro
     connect(m_rows.value("privacy"), &SettingsRow::clicked, this,
             [this] { openAddress(m_actions.privacyAddress(), tr("Privacy Policy URL not configured")); });
 
-    if (m_home)
-        connect(m_home, &HomeController::currentUserChanged, this, &DesktopSettingsScreen::refresh);
+    if (m_account)
+        connect(m_account, &AccountController::currentUserChanged, this, &DesktopSettingsScreen::refresh);
     connect(&m_theme, &ThemeController::darkModeChanged, this, &DesktopSettingsScreen::refresh);
     refresh();
 }
@@ -146,7 +146,7 @@ SettingsRow* DesktopSettingsScreen::addRow(QWidget* card, const char* objectName
 }
 
 std::optional<User> DesktopSettingsScreen::currentUser() const {
-    return m_home ? m_home->currentUser() : std::nullopt;
+    return m_account ? m_account->currentUser() : std::nullopt;
 }
 
 void DesktopSettingsScreen::refresh() {
@@ -223,8 +223,8 @@ QCoro::Task<> DesktopSettingsScreen::twoFactorSwitched(bool on) {
         if (!self)
             co_return;
         if (accepted) {
-            if (m_home)
-                co_await m_home->getUsers();
+            if (m_account)
+                co_await m_account->getUsers();
             if (!self)
                 co_return;
             SnackBar::showSuccessSnakeBar(this, on ? tr("2FA Enabled") : tr("2FA Disabled"),

@@ -4,7 +4,7 @@
 // the page keeps no copy. The kill switch and dark mode act at once, the two-factor switch asks the backend, the
 // PIN switch asks before turning the lock off.
 
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 #include "controller/settings_actions.h"
 #include "view/widgets/page_frame.h"
 
@@ -31,9 +31,9 @@ public:
         std::function<void()> splitTunnel;
     };
 
-    /// `home` (the user record) and `twoFactor` may be null before the controllers are registered: the two-factor
+    /// `account` (the user record) and `twoFactor` may be null before the controllers are registered: the two-factor
     /// entry then shows "Not set up".
-    DesktopSettingsScreen(SettingsActions actions, HomeController* home, TwoFactorController* twoFactor,
+    DesktopSettingsScreen(SettingsActions actions, AccountController* account, TwoFactorController* twoFactor,
                           ThemeController& theme, UrlLauncher& launcher, Links links, QWidget* parent = nullptr);
 
     /// Every switch and subtitle from the store and the user record again.
@@ -56,7 +56,7 @@ private:
     void _launchUrl(const QString& address);
 
     SettingsActions m_actions;
-    QPointer<HomeController> m_home;
+    QPointer<AccountController> m_account;
     QPointer<TwoFactorController> m_twoFactor;
     std::optional<User> currentUser() const;
     ThemeController& m_theme;

@@ -2,6 +2,7 @@
 
 #include "controller/desktop_integration.h"
 #include "controller/diagnostics_saver.h"
+#include "controller/account_controller.h"
 #include "controller/home_controller.h"
 #include "controller/split_tunnel_controller.h"
 #include "controller/two_factor_controller.h"
@@ -52,8 +53,9 @@ void registerSettingsRoutes() {
 
 QWidget* SettingsRoutes::mainPage(const MainPageCallbacks&) {
     AppContext& app = RouteContext::app();
-    // Registered by start-up; a page built without it (tests of the shell) shows no account.
+    // Registered by start-up; a page built without them (tests of the shell) shows no account.
     HomeController* home = app.registry.find<HomeController>();
+    AccountController* account = app.registry.find<AccountController>();
     DesktopSettingsScreen::Links links{
         // The PIN pages belong to their own folder; the table finds them by name.
         [] { push(PinRoutes::changePinSelection()); },
@@ -62,7 +64,7 @@ QWidget* SettingsRoutes::mainPage(const MainPageCallbacks&) {
         [] { push(SettingsRoutes::splitTunnel()); },
     };
     auto* screen =
-        new DesktopSettingsScreen(SettingsActions(*app.preferences, home, app.services->protection.get()), home,
+        new DesktopSettingsScreen(SettingsActions(*app.preferences, home, app.services->protection.get()), account,
                                   app.registry.find<TwoFactorController>(), RouteContext::controller<ThemeController>(),
                                   UrlLauncher::current(), links);
     if (DesktopIntegration* desktop = app.registry.find<DesktopIntegration>()) {

@@ -26,7 +26,7 @@ class TestAccountScreen : public QObject {
             DesktopAccountScreen::Routes routes;
             routes.openSignIn = [this] { ++signInOpened; };
             routes.openDeleteAccount = [this] { ++deletionOpened; };
-            screen = new DesktopAccountScreen(world.home(), world.auth(), world.preferences(), picker, routes);
+            screen = new DesktopAccountScreen(world.account(), world.auth(), world.preferences(), picker, routes);
             world.navigator->push(screen);
             world.show();
         }
@@ -80,7 +80,7 @@ private slots:
         QTRY_COMPARE(page.text("displayName"), name);
         QCOMPARE(page.text("accountNoticeHeading"), heading);
         if (token.isEmpty())
-            QVERIFY(!world.home().currentUser());
+            QVERIFY(!world.account().currentUser());
         QCOMPARE(page.has("guestPill"), entries.contains("signInEntry"));
         QStringList shown;
         for (AccountMenuEntry* entry : page.screen->findChildren<AccountMenuEntry*>())
@@ -152,7 +152,7 @@ private slots:
         QTRY_COMPARE(page.signInOpened, 1);
         QCOMPARE(DialogService::instance().opened(), QStringList{"signOutDialog"});
         QVERIFY(!world.preferences().contains(PrefKey::bearerToken));
-        QVERIFY(!world.home().currentUser());
+        QVERIFY(!world.account().currentUser());
         QCOMPARE(world.preferences().textValue(PrefKey::pinHashLocal), QStringLiteral("hash"));
         // The server ends the session too: one logout with the old token, which it refuses from then on.
         QTRY_COMPARE(world.requestsTo(QStringLiteral("api/logout")), 1);

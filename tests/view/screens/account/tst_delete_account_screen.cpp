@@ -28,9 +28,9 @@ struct DeletionWorld : ShellWorld {
 
     explicit DeletionWorld(const QString& userName) {
         signUp(userName);
-        QVERIFY(runTask(home().pinSet(appPin)).value_or(false));
-        QVERIFY(runTask(home().pinSetDuress(duressPin)).value_or(false));
-        QVERIFY(runTask(home().getUsers()));
+        QVERIFY(runTask(pins().pinSet(appPin)).value_or(false));
+        QVERIFY(runTask(pins().pinSetDuress(duressPin)).value_or(false));
+        QVERIFY(runTask(account().getUsers()));
         preferences().write(PrefKey::vpnDataConsentGiven, true);
         preferences().write(PrefKey::darkMode, true);
         screen = qobject_cast<DeleteAccountScreen*>(AccountRoutes::deleteAccount());
@@ -109,7 +109,7 @@ private slots:
             QCOMPARE(world.snackTitle(), QStringLiteral("Account Deleted"));
             QVERIFY(!world.backend.service().hasAccount(QStringLiteral("hal")));
             QCOMPARE(world.storedFile(), QJsonObject());
-            QVERIFY(!world.home().currentUser());
+            QVERIFY(!world.account().currentUser());
             storePath = keep.filePath(QStringLiteral("preferences.json"));
             QVERIFY(QFile::copy(world.context.preferences->filePath(), storePath));
         }

@@ -104,7 +104,7 @@ private slots:
         const QString token = world.preferences().readText(PrefKey::bearerToken);
         QCOMPARE(world.backend.call("POST", QStringLiteral("api/user/pin/set"), {{"pin", appPin}}, token).status, 200);
         world.preferences().write(PrefKey::vpnDataConsentGiven, true);
-        world.home().logOut();
+        world.account().logOut();
         for (int round = 1; round <= 2; ++round) {
             world.open<QWidget>(AuthRoutes::login());
             world.signInByKeyboard(QStringLiteral("returning"), QStringLiteral("password123"));
@@ -115,8 +115,8 @@ private slots:
             QCOMPARE(world.requestsTo(QStringLiteral("api/login")).size(), round);
             QCOMPARE(world.lastBodyTo(QStringLiteral("api/login")).value("username").toString(),
                      QStringLiteral("returning"));
-            QVERIFY(world.home().currentUser());
-            world.home().logOut();
+            QVERIFY(world.account().currentUser());
+            world.account().logOut();
             QVERIFY(world.preferences().readText(PrefKey::bearerToken).isEmpty());
         }
         QTRY_COMPARE(world.requestsTo(QStringLiteral("api/logout")).size(), 3);

@@ -49,7 +49,7 @@ struct RegistrationWorld : ConnectionWorld {
     }
     std::unique_ptr<Setup2FAScreen> twoFactorPage() {
         auto page = std::make_unique<Setup2FAScreen>(
-            twoFactor, [this] { return home->getUsers(); }, clipboard, AppLockPause(preferences),
+            twoFactor, [this] { return account->getUsers(); }, clipboard, AppLockPause(preferences),
             [this] { ++mainWindowOpened; });
         page->resize(560, 720);
         page->show();
@@ -229,7 +229,7 @@ private slots:
         QTest::keyClicks(field, code);
         QVERIFY(world.waitReal([&] { return world.mainWindowOpened == 1; }));
         QVERIFY(!world.preferences.readBool(PrefKey::skipPinCheck));
-        QCOMPARE(world.home->currentUser()->has2fa, std::optional(true));
+        QCOMPARE(world.account->currentUser()->has2fa, std::optional(true));
         QCOMPARE(snackBarOf(setup.get()), QStringLiteral("2FA Enabled / 2FA has been set up successfully."));
         const QJsonObject user =
             world.backend.call("GET", "api/user", {}, world.token()).json().value("data").toObject();

@@ -86,7 +86,7 @@ private slots:
         QTRY_COMPARE(world.topName(), QStringLiteral("pinLoginScreen"));
         QCOMPARE(world.requestsTo(loginTarget).size(), 1);
         QVERIFY(!world.preferences().readText(PrefKey::bearerToken).isEmpty());
-        QVERIFY(world.home().currentUser());
+        QVERIFY(world.account().currentUser());
     }
 
     void registrationRules_data() {

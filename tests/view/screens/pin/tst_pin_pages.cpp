@@ -89,7 +89,7 @@ private slots:
         QVERIFY(!world.preferences().contains(PrefKey::cachedUser));
         QVERIFY(!world.preferences().contains(PrefKey::pinHashLocal));
         QVERIFY(!world.preferences().contains(PrefKey::duressPinHashLocal));
-        QVERIFY(!world.home().currentUser());
+        QVERIFY(!world.account().currentUser());
         QCOMPARE(world.backend.call("GET", QStringLiteral("api/user"), {}, world.token).status, 401);
         QCOMPARE(world.navigator->depth(), 1);
     }

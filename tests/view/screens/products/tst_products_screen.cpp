@@ -2,7 +2,7 @@
 #include "coro_test.h"
 #include "view/shell_world.h"
 
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 #include "view/screens/products/desktop_product_screen.h"
 #include "view/screens/products/product_card.h"
 #include "view/screens/products/web_view_screen.h"
@@ -16,13 +16,12 @@ class TestProductsScreen : public QObject {
 
     struct Page {
         ShellWorld& world;
-        FixedDeviceInfo device;
-        HomeController home;
+        AccountController account;
         RecordingUrlLauncher links;
         DesktopProductScreen* screen;
         explicit Page(ShellWorld& shell)
-            : world(shell), home(*shell.context.apiClient, shell.preferences(), *shell.clock, device),
-              screen(new DesktopProductScreen(home, links)) {
+            : world(shell), account(*shell.context.apiClient, shell.preferences()),
+              screen(new DesktopProductScreen(account, links)) {
             world.navigator->push(screen);
             world.show();
             QTRY_VERIFY(!screen->isLoading());

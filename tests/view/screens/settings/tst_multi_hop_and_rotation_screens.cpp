@@ -59,7 +59,7 @@ private slots:
     void listFillsInOnceTheCatalogueArrives() {
         HopWorld world;
         world.signIn();
-        world.home = std::make_unique<HomeController>(*world.api, world.preferences, world.clock, world.device);
+        world.build();
         QVERIFY(world.connection().servers().empty());
         world.open();
         QVERIFY(world.page->findChild<QWidget*>("catalogueSpinner")->isVisible());

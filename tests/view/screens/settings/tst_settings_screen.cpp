@@ -37,7 +37,7 @@ struct SettingsWorld : ConnectionWorld {
         DesktopSettingsScreen::Links links{[this] { opened << "changePin"; }, [this] { opened << "multiHop"; },
                                            [this] { opened << "rotation"; }, [this] { opened << "splitTunnel"; }};
         page = std::make_unique<DesktopSettingsScreen>(SettingsActions(preferences, home.get(), &protection),
-                                                       home.get(), &twoFactor, theme, launcher, links);
+                                                       account.get(), &twoFactor, theme, launcher, links);
         page->resize(700, 900);
         page->show();
         return *page;
@@ -52,7 +52,7 @@ struct SettingsWorld : ConnectionWorld {
         User user;
         user.has2fa = has2fa;
         user.is2faEnabled = enabled;
-        home->setCurrentUser(user);
+        account->setCurrentUser(user);
     }
 };
 } // namespace
@@ -248,7 +248,7 @@ private slots:
             "POST", "api/user/2fa/verify",
             {{"code", demo::totp::codeAt(*demo::totp::base32Decode(secret), world.backend.service().now())}},
             world.preferences.readText(PrefKey::bearerToken));
-        QVERIFY(runTask(world.home->getUsers()));
+        QVERIFY(runTask(world.account->getUsers()));
         world.open();
         QCOMPARE(world.row("twoFactor")->subtitle(), QStringLiteral("Enabled"));
         world.toggle("twoFactor")->click();

@@ -1,10 +1,9 @@
 // Setting the PINs and recognising an entered PIN: local hashes first, the backend otherwise.
-#include "account_world.h"
+#include "account_controllers.h"
 #include "coro_test.h"
 
 #include "fast_pin_hasher.h"
 
-#include "controller/home_controller.h"
 #include "service/vpn_stage.h"
 
 #include <QCryptographicHash>
@@ -29,24 +28,24 @@ bool holdsCurrentHash(const AccountWorld& world, QLatin1StringView key, const QS
 Q_DECLARE_METATYPE(Backend)
 Q_DECLARE_METATYPE(Stored)
 
-class TestHomeControllerPin : public QObject {
+class TestPinController : public QObject {
     Q_OBJECT
 
 private slots:
     void settingPinsStoresTheirHashesOnlyWhenAccepted() {
         AccountWorld world;
         world.signUp(QStringLiteral("mia"));
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
-        home.usePinHasher(fastPinHasher());
+        AccountControllers client(world);
+        client.pins.usePinHasher(fastPinHasher());
 
-        QCOMPARE(runTask(home.pinSetDuress(duressPin)), false); // refused: no app PIN yet
+        QCOMPARE(runTask(client.pins.pinSetDuress(duressPin)), false); // refused: no app PIN yet
         QVERIFY(!world.preferences.contains(PrefKey::duressPinHashLocal));
-        QCOMPARE(runTask(home.pinSet(appPin)), true);
+        QCOMPARE(runTask(client.pins.pinSet(appPin)), true);
         QVERIFY(holdsCurrentHash(world, PrefKey::pinHashLocal, appPin));
-        QCOMPARE(runTask(home.pinSetDuress(duressPin)), true);
+        QCOMPARE(runTask(client.pins.pinSetDuress(duressPin)), true);
         QVERIFY(holdsCurrentHash(world, PrefKey::duressPinHashLocal, duressPin));
-        QCOMPARE(runTask(home.pinChange(QStringLiteral("000000"), QStringLiteral("222222"))), false);
-        QCOMPARE(runTask(home.pinChange(appPin, QStringLiteral("222222"))), true);
+        QCOMPARE(runTask(client.pins.pinChange(QStringLiteral("000000"), QStringLiteral("222222"))), false);
+        QCOMPARE(runTask(client.pins.pinChange(appPin, QStringLiteral("222222"))), true);
         QVERIFY(holdsCurrentHash(world, PrefKey::pinHashLocal, QStringLiteral("222222")));
         QVERIFY(!world.preferences.contains(PrefKey::isPinSet)); // the screens write the flags
     }
@@ -65,7 +64,7 @@ private slots:
         QTest::addColumn<QString>("duressPinAfter"); // likewise for "duress_pin_hash_local"
 
         const VpnStage off = VpnStage::Disconnected;
-        const QString incorrect = HomeController::incorrectPin;
+        const QString incorrect = PinController::incorrectPin;
         const QString wrong = QStringLiteral("999999");
         QTest::newRow("local hash decides while the backend is unreachable")
             << appPin << "" << Stored::Current << off << Backend::Unreachable << appPin << "app" << false << appPin
@@ -126,10 +125,10 @@ private slots:
         QFETCH(QString, duressPinAfter);
         AccountWorld world;
         world.signUp(QStringLiteral("noah"));
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
-        home.usePinHasher(fastPinHasher());
-        QVERIFY(runTask(home.pinSet(appPin)).value_or(false));
-        QVERIFY(runTask(home.pinSetDuress(duressPin)).value_or(false));
+        AccountControllers client(world);
+        client.pins.usePinHasher(fastPinHasher());
+        QVERIFY(runTask(client.pins.pinSet(appPin)).value_or(false));
+        QVERIFY(runTask(client.pins.pinSetDuress(duressPin)).value_or(false));
         const auto storeHash = [&](QLatin1StringView key, const QString& pin) {
             world.preferences.remove(key);
             if (pin == QLatin1String("corrupt"))
@@ -150,9 +149,9 @@ private slots:
         if (backend == Backend::DataList)
             world.answerWith(QStringLiteral("api/user/pin/verify"), 200,
                              {{"status", "success"}, {"data", QJsonArray{}}});
-        home.connection().setVpnState(state);
+        client.connection.setVpnState(state);
 
-        const auto result = runTask(home.pinVerify(entered));
+        const auto result = runTask(client.pins.pinVerify(entered));
 
         QVERIFY(result);
         const QString outcome = !result->succeeded()       ? result->error()
@@ -169,5 +168,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHomeControllerPin)
-#include "tst_home_controller_pin.moc"
+QTEST_GUILESS_MAIN(TestPinController)
+#include "tst_pin_controller.moc"

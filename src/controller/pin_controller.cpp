@@ -1,7 +1,10 @@
 // The app PIN and the duress PIN: setting them on the backend and recognising an entered PIN, with local
 // salted, slow hashes so that the lock works without the backend and is the only judge while the tunnel is up.
-#include "controller/home_controller.h"
+#include "controller/pin_controller.h"
 #include "core/session_secrets.h"
+
+#include "controller/account_controller.h"
+#include "controller/connection/connection_controller.h"
 
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
@@ -12,12 +15,16 @@
 #include <QJsonDocument>
 #include <QPointer>
 
-void HomeController::usePinHasher(std::shared_ptr<const PinHasher> hasher) {
+PinController::PinController(ApiClient& api, PreferenceStore& preferences, const ConnectionController& connection,
+                             const AccountController& account, QObject* parent)
+    : QObject(parent), m_api(api), m_preferences(preferences), m_connection(connection), m_account(account) {}
+
+void PinController::usePinHasher(std::shared_ptr<const PinHasher> hasher) {
     m_pinHashing = PinHashing(std::move(hasher));
 }
 
-QCoro::Task<> HomeController::storePinHash(QString hashKey, QString pin) {
-    QPointer<HomeController> self(this);
+QCoro::Task<> PinController::storePinHash(QString hashKey, QString pin) {
+    QPointer<PinController> self(this);
     const QString hashed = co_await m_pinHashing.hash(pin);
     if (!self)
         co_return;
@@ -27,8 +34,8 @@ QCoro::Task<> HomeController::storePinHash(QString hashKey, QString pin) {
         m_preferences.write(hashKey, hashed);
 }
 
-QCoro::Task<bool> HomeController::postPin(QString path, QJsonObject body, QString hashKey, QString pin) {
-    QPointer<HomeController> self(this);
+QCoro::Task<bool> PinController::postPin(QString path, QJsonObject body, QString hashKey, QString pin) {
+    QPointer<PinController> self(this);
     for (const QJsonValue& value : std::as_const(body))
         SessionSecrets::remember(value.toString());
     m_api.updateHeader(true);
@@ -40,24 +47,24 @@ QCoro::Task<bool> HomeController::postPin(QString path, QJsonObject body, QStrin
     co_return static_cast<bool>(self);
 }
 
-QCoro::Task<bool> HomeController::pinSet(QString pin) {
+QCoro::Task<bool> PinController::pinSet(QString pin) {
     return postPin(QString(Endpoint::pinSet), QJsonObject{{QStringLiteral("pin"), pin}}, QString(PrefKey::pinHashLocal),
                    pin);
 }
 
-QCoro::Task<bool> HomeController::pinSetDuress(QString pin) {
+QCoro::Task<bool> PinController::pinSetDuress(QString pin) {
     return postPin(QString(Endpoint::pinSetDuress), QJsonObject{{QStringLiteral("duress_pin"), pin}},
                    QString(PrefKey::duressPinHashLocal), pin);
 }
 
-QCoro::Task<bool> HomeController::pinChange(QString currentPin, QString newPin) {
+QCoro::Task<bool> PinController::pinChange(QString currentPin, QString newPin) {
     return postPin(QString(Endpoint::pinChange),
                    QJsonObject{{QStringLiteral("old_pin"), currentPin}, {QStringLiteral("new_pin"), newPin}},
                    QString(PrefKey::pinHashLocal), newPin);
 }
 
-QCoro::Task<std::optional<PinVerification>> HomeController::tryLocalPinVerify(QString pin) {
-    QPointer<HomeController> self(this);
+QCoro::Task<std::optional<PinVerification>> PinController::tryLocalPinVerify(QString pin) {
+    QPointer<PinController> self(this);
     const PinHashing::LocalCheck check =
         co_await m_pinHashing.check(pin, m_preferences.textValue(PrefKey::pinHashLocal).value_or(QString()),
                                     m_preferences.textValue(PrefKey::duressPinHashLocal).value_or(QString()));
@@ -69,10 +76,10 @@ QCoro::Task<std::optional<PinVerification>> HomeController::tryLocalPinVerify(QS
     co_return PinVerification{true, isDuress};
 }
 
-QCoro::Task<Outcome<PinVerification>> HomeController::pinVerify(QString pin) {
-    QPointer<HomeController> self(this);
+QCoro::Task<Outcome<PinVerification>> PinController::pinVerify(QString pin) {
+    QPointer<PinController> self(this);
     SessionSecrets::remember(pin);
-    const bool tunnelUp = stageIsAny(m_connection->vpnState(), {VpnStage::Connected, VpnStage::KillSwitchActive});
+    const bool tunnelUp = stageIsAny(m_connection.vpnState(), {VpnStage::Connected, VpnStage::KillSwitchActive});
     const bool hashStored =
         m_preferences.contains(PrefKey::pinHashLocal) || m_preferences.contains(PrefKey::duressPinHashLocal);
     if (hashStored) {
@@ -84,8 +91,8 @@ QCoro::Task<Outcome<PinVerification>> HomeController::pinVerify(QString pin) {
     co_return co_await verifyOnBackend(pin);
 }
 
-QCoro::Task<Outcome<PinVerification>> HomeController::verifyOnBackend(QString pin) {
-    QPointer<HomeController> self(this);
+QCoro::Task<Outcome<PinVerification>> PinController::verifyOnBackend(QString pin) {
+    QPointer<PinController> self(this);
     m_api.updateHeader(true);
     const std::optional<QString> token = m_api.currentToken();
     const QJsonObject body{{QStringLiteral("pin"), pin}};
@@ -107,22 +114,23 @@ QCoro::Task<Outcome<PinVerification>> HomeController::verifyOnBackend(QString pi
     co_return Outcome<PinVerification>::failure(incorrectPin);
 }
 
-void HomeController::markPinSet() {
+void PinController::markPinSet() {
     m_preferences.write(PrefKey::isPinSet, true);
     m_preferences.write(PrefKey::isPinEnabled, true);
 }
 
-void HomeController::markDuressPinSet() {
+void PinController::markDuressPinSet() {
     m_preferences.write(PrefKey::isDuressPinSet, true);
     m_preferences.write(PrefKey::isDuressPinEnabled, true);
 }
 
-void HomeController::setSkipPinCheck(bool skip) {
+void PinController::setSkipPinCheck(bool skip) {
     m_preferences.write(PrefKey::skipPinCheck, skip);
 }
 
-bool HomeController::hasPin() const {
-    if (m_currentUser && m_currentUser->hasPin == true)
+bool PinController::hasPin() const {
+    const std::optional<User>& user = m_account.currentUser();
+    if (user && user->hasPin == true)
         return true;
     return m_preferences.boolValue(PrefKey::isPinSet) == std::optional<bool>(true);
 }

@@ -1,9 +1,7 @@
 // The signed-in user's record: refresh, cache fall-back, sign-out and account deletion.
-#include "account_world.h"
+#include "account_controllers.h"
 #include "coro_test.h"
 #include "fast_pin_hasher.h"
-
-#include "controller/home_controller.h"
 
 #include <QSignalSpy>
 
@@ -19,20 +17,20 @@ QJsonObject userJson(const QString& name) {
 }
 } // namespace
 
-class TestHomeControllerAccount : public QObject {
+class TestAccountController : public QObject {
     Q_OBJECT
 
 private slots:
     void refreshStoresTheRecordAndItsFlags() {
         AccountWorld world;
         world.signUp(QStringLiteral("frank"));
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
-        QSignalSpy changed(&home, &HomeController::currentUserChanged);
+        AccountController account(*world.api, world.preferences);
+        QSignalSpy changed(&account, &AccountController::currentUserChanged);
 
-        QVERIFY(runTask(home.getUsers()));
+        QVERIFY(runTask(account.getUsers()));
 
-        QVERIFY(home.currentUser());
-        QCOMPARE(home.currentUser()->displayName, QStringLiteral("frank"));
+        QVERIFY(account.currentUser());
+        QCOMPARE(account.currentUser()->displayName, QStringLiteral("frank"));
         QCOMPARE(changed.count(), 1);
         const auto cached =
             User::fromJson(QJsonDocument::fromJson(world.preferences.readText(PrefKey::cachedUser).toUtf8()).object());
@@ -41,7 +39,7 @@ private slots:
         QCOMPARE(world.preferences.boolValue(PrefKey::isPinSet), false);
         QCOMPARE(world.preferences.boolValue(PrefKey::isDuressPinSet), false);
 
-        QVERIFY(runTask(home.getUsers()));
+        QVERIFY(runTask(account.getUsers()));
         QCOMPARE(changed.count(), 1); // the same record again is no change
     }
 
@@ -49,12 +47,12 @@ private slots:
         AccountWorld world;
         world.signIn(QStringLiteral("token"));
         world.answerWith(QStringLiteral("api/user"), 200, {{"status", true}, {"data", userJson("Grace")}});
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
+        AccountController account(*world.api, world.preferences);
 
-        QVERIFY(runTask(home.getUsers()));
+        QVERIFY(runTask(account.getUsers()));
 
-        QVERIFY(home.currentUser());
-        QCOMPARE(home.currentUser()->name, QStringLiteral("Grace"));
+        QVERIFY(account.currentUser());
+        QCOMPARE(account.currentUser()->name, QStringLiteral("Grace"));
         QCOMPARE(world.preferences.boolValue(PrefKey::isPinSet), true);
         QCOMPARE(world.preferences.boolValue(PrefKey::isDuressPinSet), false);
     }
@@ -73,9 +71,9 @@ private slots:
         if (!stored.isNull())
             world.preferences.write(PrefKey::isPinEnabled, stored);
         world.answerWith(QStringLiteral("api/user"), 200, {{"status", "success"}, {"data", userJson("Heidi")}});
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
+        AccountController account(*world.api, world.preferences);
 
-        QVERIFY(runTask(home.getUsers()));
+        QVERIFY(runTask(account.getUsers()));
 
         QCOMPARE(world.preferences.boolValue(PrefKey::isPinEnabled), expected);
         // The record has no "is_duress_pin_enabled": none counts as off.
@@ -96,13 +94,13 @@ private slots:
         world.preferences.write(PrefKey::pinHashLocal, pinHash);
         world.preferences.write(PrefKey::isPinSet, true);
         world.answerWith(QStringLiteral("api/user"), status, {{"message", "Unauthenticated."}});
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
-        home.loadUserFromCache();
-        QVERIFY(home.currentUser());
+        AccountController account(*world.api, world.preferences);
+        account.loadUserFromCache();
+        QVERIFY(account.currentUser());
 
-        QVERIFY(runTask(home.getUsers()));
+        QVERIFY(runTask(account.getUsers()));
 
-        QVERIFY(!home.currentUser());
+        QVERIFY(!account.currentUser());
         QVERIFY(!world.preferences.contains(PrefKey::cachedUser));
         QCOMPARE(world.preferences.textValue(PrefKey::bearerToken), QString());
         QCOMPARE(world.preferences.textValue(PrefKey::pinHashLocal), pinHash);
@@ -123,9 +121,9 @@ private slots:
         QFETCH(int, status);
         AccountWorld world;
         world.signUp(QStringLiteral("mia"));
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
-        QVERIFY(runTask(home.pinSet(QStringLiteral("123456"))).value_or(false));
-        QVERIFY(runTask(home.pinSetDuress(QStringLiteral("654321"))).value_or(false));
+        AccountControllers client(world);
+        QVERIFY(runTask(client.pins.pinSet(QStringLiteral("123456"))).value_or(false));
+        QVERIFY(runTask(client.pins.pinSetDuress(QStringLiteral("654321"))).value_or(false));
         // Only what the late answer could bring back is looked at below.
         world.preferences.remove(PrefKey::pinHashLocal);
         world.preferences.remove(PrefKey::duressPinHashLocal);
@@ -134,20 +132,22 @@ private slots:
         late.delayMs = 400;
         world.backend.service().setFault(QStringLiteral("api/user"), late);
 
-        auto refresh = startTask(home.getUsers());
+        auto refresh = startTask(client.account.getUsers());
         if (ending == "sign-out") {
-            home.logOut();
+            client.account.logOut();
         } else if (ending == "wipe") {
             QVERIFY(world.preferences.wipe());
-            home.setCurrentUser(std::nullopt);
+            client.account.setCurrentUser(std::nullopt);
         } else if (ending == "duress") {
-            QVERIFY(runTask(home.deleteAccount(QStringLiteral("654321"))).value_or(Outcome<>::failure("")).succeeded());
+            QVERIFY(runTask(client.account.deleteAccount(QStringLiteral("654321")))
+                        .value_or(Outcome<>::failure(""))
+                        .succeeded());
         } else {
             world.signIn(QStringLiteral("newer-token"));
         }
         QTRY_VERIFY_WITH_TIMEOUT(refresh.done(), 5000);
 
-        QVERIFY(!home.currentUser());
+        QVERIFY(!client.account.currentUser());
         for (QLatin1StringView key : signOutKeys)
             QVERIFY2(!world.preferences.contains(key), key.data());
         if (ending == "sign-in")
@@ -159,12 +159,12 @@ private slots:
         world.signIn(QStringLiteral("token"));
         world.preferences.write(PrefKey::cachedUser, QString::fromUtf8(QJsonDocument(userJson("Judy")).toJson()));
         world.backend.service().setFault(QStringLiteral("api/user"), demo::Fault::dropConnection());
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
+        AccountController account(*world.api, world.preferences);
 
-        QVERIFY(runTask(home.getUsers()));
+        QVERIFY(runTask(account.getUsers()));
 
-        QVERIFY(home.currentUser());
-        QCOMPARE(home.currentUser()->name, QStringLiteral("Judy"));
+        QVERIFY(account.currentUser());
+        QCOMPARE(account.currentUser()->name, QStringLiteral("Judy"));
         QCOMPARE(world.preferences.textValue(PrefKey::bearerToken), QStringLiteral("token"));
     }
 
@@ -176,12 +176,12 @@ private slots:
         world.preferences.write(PrefKey::darkMode, true);
         world.preferences.write(PrefKey::vpnDataConsentGiven, true);
         world.backend.service().setFault(QStringLiteral("api/logout"), demo::Fault::delay(300));
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
-        QVERIFY(runTask(home.getUsers()));
+        AccountController account(*world.api, world.preferences);
+        QVERIFY(runTask(account.getUsers()));
 
-        home.logOut();
+        account.logOut();
 
-        QVERIFY(!home.currentUser());
+        QVERIFY(!account.currentUser());
         QCOMPARE(world.preferences.textValue(PrefKey::bearerToken), QString());
         for (QLatin1StringView key : signOutKeys)
             QVERIFY2(!world.preferences.contains(key), key.data());
@@ -196,26 +196,26 @@ private slots:
         AccountWorld world;
         world.signUp(QStringLiteral("leo"));
         const QString token = world.preferences.readText(PrefKey::bearerToken);
-        HomeController home(*world.api, world.preferences, world.clock, world.device);
-        QVERIFY(runTask(home.pinSet(QStringLiteral("123456"))).value_or(false));
-        QVERIFY(runTask(home.pinSetDuress(QStringLiteral("654321"))).value_or(false));
-        QVERIFY(runTask(home.getUsers()));
+        AccountControllers client(world);
+        QVERIFY(runTask(client.pins.pinSet(QStringLiteral("123456"))).value_or(false));
+        QVERIFY(runTask(client.pins.pinSetDuress(QStringLiteral("654321"))).value_or(false));
+        QVERIFY(runTask(client.account.getUsers()));
 
-        const auto refused = runTask(home.deleteAccount(QStringLiteral("111111")));
+        const auto refused = runTask(client.account.deleteAccount(QStringLiteral("111111")));
 
         QVERIFY(refused && !refused->succeeded());
         QCOMPARE(refused->error(), QStringLiteral("Failed to delete account: 403"));
         QCOMPARE(world.preferences.textValue(PrefKey::bearerToken), token);
-        QVERIFY(home.currentUser());
+        QVERIFY(client.account.currentUser());
 
-        const auto deleted = runTask(home.deleteAccount(QStringLiteral("654321")));
+        const auto deleted = runTask(client.account.deleteAccount(QStringLiteral("654321")));
 
         QVERIFY(deleted && deleted->succeeded());
         QCOMPARE(world.preferences.textValue(PrefKey::bearerToken), QString());
-        QVERIFY(!home.currentUser());
+        QVERIFY(!client.account.currentUser());
         QVERIFY(!world.backend.service().hasAccount(QStringLiteral("leo")));
     }
 };
 
-QTEST_GUILESS_MAIN(TestHomeControllerAccount)
-#include "tst_home_controller_account.moc"
+QTEST_GUILESS_MAIN(TestAccountController)
+#include "tst_account_controller.moc"

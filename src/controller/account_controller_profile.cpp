@@ -1,5 +1,5 @@
 // The profile photo upload of the account page and the product list of the products page.
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
@@ -21,16 +21,16 @@ QString uploadRefusal(const QString& body) {
     if (document.isObject()) {
         const QJsonValue message = document.object().value(QLatin1StringView("message"));
         if (message.isUndefined())
-            return HomeController::photoUpdateFailed;
+            return AccountController::photoUpdateFailed;
         return message.isString() ? message.toString() : message.toVariant().toString();
     }
-    return body.isEmpty() ? HomeController::photoUpdateFailed : body;
+    return body.isEmpty() ? AccountController::photoUpdateFailed : body;
 }
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> HomeController::chooseProfilePhoto(FilePicker& picker) {
-    QPointer<HomeController> self(this);
+QCoro::Task<std::optional<QString>> AccountController::chooseProfilePhoto(FilePicker& picker) {
+    QPointer<AccountController> self(this);
     // The chooser takes the focus away; coming back from it must not bring up the PIN lock.
     m_preferences.write(PrefKey::skipPinCheck, true);
     std::optional<QString> path = co_await picker.pickImage();
@@ -43,12 +43,12 @@ QCoro::Task<std::optional<QString>> HomeController::chooseProfilePhoto(FilePicke
     co_return path;
 }
 
-void HomeController::abandonProfilePhoto() {
+void AccountController::abandonProfilePhoto() {
     m_preferences.write(PrefKey::skipPinCheck, false);
 }
 
-QCoro::Task<Outcome<>> HomeController::uploadProfilePhoto(QString path) {
-    QPointer<HomeController> self(this);
+QCoro::Task<Outcome<>> AccountController::uploadProfilePhoto(QString path) {
+    QPointer<AccountController> self(this);
     const ApiResponse answer = co_await m_api.postMultipartData({}, path);
     if (!self)
         co_return Outcome<>::failure(photoUpdateFailed);
@@ -61,8 +61,8 @@ QCoro::Task<Outcome<>> HomeController::uploadProfilePhoto(QString path) {
     co_return Outcome<>::success();
 }
 
-QCoro::Task<QList<Product>> HomeController::fetchProducts() {
-    QPointer<HomeController> self(this);
+QCoro::Task<QList<Product>> AccountController::fetchProducts() {
+    QPointer<AccountController> self(this);
     const ApiResponse answer = co_await m_api.getData(QString(Endpoint::products));
     if (!self || !answer.isOk())
         co_return QList<Product>();

@@ -1,8 +1,7 @@
 // The signed-in user's record: refresh, cache, sign-out and account deletion.
-#include "controller/home_controller.h"
+#include "controller/account_controller.h"
 #include "core/session_secrets.h"
 
-#include "controller/device_id.h"
 #include "storage/pref_keys.h"
 #include "storage/preference_store.h"
 #include "data/api/api_client.h"
@@ -39,7 +38,10 @@ QCoro::Task<> tellBackendSignedOut(ApiClient& api) {
 
 } // namespace
 
-void HomeController::setCurrentUser(std::optional<User> user) {
+AccountController::AccountController(ApiClient& api, PreferenceStore& preferences, QObject* parent)
+    : QObject(parent), m_api(api), m_preferences(preferences) {}
+
+void AccountController::setCurrentUser(std::optional<User> user) {
     const bool same =
         user.has_value() == m_currentUser.has_value() && (!user || jsonText(*user) == jsonText(*m_currentUser));
     if (same)
@@ -48,16 +50,12 @@ void HomeController::setCurrentUser(std::optional<User> user) {
     emit currentUserChanged();
 }
 
-QString HomeController::getDeviceId() const {
-    return readDeviceId(m_device);
-}
-
-QString HomeController::apiBaseUrl() const {
+QString AccountController::apiBaseUrl() const {
     return m_api.apiBaseUrl();
 }
 
-QCoro::Task<> HomeController::getUsers() {
-    QPointer<HomeController> self(this);
+QCoro::Task<> AccountController::getUsers() {
+    QPointer<AccountController> self(this);
     m_api.updateHeader(true);
     const std::optional<QString> token = m_api.currentToken();
     const ApiResponse answer = co_await m_api.getData(QString(Endpoint::user));
@@ -83,7 +81,7 @@ QCoro::Task<> HomeController::getUsers() {
     loadUserFromCache();
 }
 
-void HomeController::applyFetchedUser(const User& user) {
+void AccountController::applyFetchedUser(const User& user) {
     setCurrentUser(user);
     m_preferences.write(PrefKey::cachedUser, jsonText(user));
     m_preferences.write(PrefKey::isPinSet, user.hasPin == true);
@@ -95,7 +93,7 @@ void HomeController::applyFetchedUser(const User& user) {
         m_preferences.write(PrefKey::isDuressPinEnabled, user.isDuressPinEnabled.value_or(false));
 }
 
-void HomeController::loadUserFromCache() {
+void AccountController::loadUserFromCache() {
     const QString cached = m_preferences.textValue(PrefKey::cachedUser).value_or(QString());
     if (cached.isEmpty())
         return;
@@ -103,11 +101,11 @@ void HomeController::loadUserFromCache() {
         setCurrentUser(std::move(user));
 }
 
-void HomeController::clearToken() {
+void AccountController::clearToken() {
     m_preferences.write(PrefKey::bearerToken, QString());
 }
 
-void HomeController::logOut() {
+void AccountController::logOut() {
     setCurrentUser(std::nullopt);
     clearToken();
     for (QLatin1StringView key :
@@ -120,7 +118,7 @@ void HomeController::logOut() {
     tellBackendSignedOut(m_api);
 }
 
-void HomeController::signOutOnThisDevice() {
+void AccountController::signOutOnThisDevice() {
     m_preferences.remove(PrefKey::bearerToken);
     setCurrentUser(std::nullopt);
     // The session must end on the server too, or whoever holds the token could go on using it. The headers still
@@ -128,8 +126,8 @@ void HomeController::signOutOnThisDevice() {
     tellBackendSignedOut(m_api);
 }
 
-QCoro::Task<Outcome<>> HomeController::deleteAccount(QString duressPin) {
-    QPointer<HomeController> self(this);
+QCoro::Task<Outcome<>> AccountController::deleteAccount(QString duressPin) {
+    QPointer<AccountController> self(this);
     const QJsonObject body{{QStringLiteral("duress_pin"), duressPin}};
     const ApiResponse answer = co_await m_api.postData(QString(Endpoint::deleteAccount), body);
     if (!answer.isOk() || !self) {
@@ -142,7 +140,7 @@ QCoro::Task<Outcome<>> HomeController::deleteAccount(QString duressPin) {
     co_return Outcome<>::success();
 }
 
-std::optional<QString> HomeController::adoptSignInAnswer(const QString& answerBody) {
+std::optional<QString> AccountController::adoptSignInAnswer(const QString& answerBody) {
     const std::optional<RegisterModel> answer = registerModelFromJson(answerBody);
     if (!answer || !answer->data)
         return std::nullopt;
@@ -155,14 +153,14 @@ std::optional<QString> HomeController::adoptSignInAnswer(const QString& answerBo
     return answer->data->recoveryPhrase;
 }
 
-void HomeController::wipeAllData() {
+void AccountController::wipeAllData() {
     m_preferences.wipe();
     setCurrentUser(std::nullopt);
     m_api.updateHeader(true);
 }
 
-QCoro::Task<Outcome<>> HomeController::deleteAccountAndWipe(QString duressPin) {
-    QPointer<HomeController> self(this);
+QCoro::Task<Outcome<>> AccountController::deleteAccountAndWipe(QString duressPin) {
+    QPointer<AccountController> self(this);
     m_preferences.write(PrefKey::skipPinCheck, true);
     const Outcome<> deleted = co_await deleteAccount(duressPin);
     if (!self)
