@@ -16,8 +16,16 @@
 //                                  the demo service and real WireGuard servers) with its window shown:
 //                                  "idle_cpu_pct_connected" and "wakeups_per_s_connected", and for information the
 //                                  same two for the helper and wireguard-go ("..._helper", "..._wireguard_go").
+//                                  Beside them the floor: a bare window whose label changes once a second, measured
+//                                  the same way ("idle_cpu_pct_clock_floor", "wakeups_per_s_clock_floor").
 //   bench_startup --idle --connected-only [--seconds S]
 //                                  only the connected run.
+//   --client-core N --display-core M
+//                                  the measured programs (the client and the yardstick windows) on core N; Xvfb,
+//                                  the lab and the bench itself on core M, so that none of them pre-empts the other.
+//
+// Wake-ups are voluntary context switches (a thread slept and was woken); involuntary ones (pre-emptions) are
+// printed beside them. Each idle figure is followed by the threads that woke, per thread name.
 //
 // Both programs report their first frame on stderr; the bench stops the child there, reads its peak resident size
 // from /proc and ends it. Every child runs with a profile of its own under a temporary folder.
@@ -38,6 +46,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sched.h>
 #include <optional>
 #include <vector>
 
@@ -159,10 +168,24 @@ private:
     QString m_name;
 };
 
-/// A child program with its stderr read as it comes; ended (killed) when this goes.
+/// The core measured programs run on (--client-core), when one is given; -1 otherwise.
+int measuredCore = -1;
+
+/// Binds the calling process (and what it starts later) to `core`.
+bool bindToCore(int core) {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    CPU_SET(core, &cores);
+    return ::sched_setaffinity(0, sizeof(cores), &cores) == 0;
+}
+
+/// A child program with its stderr read as it comes; ended (killed) when this goes. It runs on the measured core
+/// when one is given, apart from the display server, the lab and this bench.
 class Child {
 public:
     Child(const QString& program, const QProcessEnvironment& environment, const QStringList& arguments = {}) {
+        if (measuredCore >= 0)
+            m_process.setChildProcessModifier([] { bindToCore(measuredCore); });
         m_process.setProcessEnvironment(environment);
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.setReadChannel(QProcess::StandardError);
@@ -341,10 +364,18 @@ int runStartupComparison(int pairs) {
     return 0;
 }
 
-/// CPU time (ns) and context switches (how often a thread went to sleep and was woken).
+/// CPU time (ns) and context switches: voluntary ones are wake-ups (the thread slept and was woken), involuntary
+/// ones are pre-emptions (the thread was running and another took the core).
 struct Usage {
     qint64 cpuNs = 0;
-    qint64 switches = 0;
+    qint64 wakeUps = 0;
+    qint64 preemptions = 0;
+};
+
+/// One thread's name (as the kernel has it) and what it used.
+struct ThreadUsage {
+    QByteArray name;
+    Usage usage;
 };
 
 /// What the child's threads used since start(): sampled often, per thread, so that a thread that ends in the
@@ -358,46 +389,69 @@ public:
         m_latest = m_before;
     }
     void update() {
-        const QHash<QString, Usage> now = sample();
+        const QHash<QString, ThreadUsage> now = sample();
         for (auto it = now.begin(); it != now.end(); ++it)
             m_latest[it.key()] = it.value();
     }
+    /// Per thread, threads of the same name summed (the pool's and the like), busiest first.
+    std::vector<ThreadUsage> byThread() const {
+        QHash<QByteArray, Usage> named;
+        for (auto it = m_latest.begin(); it != m_latest.end(); ++it) {
+            const Usage before = m_before.value(it.key()).usage;
+            Usage& sum = named[it->name];
+            sum.cpuNs += it->usage.cpuNs - before.cpuNs;
+            sum.wakeUps += it->usage.wakeUps - before.wakeUps;
+            sum.preemptions += it->usage.preemptions - before.preemptions;
+        }
+        std::vector<ThreadUsage> threads;
+        for (auto it = named.begin(); it != named.end(); ++it)
+            threads.push_back(ThreadUsage{it.key(), it.value()});
+        std::sort(threads.begin(), threads.end(), [](const ThreadUsage& a, const ThreadUsage& b) {
+            return a.usage.wakeUps != b.usage.wakeUps ? a.usage.wakeUps > b.usage.wakeUps : a.name < b.name;
+        });
+        return threads;
+    }
     Usage used() const {
         Usage total;
-        for (auto it = m_latest.begin(); it != m_latest.end(); ++it) {
-            const Usage before = m_before.value(it.key());
-            total.cpuNs += it->cpuNs - before.cpuNs;
-            total.switches += it->switches - before.switches;
+        for (const ThreadUsage& thread : byThread()) {
+            total.cpuNs += thread.usage.cpuNs;
+            total.wakeUps += thread.usage.wakeUps;
+            total.preemptions += thread.usage.preemptions;
         }
         return total;
     }
 
 private:
-    QHash<QString, Usage> sample() const {
-        QHash<QString, Usage> threads;
+    QHash<QString, ThreadUsage> sample() const {
+        QHash<QString, ThreadUsage> threads;
         for (const QString& task : m_tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            Usage usage;
+            ThreadUsage thread;
             QFile schedstat(m_tasks.filePath(task + QStringLiteral("/schedstat")));
             if (schedstat.open(QIODevice::ReadOnly))
-                usage.cpuNs = schedstat.readAll().split(' ').value(0).toLongLong();
+                thread.usage.cpuNs = schedstat.readAll().split(' ').value(0).toLongLong();
+            QFile comm(m_tasks.filePath(task + QStringLiteral("/comm")));
+            if (comm.open(QIODevice::ReadOnly))
+                thread.name = comm.readAll().trimmed();
             const QString status = m_tasks.filePath(task + QStringLiteral("/status"));
-            usage.switches =
-                statusField(status, "voluntary_ctxt_switches") + statusField(status, "nonvoluntary_ctxt_switches");
-            threads.insert(task, usage);
+            thread.usage.wakeUps = statusField(status, "voluntary_ctxt_switches");
+            thread.usage.preemptions = statusField(status, "nonvoluntary_ctxt_switches");
+            threads.insert(task, thread);
         }
         return threads;
     }
 
     QDir m_tasks;
-    QHash<QString, Usage> m_before;
-    QHash<QString, Usage> m_latest;
+    QHash<QString, ThreadUsage> m_before;
+    QHash<QString, ThreadUsage> m_latest;
 };
 
 struct Idle {
     double cpuPercent = 0;
     double wakeUpsPerSecond = 0;
+    double preemptionsPerSecond = 0;
     /// Resident at the end of the idle time.
     double residentMiB = 0;
+    std::vector<ThreadUsage> threads;
 };
 
 /// What `pids` used over `seconds` while `child`'s stderr is kept read, per process in the same order.
@@ -417,20 +471,29 @@ std::vector<Idle> measureProcesses(Child& child, const std::vector<qint64>& pids
         const Usage used = trackers[index].used();
         const double residentMiB =
             double(statusField(QStringLiteral("/proc/%1/status").arg(pids[index]), "VmRSS")) / 1024.0;
-        idle.push_back(
-            Idle{100.0 * double(used.cpuNs) / (double(seconds) * 1e9), double(used.switches) / seconds, residentMiB});
+        idle.push_back(Idle{100.0 * double(used.cpuNs) / (double(seconds) * 1e9), double(used.wakeUps) / seconds,
+                            double(used.preemptions) / seconds, residentMiB, trackers[index].byThread()});
     }
     return idle;
 }
 
 void report(const QString& label, int seconds, const Idle& idle) {
     out() << label << " over " << seconds << " s: " << idle.cpuPercent << " % of a core, " << idle.wakeUpsPerSecond
-          << " wake-ups/s, " << idle.residentMiB << " MiB resident at the end" << Qt::endl;
+          << " wake-ups/s (and " << idle.preemptionsPerSecond << " pre-emptions/s), " << idle.residentMiB
+          << " MiB resident at the end" << Qt::endl;
+    for (const ThreadUsage& thread : idle.threads) {
+        if (thread.usage.wakeUps == 0 && thread.usage.preemptions == 0)
+            continue;
+        out() << "    thread " << thread.name << ": " << double(thread.usage.wakeUps) / seconds << " wake-ups/s, "
+              << double(thread.usage.preemptions) / seconds << " pre-emptions/s, "
+              << 100.0 * double(thread.usage.cpuNs) / (double(seconds) * 1e9) << " % of a core" << Qt::endl;
+    }
 }
 
 std::optional<Idle> measureIdle(const QString& label, const Profile& profile, const QString& platform,
-                                const QString& display, int settleMs, int seconds) {
-    Child child(QStringLiteral(KORVANE_CLIENT_EXECUTABLE), profile.environment(platform, display));
+                                const QString& display, int settleMs, int seconds,
+                                const QString& program = QStringLiteral(KORVANE_CLIENT_EXECUTABLE)) {
+    Child child(program, profile.environment(platform, display));
     if (!child.waitFor(firstFrameMarker)) {
         out() << label << ": the client drew no frame; its log:\n" << child.log() << Qt::endl;
         return std::nullopt;
@@ -496,15 +559,24 @@ bool runConnectedIdle(const QString& platform, const QString& display, int secon
               << Qt::endl;
         return unavailable;
     }
+    // The floor: the least any client showing a running time can cost on this display, measured the same way.
+    const std::optional<Idle> floor =
+        measureIdle(QStringLiteral("clock floor: a bare window whose label changes each second"), Profile(), platform,
+                    display, 2000, seconds, QStringLiteral(KORVANE_CLOCK_WINDOW_EXECUTABLE));
     const std::optional<ConnectedIdle> connected = measureConnected(*lab, platform, display, seconds);
-    if (!connected)
+    if (!connected || !floor)
         return false;
     out() << "idle_cpu_pct_connected " << connected->client.cpuPercent << "\n"
           << "wakeups_per_s_connected " << connected->client.wakeUpsPerSecond << "\n"
+          << "idle_cpu_pct_clock_floor " << floor->cpuPercent << "\n"
+          << "wakeups_per_s_clock_floor " << floor->wakeUpsPerSecond << "\n"
+          << "preemptions_per_s_connected " << connected->client.preemptionsPerSecond << "\n"
           << "idle_cpu_pct_connected_helper " << connected->helper.cpuPercent << "\n"
           << "wakeups_per_s_connected_helper " << connected->helper.wakeUpsPerSecond << "\n"
+          << "preemptions_per_s_connected_helper " << connected->helper.preemptionsPerSecond << "\n"
           << "idle_cpu_pct_connected_wireguard_go " << connected->wireguardGo.cpuPercent << "\n"
-          << "wakeups_per_s_connected_wireguard_go " << connected->wireguardGo.wakeUpsPerSecond << Qt::endl;
+          << "wakeups_per_s_connected_wireguard_go " << connected->wireguardGo.wakeUpsPerSecond << "\n"
+          << "preemptions_per_s_connected_wireguard_go " << connected->wireguardGo.preemptionsPerSecond << Qt::endl;
     return true;
 }
 
@@ -546,6 +618,11 @@ int main(int argc, char* argv[]) {
         const qsizetype at = arguments.indexOf(option);
         return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : fallback;
     };
+    // The display server, the lab and this bench keep off the measured core, so that they do not pre-empt it.
+    const int displayCore = valueAfter(QStringLiteral("--display-core"), -1);
+    if (displayCore >= 0 && !bindToCore(displayCore))
+        qWarning("cannot bind to core %d", displayCore);
+    measuredCore = valueAfter(QStringLiteral("--client-core"), -1);
     if (arguments.contains(QStringLiteral("--idle")))
         return runIdle(std::max(1, valueAfter(QStringLiteral("--seconds"), 60)),
                        arguments.contains(QStringLiteral("--connected-only")));

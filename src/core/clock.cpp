@@ -1,5 +1,7 @@
 #include "core/clock.h"
 
+#include "core/tick_grid.h"
+
 #include <QCoroSignal>
 
 QCoro::Task<> Clock::sleep(Millis duration) {
@@ -20,8 +22,14 @@ void Clock::singleShot(Millis delay, QObject* context, std::function<void()> act
     timer->start(delay);
 }
 
+std::unique_ptr<ClockTimer> Clock::createTickTimer() {
+    if (!m_tickGrid)
+        m_tickGrid = std::make_shared<TickGrid>(*this);
+    return m_tickGrid->createTimer();
+}
+
 ClockTimer* Clock::startPeriodic(Millis interval, QObject* parent, std::function<void()> action) {
-    ClockTimer* timer = createTimer().release();
+    ClockTimer* timer = createTickTimer().release();
     timer->setParent(parent);
     timer->setSingleShot(false);
     QObject::connect(timer, &ClockTimer::timeout, parent, std::move(action));

@@ -12,6 +12,8 @@
 
 using Millis = std::chrono::milliseconds;
 
+class TickGrid;
+
 /// A timer owned by its creator; fires `timeout` once (single shot) or every interval until stopped.
 class ClockTimer : public QObject {
     Q_OBJECT
@@ -42,8 +44,14 @@ public:
     QCoro::Task<> sleep(Millis duration);
     /// Runs `action` once after `delay`, unless `context` is destroyed first.
     void singleShot(Millis delay, QObject* context, std::function<void()> action);
-    /// A started periodic timer owned by `parent`.
+    /// A timer whose periodic whole-second intervals fire on the clock's shared one-second grid, together with
+    /// every other such timer (one wake-up for all of them); any other use behaves as createTimer's.
+    std::unique_ptr<ClockTimer> createTickTimer();
+    /// A started periodic timer owned by `parent`, on the shared grid.
     ClockTimer* startPeriodic(Millis interval, QObject* parent, std::function<void()> action);
+
+private:
+    std::shared_ptr<TickGrid> m_tickGrid;
 };
 
 /// Stops `timer` now and deletes it later, as it may be the timer whose tick is running; clears the pointer.

@@ -195,7 +195,8 @@ void DesktopHomeScreen::startDurationTimer() {
         return; // showEvent or the window's restore starts it when the page comes back
     updateElapsed();
     redraw();
-    m_durationTimer = m_clock.createTimer();
+    // On the clock's shared grid: the engine's periodic status check wakes with this tick, not at a phase of its own.
+    m_durationTimer = m_clock.createTickTimer();
     connect(m_durationTimer.get(), &ClockTimer::timeout, this, &DesktopHomeScreen::tick);
     m_durationTimer->start(Millis(1000));
 }
