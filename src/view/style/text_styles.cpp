@@ -1,12 +1,12 @@
 #include "view/style/text_styles.h"
 
 #include <QFontDatabase>
-#include <QStringList>
 
 namespace {
 
 QFont styled(int pixelSize, QFont::Weight weight) {
-    QFont font(TextStyles::family());
+    QFont font;
+    font.setFamilies(TextStyles::families());
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     return font;
@@ -14,13 +14,9 @@ QFont styled(int pixelSize, QFont::Weight weight) {
 
 } // namespace
 
-QString TextStyles::family() {
-    static const QString chosen = [] {
-        const QString preferred = QStringLiteral("Outfit");
-        if (QFontDatabase::families().contains(preferred, Qt::CaseInsensitive))
-            return preferred;
-        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    }();
+QStringList TextStyles::families() {
+    static const QStringList chosen{QStringLiteral("Outfit"),
+                                    QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()};
     return chosen;
 }
 

@@ -18,16 +18,11 @@ DesktopMainScreen::DesktopMainScreen(ThemeController& theme, NotificationInbox& 
     m_pages->setAttribute(Qt::WA_StyledBackground);
 
     QPointer<DesktopMainScreen> self(this);
-    const MainPageCallbacks callbacks{[self] {
+    m_builder = std::move(builder);
+    m_callbacks.showVpnPage = [self] {
         if (self)
             self->selectTab(MainPage::Vpn);
-    }};
-    for (const NavigationItem& item : navigationItems()) {
-        QWidget* built = builder(item.page, callbacks);
-        built->setObjectName(built->objectName().isEmpty() ? QStringLiteral("page_") + item.label
-                                                           : built->objectName());
-        m_pages->addWidget(built);
-    }
+    };
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -42,7 +37,7 @@ DesktopMainScreen::DesktopMainScreen(ThemeController& theme, NotificationInbox& 
             [this] { m_sidebar->setUnreadCount(m_inbox.unreadCount()); });
     m_sidebar->setUnreadCount(m_inbox.unreadCount());
 
-    m_pages->setCurrentIndex(pageIndex(m_selected));
+    m_pages->setCurrentWidget(builtPage(m_selected));
     m_sidebar->setSelected(m_selected);
     updateLook();
     takeNotificationsHandOff();
@@ -53,12 +48,24 @@ DesktopMainScreen::~DesktopMainScreen() {
 }
 
 QWidget* DesktopMainScreen::page(MainPage which) const {
-    return m_pages->widget(pageIndex(which));
+    return m_built.at(size_t(pageIndex(which)));
+}
+
+// A page the user never opens costs neither its build nor its memory (the servers list, the settings rows, ...).
+QWidget* DesktopMainScreen::builtPage(MainPage which) {
+    QWidget*& built = m_built.at(size_t(pageIndex(which)));
+    if (!built) {
+        built = m_builder(which, m_callbacks);
+        if (built->objectName().isEmpty())
+            built->setObjectName(QStringLiteral("page_") + navigationItems().at(pageIndex(which)).label);
+        m_pages->addWidget(built);
+    }
+    return built;
 }
 
 void DesktopMainScreen::selectTab(MainPage which) {
     m_selected = which;
-    m_pages->setCurrentIndex(pageIndex(which));
+    m_pages->setCurrentWidget(builtPage(which));
     m_sidebar->setSelected(which);
     // Every selection reloads, also when the page already shows: the user expects a fresh list.
     if (which == MainPage::Notifications)
@@ -74,6 +81,10 @@ void DesktopMainScreen::updateLook() {
     const Theme& theme = m_theme.theme();
     const bool roomy = window()->width() > narrowWindowWidth;
     m_sidebar->setLook(m_expanded && roomy, roomy, theme);
+    // A new sheet re-polishes every page below it: only a change of colour is worth that, not every resize.
+    if (m_pagesBackground == theme.mainBackground)
+        return;
+    m_pagesBackground = theme.mainBackground;
     m_pages->setStyleSheet(
         QStringLiteral("QStackedWidget#mainPages { background-color: %1; }").arg(theme.mainBackground.name()));
 }

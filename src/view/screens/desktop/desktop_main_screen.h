@@ -1,12 +1,16 @@
 #pragma once
 // The main window's content once the user is in: the sidebar on the left and the selected page beside it.
-// All six pages are built with the screen and live as long as it does; only the selected one is visible.
+// A page is built the first time it is selected (the VPN page with the screen) and then lives as long as the screen
+// does; only the selected one is visible.
 // The sidebar is wide while the user wants it and the window is wider than 800; the toggle shows only then.
 // While the screen exists it is where a clicked desktop notification lands (its "Notifications" page).
 
 #include "view/screens/desktop/main_pages.h"
 
+#include <QColor>
 #include <QWidget>
+
+#include <array>
 
 class MainSidebar;
 class NotificationInbox;
@@ -25,6 +29,7 @@ public:
 
     void selectTab(MainPage page);
     MainPage selectedPage() const { return m_selected; }
+    /// Null while the page has not been selected yet.
     QWidget* page(MainPage page) const;
     MainSidebar* sidebar() const { return m_sidebar; }
 
@@ -33,6 +38,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* builtPage(MainPage page);
     void toggleSidebar();
     void updateLook();
     void takeNotificationsHandOff();
@@ -43,6 +49,10 @@ private:
     NotificationsRouting& m_routing;
     MainSidebar* m_sidebar;
     QStackedWidget* m_pages;
+    MainPageBuilder m_builder;
+    MainPageCallbacks m_callbacks;
+    std::array<QWidget*, mainPageCount> m_built{};
+    QColor m_pagesBackground;
     MainPage m_selected = MainPage::Vpn;
     bool m_expanded = true;
 };

@@ -1,6 +1,8 @@
 #include "view/screens/desktop/desktop_routes.h"
 
 #include "controller/app_settings_controller.h"
+#include "controller/home_controller.h"
+#include "core/detached_task.h"
 #include "view/theme/theme_controller.h"
 #include "service/notification_inbox.h"
 #include "view/screens/desktop/desktop_main_screen.h"
@@ -22,6 +24,10 @@ QWidget* DesktopRoutes::splash() {
 }
 
 QWidget* DesktopRoutes::mainScreen() {
+    // The catalogue is fetched as the user comes in, not when the servers page is first opened: the VPN page's
+    // server card and panel show it too.
+    if (auto* home = RouteContext::app().registry.find<HomeController>())
+        startDetached("servers refresh", home->connection().getServers());
     return new DesktopMainScreen(RouteContext::controller<ThemeController>(),
                                  RouteContext::controller<NotificationInbox>(), NotificationsRouting::instance());
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 enum class MainPage { Vpn, Servers, Account, Products, Notifications, Settings };
+inline constexpr int mainPageCount = 6;
 
 struct NavigationItem {
     MainPage page;

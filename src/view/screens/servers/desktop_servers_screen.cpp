@@ -1,5 +1,6 @@
 #include "view/screens/servers/desktop_servers_screen.h"
 
+#include "controller/connection/connection_controller.h"
 #include "view/theme/theme_controller.h"
 #include "core/detached_task.h"
 #include "view/style/icon.h"
@@ -61,7 +62,11 @@ DesktopServersScreen::DesktopServersScreen(ConnectionController& connection, std
     });
     setFirstFocus(m_search);
     applyCount(m_list->totalServerCount());
-    startDetached("servers refresh", m_list->refresh());
+    // Built when first opened: the list start-up fetched is shown as it is; only a missing one is fetched here.
+    if (connection.servers().empty())
+        startDetached("servers refresh", m_list->refresh());
+    else
+        m_list->preCacheFlags();
 }
 
 QString DesktopServersScreen::countText() const {

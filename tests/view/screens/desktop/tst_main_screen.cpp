@@ -1,4 +1,4 @@
-// The main screen: the sidebar's widths and toggle, the unread badge, and the six pages.
+// The main screen: the sidebar's widths and toggle, the unread badge, and the six pages, each built when first shown.
 #include "coro_test.h"
 #include "view/shell_world.h"
 
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(world.requestsTo(historyTarget), 2);
     }
 
-    void thePagesAreBuiltOnceAndKeptWhileSwitching() {
+    void aPageIsBuiltWhenFirstSelectedAndThenKept() {
         MainWorld world;
         QList<MainPage> built;
         MainPageCallbacks given;
@@ -117,13 +117,15 @@ private slots:
                 given = callbacks;
             return new QWidget;
         });
-        QCOMPARE(built, QList<MainPage>({MainPage::Vpn, MainPage::Servers, MainPage::Account, MainPage::Products,
-                                         MainPage::Notifications, MainPage::Settings}));
+        QCOMPARE(built, QList<MainPage>({MainPage::Vpn}));
+        QVERIFY(!world.screen->page(MainPage::Servers));
         QCOMPARE(world.screen->selectedPage(), MainPage::Vpn);
         QVERIFY(world.entry(MainPage::Vpn)->isSelected());
         QPointer<QWidget> vpnPage = world.screen->page(MainPage::Vpn);
         world.entry(MainPage::Servers)->click();
-        QVERIFY(world.screen->page(MainPage::Servers)->isVisible());
+        QPointer<QWidget> serversPage = world.screen->page(MainPage::Servers);
+        QVERIFY(serversPage && serversPage->isVisible());
+        QCOMPARE(serversPage->objectName(), QStringLiteral("page_Servers"));
         QVERIFY(!vpnPage->isVisible());
         QVERIFY(world.entry(MainPage::Servers)->isSelected());
         QVERIFY(!world.entry(MainPage::Vpn)->isSelected());
@@ -132,6 +134,14 @@ private slots:
         QCOMPARE(world.screen->selectedPage(), MainPage::Vpn);
         QVERIFY(vpnPage && vpnPage->isVisible());
         QVERIFY(world.entry(MainPage::Vpn)->isSelected());
+
+        // Coming back finds the same pages; nothing is built twice.
+        world.entry(MainPage::Servers)->click();
+        world.entry(MainPage::Settings)->click();
+        world.entry(MainPage::Servers)->click();
+        QCOMPARE(built, QList<MainPage>({MainPage::Vpn, MainPage::Servers, MainPage::Settings}));
+        QCOMPARE(world.screen->page(MainPage::Servers), serversPage.data());
+        QVERIFY(serversPage->isVisible());
     }
 
     void thePageAreaFollowsTheTheme() {

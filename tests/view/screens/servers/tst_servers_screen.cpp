@@ -1,6 +1,7 @@
 // The "Servers" page with the real controller and engine on the simulated Windows host and the demo service:
 // picks, the count and search, a failed refresh and the keyboard.
 #include "controller/connection/connection_world.h"
+#include "data/api/endpoints.h"
 #include "view/server_pick.h"
 #include "service/vpn_stage.h"
 #include "view/transition/animation_policy.h"
@@ -75,6 +76,22 @@ private slots:
         servers.click(row);
         QCOMPARE(servers.backToVpn, 1);
         verifyPickEffect(world, pick, expect);
+    }
+
+    // Opened after start-up fetched the catalogue, the page shows that list at once and asks for none again; with
+    // no list yet it fetches one itself.
+    void aPageOpenedLaterShowsTheFetchedList() {
+        ConnectionWorld world;
+        world.start();
+        world.server(101); // start-up's fetch
+        const qsizetype fetched = world.backend.requestsTo(QString(Endpoint::servers)).size();
+        QVERIFY(fetched > 0);
+        ServersPage servers(world);
+        QVERIFY(!servers.page->list().isLoading());
+        QVERIFY(servers.model().rowCount() > 0);
+        QVERIFY(servers.view().isVisible());
+        QTest::qWait(100);
+        QCOMPARE(world.backend.requestsTo(QString(Endpoint::servers)).size(), fetched);
     }
 
     // A refresh that fails keeps the list on screen and ends the spinner.
