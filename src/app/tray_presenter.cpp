@@ -25,6 +25,7 @@ TrayPresenter::TrayPresenter(SystemTray& tray, HomeController& home, const Accou
     ConnectionController& connection = home.connection();
     connect(&connection, &ConnectionController::vpnStateChanged, this, &TrayPresenter::refresh);
     connect(&connection, &ConnectionController::selectedServerChanged, this, &TrayPresenter::refresh);
+    connect(&connection, &ConnectionController::phaseChanged, this, &TrayPresenter::refresh);
     // Signing in and out changes the user record.
     connect(&account, &AccountController::currentUserChanged, this, &TrayPresenter::refresh);
     refresh();
@@ -55,9 +56,24 @@ QString TrayPresenter::toolTipFor(TrayState state) {
     return tr("KorvaneVPN: disconnected");
 }
 
-QList<TrayMenuEntry> TrayPresenter::menuFor(TrayState state, const std::optional<Server>& server) {
-    // The one connect button's rule: connected or starting, it stops; otherwise it connects.
-    const bool stops = state == TrayState::connected || state == TrayState::connecting;
+TrayMenuEntry TrayPresenter::toggleFor(TrayState state, TapEffect effect) {
+    // The entry says what choosing it does, as the home page's button does; while it can do nothing it says why.
+    switch (effect) {
+    case TapEffect::Connect:
+        return TrayMenuEntry{toggleEntry, tr("Connect"), true, false};
+    case TapEffect::Disconnect:
+        return TrayMenuEntry{toggleEntry, tr("Disconnect"), true, false};
+    case TapEffect::Cancel:
+        return TrayMenuEntry{toggleEntry, tr("Cancel connecting"), true, false};
+    case TapEffect::Busy:
+        break;
+    }
+    return TrayMenuEntry{
+        toggleEntry, state == TrayState::connected ? tr("Disconnecting, please wait") : tr("Connecting, please wait"),
+        false, false};
+}
+
+QList<TrayMenuEntry> TrayPresenter::menuFor(TrayState state, TapEffect effect, const std::optional<Server>& server) {
     QString location = tr("No server selected");
     if (server) {
         const QString country = server->vpnCountry.value_or(QString());
@@ -67,7 +83,7 @@ QList<TrayMenuEntry> TrayPresenter::menuFor(TrayState state, const std::optional
                                                                             : name;
     }
     return {
-        TrayMenuEntry{toggleEntry, stops ? tr("Disconnect") : tr("Connect"), true, false},
+        toggleFor(state, effect),
         TrayMenuEntry{serverEntry, tr("Server: %1").arg(location), false, true},
         TrayMenuEntry{showEntry, tr("Show window"), true, false},
         TrayMenuEntry{quitEntry, tr("Quit"), true, false},
@@ -83,7 +99,8 @@ void TrayPresenter::refresh() {
     }
     ConnectionController& connection = m_home->connection();
     m_state = stateOf(connection);
-    m_tray.show(trayIconFor(m_state), toolTipFor(m_state), menuFor(m_state, connection.selectedServer()));
+    m_tray.show(trayIconFor(m_state), toolTipFor(m_state),
+                menuFor(m_state, connection.tapEffect(), connection.selectedServer()));
 }
 
 void TrayPresenter::onChoice(const QString& entry) {

@@ -3,6 +3,7 @@
 // Connect or Disconnect, the selected server (for reading), Show window and Quit. Without a tray nothing is shown.
 
 #include "app/tray_icon.h"
+#include "controller/connection/tap_effect.h"
 #include "platform/system_tray.h"
 
 #include <QObject>
@@ -35,7 +36,8 @@ public:
 
     /// What the connection looks like from outside: the held-up states (a switch, a rotation) count as connected.
     static TrayState stateOf(const ConnectionController& connection);
-    static QList<TrayMenuEntry> menuFor(TrayState state, const std::optional<Server>& server);
+    /// The menu; its first entry does what a tap on the home page's button does (`effect`).
+    static QList<TrayMenuEntry> menuFor(TrayState state, TapEffect effect, const std::optional<Server>& server);
     static QString toolTipFor(TrayState state);
 
     TrayState state() const { return m_state; }
@@ -43,6 +45,7 @@ public:
     void refresh();
 
 private:
+    static TrayMenuEntry toggleFor(TrayState state, TapEffect effect);
     void onChoice(const QString& entry);
 
     SystemTray& m_tray;

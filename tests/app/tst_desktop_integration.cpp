@@ -143,20 +143,25 @@ private slots:
         QTest::addColumn<VpnStage>("vpnState");
         QTest::addColumn<int>("trayState");
         QTest::addColumn<QString>("toggle");
+        QTest::addColumn<bool>("toggleEnabled");
         QTest::newRow("disconnected") << VpnStage::Disconnected << int(TrayState::disconnected)
-                                      << QStringLiteral("Connect");
+                                      << QStringLiteral("Connect") << true;
+        // Nothing of ours waits for this connect (it was restored at start): choosing the entry cancels it.
         QTest::newRow("connecting") << VpnStage::Connecting << int(TrayState::connecting)
-                                    << QStringLiteral("Disconnect");
+                                    << QStringLiteral("Cancel connecting") << true;
+        // The system's permission prompt decides; the entry says so instead of offering what it cannot do.
         QTest::newRow("authenticating") << VpnStage::Authenticating << int(TrayState::connecting)
-                                        << QStringLiteral("Disconnect");
-        QTest::newRow("connected") << VpnStage::Connected << int(TrayState::connected) << QStringLiteral("Disconnect");
+                                        << QStringLiteral("Connecting, please wait") << false;
+        QTest::newRow("connected") << VpnStage::Connected << int(TrayState::connected) << QStringLiteral("Disconnect")
+                                   << true;
         QTest::newRow("kill switch blocking")
-            << VpnStage::KillSwitchActive << int(TrayState::blocking) << QStringLiteral("Connect");
+            << VpnStage::KillSwitchActive << int(TrayState::blocking) << QStringLiteral("Connect") << true;
     }
     void trayFollowsTheConnection() {
         QFETCH(VpnStage, vpnState);
         QFETCH(int, trayState);
         QFETCH(QString, toggle);
+        QFETCH(bool, toggleEnabled);
         DesktopWorld world;
         FakeSystemTray& tray = world.fakeTray();
         QVERIFY2(!tray.shown, "no icon before a user is signed in");
@@ -167,11 +172,30 @@ private slots:
         QCOMPARE(int(world.window->findChild<TrayPresenter*>()->state()), trayState);
         QCOMPARE(pictureOf(tray.icon), pictureOf(trayIconFor(TrayState(trayState))));
         QCOMPARE(tray.entry(TrayPresenter::toggleEntry).text, toggle);
-        QVERIFY(tray.entry(TrayPresenter::toggleEntry).enabled);
+        QCOMPARE(tray.entry(TrayPresenter::toggleEntry).enabled, toggleEnabled);
         QCOMPARE(tray.entry(TrayPresenter::serverEntry).text, QStringLiteral("Server: No server selected"));
         QVERIFY2(!tray.entry(TrayPresenter::serverEntry).enabled, "the server line is for reading");
         QCOMPARE(tray.entry(TrayPresenter::showEntry).text, QStringLiteral("Show window"));
         QCOMPARE(tray.entry(TrayPresenter::quitEntry).text, QStringLiteral("Quit"));
+    }
+
+    void trayEntrySaysWhenItMustWait() {
+        DesktopWorld world(true, DesktopWorld::SetUp::later);
+        world.shell.signUp(QStringLiteral("alice"));
+        world.keepLastServer();
+        world.runStartUpSteps();
+        FakeSystemTray& tray = world.fakeTray();
+        QCOMPARE(tray.entry(TrayPresenter::toggleEntry).text, QStringLiteral("Connect"));
+        tray.choose(TrayPresenter::toggleEntry);
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::Connected; }));
+        QCOMPARE(tray.entry(TrayPresenter::toggleEntry).text, QStringLiteral("Disconnect"));
+
+        // The tunnel service is slow to stop: the connection still shows as up, and the entry says it is going.
+        world.shell.host->hang(QStringLiteral("net"), {QStringLiteral("stop")});
+        tray.choose(TrayPresenter::toggleEntry);
+        QVERIFY(world.runUntil([&] { return world.connection().phase() == ConnectionPhase::Stopping; }));
+        QCOMPARE(tray.entry(TrayPresenter::toggleEntry).text, QStringLiteral("Disconnecting, please wait"));
+        QVERIFY(!tray.entry(TrayPresenter::toggleEntry).enabled);
     }
 
     void eachStateHasItsOwnPicture() {
