@@ -179,25 +179,6 @@ private slots:
         QCOMPARE(tray.entry(TrayPresenter::quitEntry).text, QStringLiteral("Quit"));
     }
 
-    void trayEntrySaysWhenItMustWait() {
-        DesktopWorld world(true, DesktopWorld::SetUp::later);
-        world.shell.signUp(QStringLiteral("alice"));
-        world.keepLastServer();
-        world.runStartUpSteps();
-        FakeSystemTray& tray = world.fakeTray();
-        QCOMPARE(tray.entry(TrayPresenter::toggleEntry).text, QStringLiteral("Connect"));
-        tray.choose(TrayPresenter::toggleEntry);
-        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::Connected; }));
-        QCOMPARE(tray.entry(TrayPresenter::toggleEntry).text, QStringLiteral("Disconnect"));
-
-        // The tunnel service is slow to stop: the connection still shows as up, and the entry says it is going.
-        world.shell.host->hang(QStringLiteral("net"), {QStringLiteral("stop")});
-        tray.choose(TrayPresenter::toggleEntry);
-        QVERIFY(world.runUntil([&] { return world.connection().phase() == ConnectionPhase::Stopping; }));
-        QCOMPARE(tray.entry(TrayPresenter::toggleEntry).text, QStringLiteral("Disconnecting, please wait"));
-        QVERIFY(!tray.entry(TrayPresenter::toggleEntry).enabled);
-    }
-
     void eachStateHasItsOwnPicture() {
         QSet<qint64> seen;
         for (TrayState state :
@@ -518,6 +499,26 @@ private slots:
         emit world.shell.account().currentUserChanged();
         QVERIFY(!world.fakeTray().shown);
         QVERIFY(world.window->isVisible());
+    }
+
+    // Runs the start-up steps, which register the pages for good: after the tests that need none registered.
+    void trayEntrySaysWhenItMustWait() {
+        DesktopWorld world(true, DesktopWorld::SetUp::later);
+        world.shell.signUp(QStringLiteral("alice"));
+        world.keepLastServer();
+        world.runStartUpSteps();
+        FakeSystemTray& tray = world.fakeTray();
+        QCOMPARE(tray.entry(TrayPresenter::toggleEntry).text, QStringLiteral("Connect"));
+        tray.choose(TrayPresenter::toggleEntry);
+        QVERIFY(world.runUntil([&] { return world.connection().vpnState() == VpnStage::Connected; }));
+        QCOMPARE(tray.entry(TrayPresenter::toggleEntry).text, QStringLiteral("Disconnect"));
+
+        // The tunnel service is slow to stop: the connection still shows as up, and the entry says it is going.
+        world.shell.host->hang(QStringLiteral("net"), {QStringLiteral("stop")});
+        tray.choose(TrayPresenter::toggleEntry);
+        QVERIFY(world.runUntil([&] { return world.connection().phase() == ConnectionPhase::Stopping; }));
+        QCOMPARE(tray.entry(TrayPresenter::toggleEntry).text, QStringLiteral("Disconnecting, please wait"));
+        QVERIFY(!tray.entry(TrayPresenter::toggleEntry).enabled);
     }
 };
 
