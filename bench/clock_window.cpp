@@ -1,40 +1,17 @@
 // The floor for bench_startup's connected idle run: a bare Qt Widgets window the size of bench_bare_window with a
 // label whose text changes once a second, as any client showing a running time must do at the least. It says on
 // stderr when its first frame has been drawn, then runs until it is ended.
+#include "first_frame_reporter.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QLabel>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <QWindow>
-
-#include <cstdio>
 
 namespace {
-
-class FirstFrameReporter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* window = qobject_cast<QWindow*>(watched);
-        if (window && event->type() == QEvent::Expose && window->isExposed()) {
-            window->removeEventFilter(this);
-            QMetaObject::invokeMethod(
-                this,
-                [] {
-                    std::fputs("[Clock] First frame drawn\n", stderr);
-                    std::fflush(stderr);
-                },
-                Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 QString runningTime(qint64 ms) {
     return QTime(0, 0).addMSecs(int(ms)).toString(QStringLiteral("hh:mm:ss"));
@@ -58,7 +35,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&tick, &QTimer::timeout, label, [&] { label->setText(runningTime(since.elapsed())); });
     tick.start(1000);
     window.show();
-    FirstFrameReporter reporter;
+    FirstFrameReporter reporter("[Clock] First frame drawn\n");
     window.windowHandle()->installEventFilter(&reporter);
     return QApplication::exec();
 }
