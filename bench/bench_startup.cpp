@@ -200,6 +200,7 @@ public:
     }
 
     qint64 pid() const { return m_process.processId(); }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
     const QByteArray& log() const { return m_log; }
 
     /// Reads stderr until `marker` shows; the time since the start in ms, nothing when it never came.
@@ -490,16 +491,24 @@ void report(const QString& label, int seconds, const Idle& idle) {
     }
 }
 
+/// `reached` is the line the child prints once it shows what is to be measured: a run that never gets there (a
+/// client left on its splash) gives no figure.
 std::optional<Idle> measureIdle(const QString& label, const Profile& profile, const QString& platform,
                                 const QString& display, int settleMs, int seconds,
-                                const QString& program = QStringLiteral(KORVANE_CLIENT_EXECUTABLE)) {
+                                const QString& program = QStringLiteral(KORVANE_CLIENT_EXECUTABLE),
+                                const QByteArray& reached = firstFrameMarker) {
     Child child(program, profile.environment(platform, display));
-    if (!child.waitFor(firstFrameMarker)) {
-        out() << label << ": the client drew no frame; its log:\n" << child.log() << Qt::endl;
+    if (!child.waitFor(reached)) {
+        out() << label << ": the child never printed \"" << reached << "\"; its log:\n" << child.log() << Qt::endl;
         return std::nullopt;
     }
     child.drainFor(settleMs);
     const Idle idle = measureProcesses(child, {child.pid()}, seconds).front();
+    // A child that ended meanwhile has no resident size to report.
+    if (!child.running()) {
+        out() << label << ": the child ended while measured; its log:\n" << child.log() << Qt::endl;
+        return std::nullopt;
+    }
     report(label, seconds, idle);
     return idle;
 }
@@ -596,7 +605,8 @@ int runIdle(int seconds, bool connectedOnly) {
     const Profile signedIn;
     signedIn.signIn();
     const std::optional<Idle> main =
-        measureIdle(QStringLiteral("at the main window"), signedIn, platform, display.name(), 6000, seconds);
+        measureIdle(QStringLiteral("at the main window"), signedIn, platform, display.name(), 6000, seconds,
+                    QStringLiteral(KORVANE_CLIENT_EXECUTABLE), mainWindowMarker);
     // The yardstick for memory: a bare window at its first frame, on the same display.
     const std::optional<FirstFrame> bare = runToFirstFrame(QStringLiteral(KORVANE_BARE_WINDOW_EXECUTABLE),
                                                            firstStart.environment(platform, display.name()));
