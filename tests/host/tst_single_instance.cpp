@@ -49,6 +49,8 @@ private slots:
 
         QProcess& next = start();
         QVERIFY2(waitForLog(next, "[Host] Main window ready"), qPrintable(m_logs[&next]));
+        // Its output can be read before QProcess has taken in that it started: wait for that, not for a state.
+        QVERIFY(next.waitForStarted(5000));
         QCOMPARE(next.state(), QProcess::Running);
     }
 
