@@ -71,7 +71,10 @@ void MainSidebar::setLook(bool wide, bool toggleVisible, const Theme& theme) {
     const bool changed = wide != m_wide || dark != m_dark;
     m_wide = wide;
     m_dark = dark;
-    setStyleSheet(QStringLiteral("QFrame#mainSidebar { background-color: %1; }").arg(theme.sidebar.name()));
+    // Called on every resize of the window: setting a sheet restyles every child, so only a new colour sets it.
+    const QString sheet = QStringLiteral("QFrame#mainSidebar { background-color: %1; }").arg(theme.sidebar.name());
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
     for (NavEntry* entry : m_entries) {
         entry->setWide(wide);
         entry->setDark(dark);
