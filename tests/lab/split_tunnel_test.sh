@@ -149,6 +149,19 @@ all_are() { # probe-file from expected: every answer since then is `expected`, a
     [ -n "$seen" ] && [ "$(answers_since "$1" "$2" | sort -u)" = "$3" ] ||
         fail "$(basename "$1" .txt): expected only '$3', saw:$(echo "$seen" | tr '\n' ';')"
 }
+watch_outer() { # pcap-file: the outer interface captured for three seconds of probing, from `from` on
+    capture "$1"
+    from=$(window)
+    sleep 3
+    stop_capture
+}
+answers_are() { # excluded plain: since `from`, the excluded programs and range got one answer, the others the other
+    all_are "$work/moved.txt" "$from" "$1"
+    all_are "$work/launched.txt" "$from" "$1"
+    all_are "$work/range.txt" "$from" "$1"
+    all_are "$work/plain.txt" "$from" "$2"
+    all_are "$work/other.txt" "$from" "$2"
+}
 matching() { tcpdump -tt -n -r "$1" "$2" 2>/dev/null; }
 count() { matching "$@" | wc -l; }
 own=203.0.113.10
@@ -168,15 +181,8 @@ client "exclude on" stored
 client apply applied
 client "launch $work/bin/launched-app" launched
 sleep 1.5
-capture "$work/connected.pcap"
-from=$(window)
-sleep 3
-stop_capture
-all_are "$work/moved.txt" "$from" "$own"
-all_are "$work/launched.txt" "$from" "$own"
-all_are "$work/range.txt" "$from" "$own"
-all_are "$work/plain.txt" "$from" "$exit_address"
-all_are "$work/other.txt" "$from" "$exit_address"
+watch_outer "$work/connected.pcap"
+answers_are "$own" "$exit_address"
 [ "$(count "$work/connected.pcap" "$excluded and dst host 198.51.100.1")" -gt 0 ] ||
     fail "no plain packet of the excluded programs on the outer interface"
 [ "$(count "$work/connected.pcap" "$excluded and dst host 198.51.100.250")" -gt 0 ] ||
@@ -190,15 +196,8 @@ echo "connected: excluded programs and range leave as $own; the rest, DNS and th
 echo "== kill switch holding, tunnel down"
 client disconnect disconnected
 sleep 1.5
-capture "$work/held.pcap"
-from=$(window)
-sleep 3
-stop_capture
-all_are "$work/moved.txt" "$from" "$own"
-all_are "$work/launched.txt" "$from" "$own"
-all_are "$work/range.txt" "$from" "$own"
-all_are "$work/plain.txt" "$from" FAIL
-all_are "$work/other.txt" "$from" FAIL
+watch_outer "$work/held.pcap"
+answers_are "$own" FAIL
 [ "$(count "$work/held.pcap" "$excluded")" -gt 0 ] || fail "the excluded programs did not get out while blocked"
 leaks=$(count "$work/held.pcap" "not ($wireguard or $link or $excluded)")
 [ "$leaks" -eq 0 ] || { matching "$work/held.pcap" "not ($wireguard or $link or $excluded)" | head >&2; fail "$leaks blocked packets left"; }

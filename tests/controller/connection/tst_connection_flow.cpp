@@ -11,6 +11,16 @@ namespace {
 bool isState(ConnectionController& connection, VpnStage state) {
     return connection.vpnState() == state;
 }
+/// Connected to the first server and up for a while, the stages seen so far forgotten: when the connection started.
+std::optional<QDateTime> connectAndSettle(ConnectionWorld& world, ConnectionController& connection) {
+    connection.saveSelectedServer(world.server(101));
+    if (!world.runUntil([&] { return isState(connection, VpnStage::Connected); }))
+        return std::nullopt;
+    const std::optional<QDateTime> started = connection.connectionStartTime();
+    world.run(Millis(5000));
+    world.states.clear();
+    return started;
+}
 } // namespace
 
 class TestConnectionFlow : public QObject {
@@ -168,11 +178,8 @@ private slots:
     void seamlessSwitchStaysConnected() {
         ConnectionWorld world;
         ConnectionController& connection = world.start();
-        connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected); }));
-        const QDateTime started = *connection.connectionStartTime();
-        world.run(Millis(5000));
-        world.states.clear();
+        const std::optional<QDateTime> started = connectAndSettle(world, connection);
+        QVERIFY(started);
 
         const Server target = world.server(107);
         connection.saveSelectedServer(target);
@@ -181,18 +188,15 @@ private slots:
         world.run(Millis(2000));
         QVERIFY(world.states.isEmpty() || world.states == QStringList{"connected"});
         QCOMPARE(connection.vpnState(), VpnStage::Connected);
-        QCOMPARE(*connection.connectionStartTime(), started);
+        QCOMPARE(*connection.connectionStartTime(), *started);
         QCOMPARE(world.host.tunnels.first().activeConfig.trimmed(), target.wireguardConfiguration->trimmed());
     }
 
     void aChangedExclusionKeepsTheConnectionShown() {
         ConnectionWorld world;
         ConnectionController& connection = world.start();
-        connection.saveSelectedServer(world.server(101));
-        QVERIFY(world.runUntil([&] { return isState(connection, VpnStage::Connected); }));
-        const QDateTime started = *connection.connectionStartTime();
-        world.run(Millis(5000));
-        world.states.clear();
+        const std::optional<QDateTime> started = connectAndSettle(world, connection);
+        QVERIFY(started);
 
         QVERIFY((SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(world.preferences)));
         bool applied = false;
@@ -210,7 +214,7 @@ private slots:
         QVERIFY(world.states.isEmpty() || world.states == QStringList{"connected"});
         QCOMPARE(connection.vpnState(), VpnStage::Connected);
         QVERIFY(!connection.holdConnectedUi());
-        QCOMPARE(*connection.connectionStartTime(), started);
+        QCOMPARE(*connection.connectionStartTime(), *started);
         QVERIFY(world.ui.snackBars.isEmpty());
     }
 
