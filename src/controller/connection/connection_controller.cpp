@@ -121,10 +121,10 @@ bool ConnectionController::holdConnectedUi() const {
 }
 
 bool ConnectionController::checkConnecting() const {
-    if (holdConnectedUi())
+    if (holdConnectedUi() || stageIsAny(m_vpnState, {VpnStage::Connected, VpnStage::KillSwitchActive}))
         return false;
-    return !stageIsAny(m_vpnState,
-                       {VpnStage::Disconnected, VpnStage::Connected, VpnStage::KillSwitchActive, VpnStage::Denied});
+    // A connect that waits its turn behind another engine operation (a settings change) shows from the tap on.
+    return connectInFlight() || !stageIsAny(m_vpnState, {VpnStage::Disconnected, VpnStage::Denied});
 }
 
 bool ConnectionController::killSwitchOn() const {

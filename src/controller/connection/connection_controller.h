@@ -90,7 +90,7 @@ public:
     void setVpnState(VpnStage state);
     /// The screens show the connection as up (switch, rotation or the multi-hop hold).
     bool holdConnectedUi() const;
-    /// The home screen shows "Connecting...".
+    /// The home screen and the tray show "Connecting...": a connect under way, or tapped and waiting its turn.
     bool checkConnecting() const;
     /// While connected: false when the server stopped answering (the home screen says so).
     bool serverResponding() const { return m_serverResponding; }

@@ -231,8 +231,7 @@ void DesktopHomeScreen::redraw() {
     const Theme& theme = ThemeController::current();
     const bool up = isUp();
     const bool blocked = m_connection.vpnState() == VpnStage::KillSwitchActive;
-    // A connect that waits its turn behind another engine operation (a settings change) shows from the tap on.
-    const bool connecting = m_connection.checkConnecting() || (!up && !blocked && m_connection.connectInFlight());
+    const bool connecting = m_connection.checkConnecting();
 
     m_power->setLook(up ? PowerButton::Look::Up
                         : (connecting ? PowerButton::Look::Connecting : PowerButton::Look::Idle));
