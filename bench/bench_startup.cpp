@@ -16,8 +16,9 @@
 //                                  the demo service and real WireGuard servers) with its window shown:
 //                                  "idle_cpu_pct_connected" and "wakeups_per_s_connected", and for information the
 //                                  same two for the helper and wireguard-go ("..._helper", "..._wireguard_go").
-//                                  Beside them the floor: a bare window whose label changes once a second, measured
-//                                  the same way ("idle_cpu_pct_clock_floor", "wakeups_per_s_clock_floor").
+//                                  Beside them a yardstick: a bare window whose label changes once a second, with
+//                                  Qt's default X11 transport (a shared image), measured the same way
+//                                  ("idle_cpu_pct_clock_floor", "wakeups_per_s_clock_floor").
 //   bench_startup --idle --connected-only [--seconds S]
 //                                  only the connected run.
 //   --client-core N --display-core M
@@ -568,7 +569,7 @@ bool runConnectedIdle(const QString& platform, const QString& display, int secon
               << Qt::endl;
         return unavailable;
     }
-    // The floor: the least any client showing a running time can cost on this display, measured the same way.
+    // The yardstick: what a running time costs a bare Qt window on this display as Qt sets it up by default.
     const std::optional<Idle> floor =
         measureIdle(QStringLiteral("clock floor: a bare window whose label changes each second"), Profile(), platform,
                     display, 2000, seconds, QStringLiteral(KORVANE_CLOCK_WINDOW_EXECUTABLE));

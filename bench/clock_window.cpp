@@ -1,4 +1,4 @@
-// The floor for bench_startup's connected idle run: a bare Qt Widgets window the size of bench_bare_window with a
+// The yardstick for bench_startup's connected idle run: a bare Qt Widgets window the size of bench_bare_window with a
 // label whose text changes once a second, as any client showing a running time must do at the least. It says on
 // stderr when its first frame has been drawn, then runs until it is ended.
 #include "first_frame_reporter.h"

@@ -63,6 +63,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<InstanceGuard> guard = makeInstanceGuard();
     prepareHostProcess();
     QApplication application(argc, argv);
+    displayConnected();
     QApplication::setApplicationName(QStringLiteral("KorvaneVPN"));
     QApplication::setOrganizationName(QStringLiteral("KorvaneVPN"));
     application.setProperty("entryPointArguments", QVariant::fromValue(entryPointArguments()));

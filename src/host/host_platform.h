@@ -21,8 +21,11 @@ public:
 /// Claims the single-instance marker at once (on Windows, the named mutex is the program's first act).
 std::unique_ptr<InstanceGuard> makeInstanceGuard();
 
-/// Runs before anything is printed.
+/// Runs before anything is printed and before the application object connects to the display.
 void prepareHostProcess();
+
+/// Runs once the application object has connected to the display.
+void displayConnected();
 
 /// Runs once the main window exists.
 void decorateMainWindow(MainWindow& window);

@@ -128,6 +128,11 @@ done
 [[ "$address" =~ ^198\.51\.100\.1[123]$ ]] || fail "the IP echo saw '$address', not a server's exit address"
 echo "connected: the IP echo sees $address"
 
+# Connected, the running time is redrawn each second. The client sends it through the X socket: a shared image
+# would make each redraw wait on a reply from the server first.
+client=$(xdotool getwindowpid "$window")
+grep -q -e 'memfd:xorg' -e '/SYSV' "/proc/$client/maps" && fail "the client paints through a shared image"
+
 # Closing the window as a window manager does ends the client; the demo then takes everything down.
 python3 - "$window" <<'EOF'
 import ctypes, sys

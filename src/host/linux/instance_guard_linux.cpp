@@ -156,7 +156,3 @@ private:
 std::unique_ptr<InstanceGuard> makeInstanceGuard() {
     return std::make_unique<LocalInstanceGuard>();
 }
-
-void prepareHostProcess() {}
-
-void decorateMainWindow(MainWindow&) {}

@@ -50,6 +50,8 @@ void prepareHostProcess() {
     wincore::attachConsole();
 }
 
+void displayConnected() {}
+
 void decorateMainWindow(MainWindow& window) {
     const HWND handle = reinterpret_cast<HWND>(window.winId());
     wincore::applyTitleBarTheme(handle);
