@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 constexpr auto protectedTag = "$protected";
 
@@ -27,6 +29,7 @@ void PreferenceStore::open() {
     m_values = {};
     m_disk = {};
     m_unreadable = false;
+    m_diskCurrent = true;
     QFile file(m_filePath);
     if (!file.exists())
         return;
@@ -35,6 +38,7 @@ void PreferenceStore::open() {
     if (!opened || file.error() != QFileDevice::NoError) {
         // Locked or not ours to read is no sign of damage: the file stays as it is, and so does every value in it.
         m_unreadable = true;
+        m_diskCurrent = false;
         logEvent("Prefs", QStringLiteral("Preference file cannot be read (%1); running on defaults without "
                                          "writing over it")
                               .arg(file.errorString()));
@@ -110,6 +114,8 @@ bool PreferenceStore::write(QAnyStringView key, const QJsonValue& value) {
     const QString name = key.toString();
     if (value.isUndefined() || value.isNull())
         return remove(key);
+    if (isOnDisk(name, value))
+        return true;
     const std::optional<QJsonValue> onDisk = toDisk(name, value);
     if (!onDisk) {
         // Storing an empty blob would lose the secret at the next start; the previous value stays.
@@ -122,6 +128,11 @@ bool PreferenceStore::write(QAnyStringView key, const QJsonValue& value) {
 }
 
 bool PreferenceStore::writeAll(const QList<std::pair<QString, QJsonValue>>& values) {
+    if (std::all_of(values.begin(), values.end(), [this](const auto& entry) {
+            const auto& [name, value] = entry;
+            return value.isUndefined() || value.isNull() ? isAbsentOnDisk(name) : isOnDisk(name, value);
+        }))
+        return true;
     // Every value is made ready for the disk first: one that cannot be protected leaves the whole batch unwritten.
     QList<std::pair<QString, std::optional<QJsonValue>>> ready;
     for (const auto& [name, value] : values) {
@@ -151,6 +162,8 @@ bool PreferenceStore::writeAll(const QList<std::pair<QString, QJsonValue>>& valu
 
 bool PreferenceStore::remove(QAnyStringView key) {
     const QString name = key.toString();
+    if (isAbsentOnDisk(name))
+        return true;
     m_values.remove(name);
     m_disk.remove(name);
     return persist();
@@ -186,7 +199,23 @@ std::optional<QJsonValue> PreferenceStore::fromDisk(const QString& key, const QJ
     return wrapped.first();
 }
 
+bool PreferenceStore::isOnDisk(const QString& name, const QJsonValue& value) const {
+    if (!m_diskCurrent)
+        return false;
+    const auto held = m_values.constFind(name);
+    if (held == m_values.constEnd() || *held != value)
+        return false;
+    // A plain value from an older file is still to be protected by this write.
+    const QJsonObject stored = m_disk.value(name).toObject();
+    return !PrefKey::isProtected(name) || stored.contains(QLatin1String(protectedTag));
+}
+
+bool PreferenceStore::isAbsentOnDisk(const QString& name) const {
+    return m_diskCurrent && !m_values.contains(name) && !m_disk.contains(name);
+}
+
 bool PreferenceStore::persist() {
+    m_diskCurrent = false;
     if (m_unreadable)
         return false;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
@@ -201,5 +230,6 @@ bool PreferenceStore::persist() {
         logEvent("Prefs", QStringLiteral("Cannot save the preference file: %1").arg(file.errorString()));
         return false;
     }
+    m_diskCurrent = true;
     return true;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The one key-value store of the client: typed JSON values in a file per OS user.
 // Every write is on disk (atomically replaced) before write() returns, so a process ended at once loses
-// nothing. Protected keys (PrefKey::isProtected) reach the disk only through DataProtection; a plain value
-// found there from an older file is still read and gets protected on its next write.
-// All handles are the same object: every Part holds a reference to the one store.
+// nothing; a write that would change nothing leaves the file alone (a replace waits for the disk). Protected keys
+// (PrefKey::isProtected) reach the disk only through DataProtection; a plain value found there from an older file is
+// still read and gets protected on its next write. All handles are the same object: every Part holds a reference to the
+// one store.
 
 #include <QAnyStringView>
 #include <QJsonArray>
@@ -52,11 +53,15 @@ public:
 private:
     std::optional<QJsonValue> toDisk(const QString& key, const QJsonValue& value) const;
     std::optional<QJsonValue> fromDisk(const QString& key, const QJsonValue& stored) const;
+    /// The file already holds `value` for `name` as it must be stored: writing it again would change nothing.
+    bool isOnDisk(const QString& name, const QJsonValue& value) const;
+    bool isAbsentOnDisk(const QString& name) const;
     bool persist();
 
     QString m_filePath;
     DataProtection& m_protection;
-    QJsonObject m_values;      // plain values, as readers see them
-    QJsonObject m_disk;        // what the file holds, protected where required
-    bool m_unreadable = false; // the file exists but could not be read: never written over
+    QJsonObject m_values;       // plain values, as readers see them
+    QJsonObject m_disk;         // what the file holds, protected where required
+    bool m_unreadable = false;  // the file exists but could not be read: never written over
+    bool m_diskCurrent = false; // the file holds m_disk: the last open or replace went through
 };

@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 constexpr auto childModeVariable = "KORVANE_PREF_CHILD_FILE";
@@ -205,7 +206,13 @@ private slots:
         QCOMPARE(store.readText(key), secret);
     }
 
+    void aPlainValueFromAnOlderFileIsReadThenProtected_data() {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("a new token") << QStringLiteral("plain-new-token");
+        QTest::newRow("the same token") << QStringLiteral("plain-old-token");
+    }
     void aPlainValueFromAnOlderFileIsReadThenProtected() {
+        QFETCH(QString, token);
         QFile old(file());
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(R"({"bearer_token":"plain-old-token","dark_mode":true})");
@@ -213,12 +220,54 @@ private slots:
         PreferenceStore store(file(), m_protection);
         store.open();
         QCOMPARE(store.readText(PrefKey::bearerToken), QStringLiteral("plain-old-token"));
-        store.write(PrefKey::bearerToken, QStringLiteral("plain-new-token"));
+        store.write(PrefKey::bearerToken, token);
         QFile now(file());
         QVERIFY(now.open(QIODevice::ReadOnly));
         const QByteArray bytes = now.readAll();
         QVERIFY(!bytes.contains("plain-"));
         QCOMPARE(store.readBool(PrefKey::darkMode), true);
+    }
+
+    // Each replace of the file waits for the disk; the client writes some values at every start unchanged.
+    void aWriteThatChangesNothingLeavesTheFileAlone_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("the same plain value") << QString(PrefKey::darkMode) << QJsonValue(true) << false;
+        QTest::newRow("the same protected value") << QString(PrefKey::bearerToken) << QJsonValue("token") << false;
+        QTest::newRow("an absent key removed") << QString(PrefKey::killSwitchArmed) << QJsonValue() << false;
+        QTest::newRow("another plain value") << QString(PrefKey::darkMode) << QJsonValue(false) << true;
+        QTest::newRow("another protected value") << QString(PrefKey::bearerToken) << QJsonValue("token 2") << true;
+        QTest::newRow("a present key removed") << QString(PrefKey::faqUrl) << QJsonValue() << true;
+    }
+    void aWriteThatChangesNothingLeavesTheFileAlone() {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, replaced);
+        const auto fileIdentity = [this] {
+            struct stat status {};
+            return ::stat(QFile::encodeName(file()).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+        };
+        {
+            PreferenceStore first(file(), m_protection);
+            first.open();
+            QVERIFY(first.writeAll({{QString(PrefKey::darkMode), true},
+                                    {QString(PrefKey::bearerToken), QStringLiteral("token")},
+                                    {QString(PrefKey::faqUrl), QStringLiteral("https://example.test/faq")}}));
+        }
+        // One store writes the key alone, a later one as a batch of one: both after a fresh open, as at a start.
+        for (const bool batched : {false, true}) {
+            PreferenceStore store(file(), m_protection);
+            store.open();
+            const ino_t before = fileIdentity();
+            QVERIFY(batched ? store.writeAll({{key, value}}) : store.write(key, value));
+            QCOMPARE(fileIdentity() != before, replaced);
+            if (replaced)
+                break; // the second round would find the value already there
+            PreferenceStore reopened(file(), m_protection);
+            reopened.open();
+            QCOMPARE(reopened.read(key), value.isNull() ? std::nullopt : std::optional<QJsonValue>(value));
+        }
     }
 
     void aBlobForAnotherKeyIsNotAccepted() {
