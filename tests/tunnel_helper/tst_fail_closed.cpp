@@ -315,6 +315,12 @@ private slots:
         QVERIFY(!m_lab->ping(m_lab->serverUnderlay(0)));
         QVERIFY(!call(m_client->setKillSwitch(false)).ok);
         QVERIFY(!m_lab->ping(m_lab->serverUnderlay(0)));
+
+        // A connect with the kill switch on shows that hold, not a refusal that reads as an open way out.
+        LinuxWireguardEngine engine(*m_clock, newClient());
+        QVERIFY(runTask(engine.startVpn(VpnConfig{m_lab->clientConfig(0)}, true), 30000));
+        QCOMPARE(engine.stage(), VpnStage::KillSwitchActive);
+        QVERIFY(!m_lab->ping(m_lab->serverUnderlay(0)));
     }
 
     void unreadableStateCountsAsArmed_data() {

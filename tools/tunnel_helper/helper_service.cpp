@@ -334,9 +334,11 @@ QCoro::Task<QJsonObject> HelperService::setKillSwitch(KillSwitchRequest request)
     const QString error = co_await applyFirewall(m_tunnel.current() ? &*m_tunnel.current() : nullptr);
     qInfo().noquote() << "[Helper] Kill switch" << (m_state.armed ? "armed" : "off")
                       << (m_state.allowLocalNetwork ? "(local network allowed)" : "");
-    if (!saveError.isEmpty())
-        co_return failure(saveError, Protocol::ErrorKind::firewall);
-    co_return error.isEmpty() ? okReply() : failure(error, Protocol::ErrorKind::firewall);
+    if (!error.isEmpty())
+        co_return failure(error, Protocol::ErrorKind::firewall);
+    // The firewall is as m_state says: a client told only "cannot be saved" would show an open way out while
+    // the block holds.
+    co_return withKillSwitchState(saveError.isEmpty() ? okReply() : failure(saveError, Protocol::ErrorKind::firewall));
 }
 
 QCoro::Task<QString> HelperService::syncSplitRule() {

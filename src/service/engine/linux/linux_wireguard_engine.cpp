@@ -102,7 +102,9 @@ QCoro::Task<> LinuxWireguardEngine::_startTunnel(VpnConfig config) {
         const HelperReply armed = co_await m_helper->setKillSwitch(true, _allowLocalNetwork());
         if (!self)
             co_return;
-        m_blocking = armed.ok;
+        // A refusal can still leave the block in force (armed, but not kept across a restart): the hold is shown.
+        const std::optional<std::pair<bool, bool>> inForce = killSwitchIn(armed);
+        m_blocking = armed.ok || (inForce && inForce->first);
         if (_superseded())
             co_return;
         if (!armed.ok) {
