@@ -192,25 +192,42 @@ private slots:
         QCOMPARE(world.host.tunnels.first().activeConfig.trimmed(), target.wireguardConfiguration->trimmed());
     }
 
+    void aChangedExclusionKeepsTheConnectionShown_data() {
+        QTest::addColumn<int>("secondEditAfterMs"); // negative: one edit only
+        QTest::newRow("one edit") << -1;
+        QTest::newRow("a second edit at once") << 0;
+        QTest::newRow("a second edit while the first is applied") << 300;
+    }
     void aChangedExclusionKeepsTheConnectionShown() {
+        QFETCH(int, secondEditAfterMs);
         ConnectionWorld world;
         ConnectionController& connection = world.start();
         const std::optional<QDateTime> started = connectAndSettle(world, connection);
         QVERIFY(started);
 
-        QVERIFY((SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(world.preferences)));
-        bool applied = false;
-        QString error = QStringLiteral("not finished");
-        auto apply = [](ConnectionController& c, bool* done, QString* result) -> QCoro::Task<> {
-            *result = co_await c.applySplitTunnel();
-            *done = true;
+        int applied = 0;
+        QStringList errors;
+        auto apply = [](ConnectionController& c, int* done, QStringList* results) -> QCoro::Task<> {
+            *results << co_await c.applySplitTunnel();
+            ++*done;
         };
-        apply(connection, &applied, &error);
-        QVERIFY(world.runUntil([&] { return applied; }));
-        QCOMPARE(error, QString());
+        QVERIFY((SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8")}}.write(world.preferences)));
+        apply(connection, &applied, &errors);
+        int edits = 1;
+        if (secondEditAfterMs >= 0) {
+            world.run(Millis(secondEditAfterMs));
+            QVERIFY(
+                (SplitTunnelSettings{true, {}, {QStringLiteral("10.0.0.0/8"), QStringLiteral("192.0.2.0/24")}}.write(
+                    world.preferences)));
+            apply(connection, &applied, &errors);
+            edits = 2;
+        }
+        QVERIFY(world.runUntil([&] { return applied == edits; }));
+        QCOMPARE(errors, QStringList(edits, QString()));
         world.run(Millis(1500));
-        // The tunnel was brought up again underneath, the same connection on the screens.
+        // The tunnel was brought up again underneath with the newest exclusions, the same connection on the screens.
         QVERIFY(world.host.tunnels.first().activeConfig.contains(QLatin1String("11.0.0.0/8")));
+        QCOMPARE(world.host.tunnels.first().activeConfig.contains(QLatin1String("192.0.3.0/24")), edits == 2);
         QVERIFY(world.states.isEmpty() || world.states == QStringList{"connected"});
         QCOMPARE(connection.vpnState(), VpnStage::Connected);
         QVERIFY(!connection.holdConnectedUi());
