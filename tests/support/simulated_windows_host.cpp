@@ -118,16 +118,21 @@ QCoro::Task<> SimulatedWindowsHost::stopAsWatchdog(Watchdog watchdog) {
 }
 
 void SimulatedWindowsHost::hang(const QString& program, const QStringList& leadingArguments) {
-    m_rules.append({program, leadingArguments, QString(), true, {}});
+    m_rules.append({program, leadingArguments, QString(), true, {}, -1, std::nullopt});
 }
 
 void SimulatedWindowsHost::hangScript(const QString& scriptContains) {
-    m_rules.append({QStringLiteral("powershell"), {}, scriptContains, true, {}});
+    m_rules.append({QStringLiteral("powershell"), {}, scriptContains, true, {}, -1, std::nullopt});
+}
+
+void SimulatedWindowsHost::slow(const QString& program, const QStringList& leadingArguments,
+                                std::chrono::milliseconds delay) {
+    m_rules.append({program, leadingArguments, QString(), false, {}, -1, delay});
 }
 
 void SimulatedWindowsHost::answer(const QString& program, const QStringList& leadingArguments, ProcessResult result,
                                   int times) {
-    m_rules.append({program, leadingArguments, QString(), false, std::move(result), times});
+    m_rules.append({program, leadingArguments, QString(), false, std::move(result), times, std::nullopt});
 }
 
 // ---- model queries ----
@@ -305,6 +310,10 @@ QCoro::Task<ProcessResult> SimulatedWindowsHost::run(QString program, QStringLis
             continue;
         if (rule.remaining > 0)
             --rule.remaining;
+        if (rule.slowBy) {
+            co_await m_clock.sleep(*rule.slowBy);
+            break;
+        }
         if (!rule.hang) {
             ProcessResult given = rule.result; // the rule answers again
             co_return given;

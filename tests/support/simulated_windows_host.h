@@ -53,6 +53,8 @@ struct SimCommandRule {
     ProcessResult result;
     /// Runs it still applies to; -1 for all.
     int remaining = -1;
+    /// Set: a matching run takes this long, then does what it would have done.
+    std::optional<std::chrono::milliseconds> slowBy;
 };
 
 class SimulatedWindowsHost : public ProcessRunner,
@@ -85,6 +87,8 @@ public:
     void setAcl(const QString& path, SimAcl acl) { m_acls.insert(key(path), std::move(acl)); }
     void hang(const QString& program, const QStringList& leadingArguments = {});
     void hangScript(const QString& scriptContains);
+    /// Every matching run takes `delay` first (a service that is slow to start, say).
+    void slow(const QString& program, const QStringList& leadingArguments, std::chrono::milliseconds delay);
     /// The next `times` matching runs (all when -1) give `result`.
     void answer(const QString& program, const QStringList& leadingArguments, ProcessResult result, int times = -1);
     /// Runs a .bat/.cmd file as administrator, as the elevated prompt would.

@@ -252,6 +252,7 @@ private:
     bool m_trailingSwitchPending = false;
     std::optional<qint64> m_lastSwitchAtMs;       // monotonic
     std::optional<qint64> m_holdConnectedUntilMs; // monotonic
+    int m_splitReapplies = 0;                     // exclusion changes still being applied
     std::optional<QDateTime> m_connectionStartTime;
     bool m_skipPinActive = false;
     int m_skipPinGeneration = 0;

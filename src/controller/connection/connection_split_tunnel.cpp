@@ -19,11 +19,13 @@ constexpr qint64 settleAfterReapplyMs = 1000;
 QCoro::Task<QString> ConnectionController::applySplitTunnel() {
     QPointer<ConnectionController> self(this);
     // An engine that brings the tunnel up again to apply them passes through "connecting": the same connection
-    // goes on, so the screens keep showing it (and its timer) unless it ends.
-    const bool hold = engine().isConnected() && !holdConnectedUi();
+    // goes on, so the screens keep showing it (and its timer) unless it ends. A change made while an earlier one
+    // is applied waits for it, so the hold is renewed for both.
+    const bool hold = (engine().isConnected() && !holdConnectedUi()) || m_splitReapplies > 0;
     if (hold)
         holdConnectedFor(holdWhileReapplyingMs);
     const std::optional<qint64> heldUntil = m_holdConnectedUntilMs;
+    ++m_splitReapplies;
     QString error;
     try {
         error = co_await engine().updateSplitTunnel();
@@ -32,9 +34,11 @@ QCoro::Task<QString> ConnectionController::applySplitTunnel() {
     }
     if (!self)
         co_return QString();
+    --m_splitReapplies;
     // The engine's last stages are still on their way (queued): the hold lasts a moment longer for them, then the
-    // screens follow the engine.
-    if (hold && m_holdConnectedUntilMs == heldUntil)
+    // screens follow the engine. A later change still to be applied keeps it, and so does a hold set meanwhile
+    // for something else.
+    if (hold && m_splitReapplies == 0 && m_holdConnectedUntilMs == heldUntil)
         holdConnectedFor(settleAfterReapplyMs);
     if (error.isEmpty())
         co_return QString();

@@ -194,16 +194,23 @@ private slots:
 
     void aChangedExclusionKeepsTheConnectionShown_data() {
         QTest::addColumn<int>("secondEditAfterMs"); // negative: one edit only
-        QTest::newRow("one edit") << -1;
-        QTest::newRow("a second edit at once") << 0;
-        QTest::newRow("a second edit while the first is applied") << 300;
+        QTest::addColumn<int>("serviceStartMs");
+        QTest::newRow("one edit") << -1 << 0;
+        QTest::newRow("a second edit at once") << 0 << 0;
+        QTest::newRow("a second edit while the first is applied") << 300 << 0;
+        QTest::newRow("one edit, the service slow to start") << -1 << 1500;
+        QTest::newRow("a second edit at once, the service slow to start") << 0 << 1500;
+        QTest::newRow("a second edit while the first is applied, the service slow to start") << 300 << 1500;
     }
     void aChangedExclusionKeepsTheConnectionShown() {
         QFETCH(int, secondEditAfterMs);
+        QFETCH(int, serviceStartMs);
         ConnectionWorld world;
         ConnectionController& connection = world.start();
         const std::optional<QDateTime> started = connectAndSettle(world, connection);
         QVERIFY(started);
+        if (serviceStartMs > 0)
+            world.host.slow(QStringLiteral("net"), {QStringLiteral("start")}, Millis(serviceStartMs));
 
         int applied = 0;
         QStringList errors;
@@ -228,7 +235,8 @@ private slots:
         // The tunnel was brought up again underneath with the newest exclusions, the same connection on the screens.
         QVERIFY(world.host.tunnels.first().activeConfig.contains(QLatin1String("11.0.0.0/8")));
         QCOMPARE(world.host.tunnels.first().activeConfig.contains(QLatin1String("192.0.3.0/24")), edits == 2);
-        QVERIFY(world.states.isEmpty() || world.states == QStringList{"connected"});
+        QVERIFY2(world.states.isEmpty() || world.states == QStringList{"connected"},
+                 qPrintable(world.states.join(QStringLiteral(", "))));
         QCOMPARE(connection.vpnState(), VpnStage::Connected);
         QVERIFY(!connection.holdConnectedUi());
         QCOMPARE(*connection.connectionStartTime(), *started);
