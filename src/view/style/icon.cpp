@@ -12,6 +12,7 @@
 static void registerArt() {
     static const bool done = [] {
         Q_INIT_RESOURCE(icon_art);
+        Q_INIT_RESOURCE(icon_art_large);
         return true;
     }();
     Q_UNUSED(done);
@@ -127,7 +128,8 @@ bool Icon::exists(const QString& name) {
 
 QStringList Icon::names() {
     registerArt();
-    QStringList result = QDir(PreparedArt::resourceFolder(Kind::icon)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList result =
+        QDir(PreparedArt::resourceFolder(Kind::icon, PreparedArt::iconSides.front())).entryList(QDir::Files);
     result.sort();
     return result;
 }
