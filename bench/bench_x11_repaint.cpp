@@ -57,8 +57,7 @@ double processCpuMs(qint64 pid) {
     const QByteArray text = stat.readAll();
     // The fields after the command name, which may hold blanks, start past its closing parenthesis.
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) * 1e3 /
-           double(::sysconf(_SC_CLK_TCK));
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) * 1e3 / double(::sysconf(_SC_CLK_TCK));
 }
 
 class WholeRepaint : public QWidget {
@@ -174,7 +173,7 @@ int main(int argc, char* argv[]) {
         out() << "no Xvfb could be started; nothing measured" << Qt::endl;
         return 1;
     }
-    const bool measured = compare(display, QSize(1000, 720), "1x", pairs) &&
-                          compare(display, QSize(2000, 1440), "2x", pairs);
+    const bool measured =
+        compare(display, QSize(1000, 720), "1x", pairs) && compare(display, QSize(2000, 1440), "2x", pairs);
     return measured ? 0 : 1;
 }
