@@ -12,6 +12,7 @@
 static void registerArt() {
     static const bool done = [] {
         Q_INIT_RESOURCE(icon_art);
+        Q_INIT_RESOURCE(icon_art_large);
         return true;
     }();
     Q_UNUSED(done);
@@ -21,17 +22,24 @@ namespace {
 
 using PreparedArt::Kind;
 
-// A prepared picture is read once; pages repaint their icons often.
-QImage prepared(Kind kind, const QString& name, int pixels) {
-    static QHash<QString, QImage> cache;
+QImage read(Kind kind, const QString& name, int pixels) {
     registerArt();
-    const QString path = PreparedArt::resourcePath(kind, name, PreparedArt::nearestLarger(kind, pixels));
-    const auto found = cache.constFind(path);
-    if (found != cache.constEnd())
+    QFile file(PreparedArt::resourcePath(kind, name, PreparedArt::nearestLarger(kind, pixels)));
+    return file.open(QIODevice::ReadOnly) ? PreparedArt::fromStored(file.readAll()) : QImage();
+}
+
+// An icon's coverage is read once: pages repaint their icons often, at sizes and colours not drawn before. A logo is
+// read again when it is asked for (a theme or scale change); its shower keeps what it was drawn into.
+QImage prepared(Kind kind, const QString& name, int pixels) {
+    if (kind == Kind::logo)
+        return read(kind, name, pixels);
+    static QHash<QString, QImage> coverage;
+    const QString key = PreparedArt::resourcePath(kind, name, PreparedArt::nearestLarger(kind, pixels));
+    const auto found = coverage.constFind(key);
+    if (found != coverage.constEnd())
         return *found;
-    QFile file(path);
-    const QImage image = file.open(QIODevice::ReadOnly) ? PreparedArt::fromStored(file.readAll()) : QImage();
-    cache.insert(path, image);
+    const QImage image = read(kind, name, pixels);
+    coverage.insert(key, image);
     return image;
 }
 
@@ -127,7 +135,8 @@ bool Icon::exists(const QString& name) {
 
 QStringList Icon::names() {
     registerArt();
-    QStringList result = QDir(PreparedArt::resourceFolder(Kind::icon)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList result =
+        QDir(PreparedArt::resourceFolder(Kind::icon, PreparedArt::iconSides.front())).entryList(QDir::Files);
     result.sort();
     return result;
 }

@@ -20,12 +20,12 @@ QImage::Format storedFormat(PreparedArt::Kind kind) {
 
 } // namespace
 
-QString PreparedArt::resourceFolder(Kind kind) {
-    return kind == Kind::icon ? QStringLiteral(":/art/icons") : QStringLiteral(":/art/images");
+QString PreparedArt::resourceFolder(Kind kind, int pixels) {
+    return (kind == Kind::icon ? QStringLiteral(":/art/icons/%1") : QStringLiteral(":/art/images/%1")).arg(pixels);
 }
 
 QString PreparedArt::resourcePath(Kind kind, const QString& name, int pixels) {
-    return QStringLiteral("%1/%2/%3").arg(resourceFolder(kind), name).arg(pixels);
+    return QStringLiteral("%1/%2").arg(resourceFolder(kind, pixels), name);
 }
 
 QByteArray PreparedArt::stored(Kind kind, const QImage& image) {
