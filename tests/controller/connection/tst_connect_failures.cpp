@@ -210,7 +210,10 @@ private slots:
         QVERIFY2(outcome.tookMs >= 0, "the start never ended with a reason");
         QCOMPARE(outcome.failures.size(), 1);
         QCOMPARE(static_cast<int>(outcome.failures.first().kind), kind);
-        QCOMPARE(outcome.stage, VpnStage::Denied);
+        // The Linux helper that cannot keep the block across a restart still holds it while it runs: the kill
+        // switch's hold is shown, with the reason beside it. Everywhere else nothing blocks, and the start is denied.
+        const bool blockHolds = platform == QLatin1String("linux") && setUp == firewallFails;
+        QCOMPARE(outcome.stage, blockHolds ? VpnStage::KillSwitchActive : VpnStage::Denied);
         const QString message = connectFailureText(outcome.failures.first());
         QVERIFY2(message.contains(shown), qPrintable(message));
     }
