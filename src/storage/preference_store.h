@@ -3,8 +3,8 @@
 // Every write is on disk (atomically replaced) before write() returns, so a process ended at once loses
 // nothing; a write that would change nothing leaves the file alone (a replace waits for the disk). Protected keys
 // (PrefKey::isProtected) reach the disk only through DataProtection; a plain value found there from an older file is
-// still read and gets protected on its next write. All handles are the same object: every Part holds a reference to the
-// one store.
+// still read and gets protected on its next write. All handles are the same object: every piece of the client holds a
+// reference to the one store.
 
 #include <QAnyStringView>
 #include <QJsonArray>
